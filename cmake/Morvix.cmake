@@ -1,0 +1,88 @@
+# Settings shared by both deliverables.
+
+set (MORVIX_WARNINGS -Wall -Wextra -Wno-dangling-pointer)
+
+function (morvix_configure_plugin target)
+    target_sources (${target} PRIVATE
+        plugin/PluginProcessor.cpp
+        plugin/PluginEditor.cpp
+        lm_midi/include_lm_midi.cpp)
+
+    target_include_directories (${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+
+    target_compile_definitions (${target} PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_OGGVORBIS=0
+        JUCE_MODAL_LOOPS_PERMITTED=0)
+
+    target_link_libraries (${target}
+        PRIVATE
+            juce::juce_audio_utils
+        PUBLIC
+            juce::juce_recommended_config_flags)
+
+    # fst's header carries #warning lines about its own reverse engineering.
+    target_compile_options (${target} PRIVATE -Wno-cpp -Wno-dangling-pointer)
+
+    # Only our own sources get the strict warnings; JUCE's are its own business.
+    set_source_files_properties (
+        plugin/PluginProcessor.cpp
+        plugin/PluginEditor.cpp
+        lm_midi/include_lm_midi.cpp
+        TARGET_DIRECTORY ${target}
+        PROPERTIES COMPILE_OPTIONS "${MORVIX_WARNINGS}")
+endfunction()
+
+# The VST 2 wrapper compiles fst's header too.
+function (morvix_configure_vst_wrapper target)
+    if (TARGET ${target}_VST)
+        target_compile_options (${target}_VST PRIVATE -Wno-cpp)
+        # Hosts look for "Morvix 2.so", not "libMorvix 2.so".
+        set_target_properties (${target}_VST PROPERTIES PREFIX "")
+    endif()
+endfunction()
+
+# An executable that links a deliverable's shared code (JUCE, the lm_midi
+# module and the processor) and compiles with the same definitions and
+# include folders, so that its view of every class matches the library's.
+function (morvix_add_executable_on target shared_code)
+    target_link_libraries (${target} PRIVATE ${shared_code} Threads::Threads ${CMAKE_DL_LIBS})
+    target_include_directories (${target} PRIVATE
+        "$<TARGET_PROPERTY:${shared_code},INCLUDE_DIRECTORIES>"
+        "$<TARGET_PROPERTY:juce::juce_core,INTERFACE_INCLUDE_DIRECTORIES>")
+    target_compile_definitions (${target} PRIVATE
+        "$<TARGET_PROPERTY:${shared_code},COMPILE_DEFINITIONS>")
+    target_compile_options (${target} PRIVATE ${MORVIX_WARNINGS})
+endfunction()
+
+find_package (Threads REQUIRED)
+
+# The MIDI-effect deliverable's code where no Audio Unit wrapper can be built:
+# a static library of JUCE, the module and the processor, with the plug-in
+# definitions the Audio Unit build would have.
+function (morvix_add_midi_effect_stand_in target)
+    cmake_parse_arguments (ARG "" "NAME;VERSION;VERSION_CODE;COMPANY" "" ${ARGN})
+    add_library (${target} STATIC)
+    set_target_properties (${target} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+    target_compile_definitions (${target} PUBLIC
+        JucePlugin_Name="${ARG_NAME}"
+        JucePlugin_Desc="MIDI slice sampler"
+        JucePlugin_Manufacturer="${ARG_COMPANY}"
+        JucePlugin_VersionString="${ARG_VERSION}"
+        JucePlugin_VersionCode=${ARG_VERSION_CODE}
+        JucePlugin_IsSynth=0
+        JucePlugin_IsMidiEffect=1
+        JucePlugin_WantsMidiInput=1
+        JucePlugin_ProducesMidiOutput=1
+        JucePlugin_EditorRequiresKeyboardFocus=1
+        JucePlugin_Build_AU=1
+        JUCE_STANDALONE_APPLICATION=0)
+    if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        target_link_libraries (${target} PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+    endif()
+endfunction()

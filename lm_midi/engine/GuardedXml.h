@@ -1,0 +1,45 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace lm
+{
+
+// Readers of stored numbers. Stored state comes from files and hosts that we do
+// not control, so every number read from it is kept inside what the caller can
+// use: no infinities, no NaN, no float overflow and no out-of-range int.
+// Attribute names are compared exactly; tags of child elements ignoring case.
+class GuardedXml
+{
+public:
+    // The attribute read as a double: missing or non-finite gives the default,
+    // a text without a number gives 0.
+    static double readDouble (const juce::XmlElement& element, const juce::Identifier& name, double defaultValue);
+
+    // As readDouble, then brought into float range so that a huge stored value
+    // never turns into an infinity.
+    static float readFloat (const juce::XmlElement& element, const juce::Identifier& name, float defaultValue);
+
+    // The leading whole number of the attribute (0 when there is none), clamped
+    // to [minimum, maximum]; missing gives the default.
+    static int readInt (const juce::XmlElement& element, const juce::Identifier& name,
+                        int defaultValue, int minimum, int maximum);
+
+    // On when the attribute read as a float is 0.5 or more; missing or
+    // non-finite gives the default.
+    static bool readBool (const juce::XmlElement& element, const juce::Identifier& name, bool defaultValue);
+
+    // A double brought into the float range; NaN and infinities pass unchanged.
+    static float toFloat (double value) noexcept;
+
+    // True when the element is not null and its tag equals the given tag ignoring case.
+    static bool hasTagIgnoringCase (const juce::XmlElement* element, juce::StringRef tag);
+
+    // The first child whose tag equals the given tag ignoring case, or null.
+    static juce::XmlElement* findChildIgnoringCase (const juce::XmlElement* element, juce::StringRef tag);
+
+private:
+    static juce::int64 readLeadingWholeNumber (const juce::String& text) noexcept;
+};
+
+} // namespace lm

@@ -1,0 +1,103 @@
+#include "ProductFolders.h"
+
+#include <cstdlib>
+
+namespace lm
+{
+
+namespace
+{
+    const char* const makerName = "Larkmoor";
+    const char* const productFolderName = "Morvix2";
+}
+
+juce::String ProductFolders::getDeliverableName()
+{
+   #ifdef JucePlugin_Name
+    return JucePlugin_Name;
+   #else
+    return "Morvix 2";
+   #endif
+}
+
+juce::File ProductFolders::xdgFolder (const char* variable, const juce::String& defaultBelowHome)
+{
+    // The base-directory rules: an unset, empty or relative value is ignored.
+    if (const char* value = std::getenv (variable))
+    {
+        const auto path = juce::String::fromUTF8 (value);
+
+        if (juce::File::isAbsolutePath (path))
+            return juce::File (path);
+    }
+
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (defaultBelowHome);
+}
+
+juce::File ProductFolders::makerFolder (const juce::File& base)
+{
+    return base.getChildFile (makerName);
+}
+
+juce::File ProductFolders::getTemporaryFolder()
+{
+    auto folder = makerFolder (xdgFolder ("XDG_CACHE_HOME", ".cache"))
+                      .getChildFile (juce::File::createLegalFileName (getDeliverableName()));
+    // Instances create the folder lazily and may race for it: one of them can
+    // see its own attempt fail while the other's succeeds, so look again.
+    for (int attempt = 0; attempt < 3 && ! folder.isDirectory(); ++attempt)
+        folder.createDirectory();
+
+    return folder;
+}
+
+juce::File ProductFolders::getSettingsFolder()
+{
+    return makerFolder (xdgFolder ("XDG_CONFIG_HOME", ".config"));
+}
+
+juce::File ProductFolders::getUserDataFolder()
+{
+    return getSettingsFolder().getChildFile (productFolderName);
+}
+
+juce::File ProductFolders::getPresetFolder()
+{
+    return getUserDataFolder().getChildFile ("Presets");
+}
+
+juce::File ProductFolders::getMappingPresetFolder()
+{
+    return getUserDataFolder().getChildFile ("Mapping");
+}
+
+juce::File ProductFolders::getMachineDataFolder()
+{
+    return makerFolder (xdgFolder ("XDG_DATA_HOME", ".local/share")).getChildFile (productFolderName);
+}
+
+juce::Array<juce::File> ProductFolders::getVolumeRoots()
+{
+    juce::Array<juce::File> roots;
+    const auto user = juce::SystemStats::getLogonName();
+
+    for (auto parent : { juce::File ("/media").getChildFile (user),
+                         juce::File ("/run/media").getChildFile (user),
+                         juce::File ("/mnt") })
+    {
+        if (! parent.isDirectory())
+            continue;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (parent, false, "*", juce::File::findDirectories))
+            roots.add (entry.getFile());
+    }
+
+    return roots;
+}
+
+bool ProductFolders::isInside (const juce::File& file, const juce::File& folder)
+{
+    return file.isAChildOf (folder);
+}
+
+} // namespace lm

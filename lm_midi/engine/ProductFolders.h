@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace lm
+{
+
+// The one place that decides where the product keeps its files. On Linux the
+// folders follow the XDG base-directory variables, so a test (or a user) can
+// move all of them by setting XDG_CACHE_HOME, XDG_CONFIG_HOME and XDG_DATA_HOME.
+//
+//   temporary MIDI files   $XDG_CACHE_HOME/Larkmoor/<deliverable name>/
+//   settings file          $XDG_CONFIG_HOME/Larkmoor/
+//   presets, bindings      $XDG_CONFIG_HOME/Larkmoor/Morvix2/
+//   MIDI and instruments   $XDG_DATA_HOME/Larkmoor/Morvix2/
+//   volumes                visible folders in /media/$USER, /run/media/$USER, /mnt
+class ProductFolders
+{
+public:
+    // "Morvix 2" or "Morvix 2 MFX": each deliverable has its own temporary folder.
+    static juce::String getDeliverableName();
+
+    // Created on demand; shared by every instance of the deliverable.
+    static juce::File getTemporaryFolder();
+
+    static juce::File getSettingsFolder();
+    static juce::File getUserDataFolder();
+    static juce::File getPresetFolder();
+    static juce::File getMappingPresetFolder();
+    static juce::File getMachineDataFolder();
+
+    static juce::Array<juce::File> getVolumeRoots();
+
+    // True when the file lies below the folder (the folder itself is not inside).
+    static bool isInside (const juce::File& file, const juce::File& folder);
+
+private:
+    static juce::File xdgFolder (const char* variable, const juce::String& defaultBelowHome);
+    static juce::File makerFolder (const juce::File& base);
+};
+
+} // namespace lm

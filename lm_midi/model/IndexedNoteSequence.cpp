@@ -1,0 +1,406 @@
+#include "../lm_midi.h"
+
+namespace lm
+{
+
+namespace
+{
+
+constexpr int clipTicksPerQuarterNote = 1024;
+
+// File ticks to clip ticks, truncated toward zero. Done in integers so that
+// note positions, signature stamps and the clip length all agree to the tick,
+// which the floating-point forms tick * (1024 / F) and tick * 1024 / F do not.
+juce::int64 toClipTicks (double fileStamp, short fileTicksPerQuarterNote)
+{
+    // 2^52 ticks keeps the product with 1024 well inside 64 bits; readFrom
+    // never gets near it.
+    constexpr double limit = 4503599627370496.0;
+
+    if (std::isnan (fileStamp))
+        return 0;
+
+    const auto tick = (juce::int64) juce::jlimit (-limit, limit, std::trunc (fileStamp));
+    return tick * clipTicksPerQuarterNote / (juce::int64) fileTicksPerQuarterNote;
+}
+
+double toClipBeats (double fileStamp, short fileTicksPerQuarterNote)
+{
+    return (double) toClipTicks (fileStamp, fileTicksPerQuarterNote) / (double) clipTicksPerQuarterNote;
+}
+
+bool isKeySignature (const juce::MidiMessage& m)
+{
+    return m.isKeySignatureMetaEvent();
+}
+
+bool isTimeSignature (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() >= 2 && m.isTimeSignatureMetaEvent();
+}
+
+// Every matching event of every track in one list ordered by stamp; events with
+// equal stamps keep the order of the tracks and, within a track, of the events.
+juce::Array<juce::MidiMessage> gatherSignatures (const juce::MidiFile& file,
+                                                 short fileTicksPerQuarterNote,
+                                                 bool (*matches) (const juce::MidiMessage&))
+{
+    juce::MidiMessageSequence gathered;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* holder : *file.getTrack (t))
+            if (matches (holder->message))
+                gathered.addEvent (holder->message);
+
+    juce::Array<juce::MidiMessage> result;
+    result.ensureStorageAllocated (gathered.getNumEvents());
+
+    for (const auto* holder : gathered)
+    {
+        auto message = holder->message;
+        message.setTimeStamp ((double) toClipTicks (message.getTimeStamp(), fileTicksPerQuarterNote));
+        result.add (message);
+    }
+
+    return result;
+}
+
+double clipLengthOf (const juce::MidiFile& file, short fileTicksPerQuarterNote)
+{
+    double lastStamp = 0.0;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        if (const auto* track = file.getTrack (t); track->getNumEvents() > 0)
+            lastStamp = juce::jmax (lastStamp, track->getEndTime());
+
+    return toClipBeats (lastStamp, fileTicksPerQuarterNote);
+}
+
+bool isPlainAsciiText (const juce::MidiMessage& m)
+{
+    const auto* data = m.getMetaEventData();
+    const auto length = m.getMetaEventLength();
+
+    for (int i = 0; i < length; ++i)
+        if (data[i] >= 0x80)
+            return false;
+
+    return true;
+}
+
+// The last non-empty plain-ASCII track-name event wins; anything else keeps the
+// numbered default.
+juce::String trackNameOf (const juce::MidiMessageSequence& track, int number)
+{
+    auto name = "Track " + juce::String (number);
+
+    for (const auto* holder : track)
+    {
+        const auto& m = holder->message;
+
+        if (m.getRawDataSize() < 2 || ! m.isTrackNameEvent() || ! isPlainAsciiText (m))
+            continue;
+
+        if (const auto text = m.getTextFromTextMetaEvent(); text.isNotEmpty())
+            name = text;
+    }
+
+    return name;
+}
+
+juce::Array<Note> notesOfTrack (const juce::MidiMessageSequence& track,
+                                short fileTicksPerQuarterNote,
+                                const std::shared_ptr<MidiProperties>& trackProperties,
+                                int trackIndex,
+                                const juce::String& trackName)
+{
+    juce::Array<Note> notes;
+
+    for (const auto* holder : track)
+    {
+        const auto& m = holder->message;
+
+        if (! m.isNoteOn() || holder->noteOffObject == nullptr)
+            continue;
+
+        auto filter = std::make_shared<TrackFilterProperties>();
+        filter->trackIndex = trackIndex;
+        filter->trackName = trackName;
+
+        const auto* bytes = m.getRawData();
+        notes.add (Note (trackProperties,
+                         filter,
+                         (bytes[0] & 0x0f) + 1,
+                         bytes[1],
+                         (float) bytes[2] * (1.0f / 127.0f),
+                         toClipBeats (m.getTimeStamp(), fileTicksPerQuarterNote),
+                         toClipBeats (holder->noteOffObject->message.getTimeStamp(), fileTicksPerQuarterNote)));
+    }
+
+    return notes;
+}
+
+void importTracks (const juce::MidiFile& file, short fileTicksPerQuarterNote, NoteSequence& sequence)
+{
+    auto& properties = *sequence.properties;
+    int trackCount = 0;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        const auto& track = *file.getTrack (t);
+        const auto trackProperties = std::make_shared<MidiProperties> (properties);
+        const auto name = trackNameOf (track, trackCount + 1);
+        const auto notes = notesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name);
+
+        // Tracks without notes (tempo maps, controller lanes) get no entry and
+        // use up no default number.
+        if (notes.isEmpty())
+            continue;
+
+        properties.tracks.add ({ trackCount, name });
+        ++trackCount;
+        sequence.addNotes (notes, properties.lengthBeats);
+    }
+}
+
+// Case by case, how a note from s to e meets a range from c to d; a note ending
+// at c or starting at d does not meet it.
+bool clipToRange (double s, double e, double c, double d, double& clippedStart, double& clippedEnd)
+{
+    if (c < s && e < d)                 { clippedStart = s; clippedEnd = e; return true; }
+    if (s <= c && c < e && e <= d)      { clippedStart = c; clippedEnd = e; return true; }
+    if (c <= s && s < d && d <= e)      { clippedStart = s; clippedEnd = d; return true; }
+    if (s < c && d < e)                 { clippedStart = c; clippedEnd = d; return true; }
+    return false;
+}
+
+bool startsOrEndsInWindow (double start, double end, double windowStart, double windowEnd)
+{
+    const auto h = juce::jmax (windowStart, windowEnd);
+    const auto startInside = start != windowEnd && (start == h || (windowStart <= start && start < h));
+    const auto endInside = end == h || (windowStart <= end && end < h);
+    return startInside || endInside;
+}
+
+} // namespace
+
+IndexedNoteSequence::IndexedNoteSequence() = default;
+
+IndexedNoteSequence::IndexedNoteSequence (const IndexedNoteSequence& other)
+    : bucketBeats (0.125)
+{
+    sequence = other.sequence;
+    run();
+}
+
+IndexedNoteSequence& IndexedNoteSequence::operator= (const IndexedNoteSequence& other)
+{
+    sequence = other.sequence;
+    bucketBeats = other.bucketBeats;
+    buckets = other.buckets;
+    return *this;
+}
+
+IndexedNoteSequence::~IndexedNoteSequence() = default;
+
+void IndexedNoteSequence::fromMidiFile (juce::MidiFile file)
+{
+    sequence.clear();
+
+    auto& properties = *sequence.properties;
+    const auto fileTicks = file.getTimeFormat();
+    properties.fileTicksPerQuarterNote = fileTicks;
+    properties.keySignatures.clear();
+    properties.timeSignatures.clear();
+
+    // An SMPTE or zero time format has no ticks per quarter note, so nothing in
+    // the file has a position in beats: such a file gives an empty clip.
+    if (fileTicks > 0)
+    {
+        properties.keySignatures = gatherSignatures (file, fileTicks, isKeySignature);
+        properties.timeSignatures = gatherSignatures (file, fileTicks, isTimeSignature);
+        properties.lengthBeats = clipLengthOf (file, fileTicks);
+        importTracks (file, fileTicks, sequence);
+    }
+
+    run();
+}
+
+int IndexedNoteSequence::bucketCountFor (double lengthBeats) const
+{
+    // A width of zero or less cannot cut a clip into buckets.
+    if (! (bucketBeats > 0.0))
+        return 0;
+
+    auto n = std::ceil (juce::jmin (lengthBeats, maxIndexedBeats) / bucketBeats);
+
+    if (std::isnan (n))
+        n = 0.0;
+
+    // Ten spare buckets hold notes that end after the clip length.
+    return (int) juce::jlimit (0.0, (double) maxBucketCount, n + 10.0);
+}
+
+void IndexedNoteSequence::indexNote (const Note& note, int position)
+{
+    const auto first = std::floor (note.startBeats / bucketBeats);
+    const auto last = std::floor (note.endBeats / bucketBeats);
+    const auto count = buckets.size();
+
+    if (! (last >= first) || ! (first < (double) count) || last < 0.0)
+        return;
+
+    // A note that starts before beat 0 (only a hand-built clip has one) is listed
+    // from the first bucket on, where it is heard.
+    const auto from = (int) juce::jmax (0.0, first);
+    const auto to = (int) juce::jmin ((double) count - 1.0, last);
+
+    for (int k = from; k <= to; ++k)
+        buckets.getReference (k).add (position);
+}
+
+void IndexedNoteSequence::run()
+{
+    buckets.clear();
+
+    const auto count = bucketCountFor (sequence.properties->lengthBeats);
+
+    if (count <= 0)
+        return;
+
+    buckets.resize (count);
+
+    for (int i = 0; i < sequence.notes.size(); ++i)
+        indexNote (sequence.notes.getReference (i), i);
+}
+
+int IndexedNoteSequence::bucketOf (double beats) const
+{
+    const auto bucket = std::floor (beats / bucketBeats);
+
+    if (std::isnan (bucket))
+        return -1;
+
+    // Far positions only need to stay beyond either end of the buckets.
+    return (int) juce::jlimit (-1.0e9, 1.0e9, bucket);
+}
+
+juce::Array<int> IndexedNoteSequence::mergeIndices (int firstBucket, int lastBucket) const
+{
+    juce::Array<int> result;
+    mergeIndices (firstBucket, lastBucket, result);
+    return result;
+}
+
+void IndexedNoteSequence::mergeIndices (int firstBucket, int lastBucket, juce::Array<int>& result) const
+{
+    result.clearQuick();
+
+    const auto count = buckets.size();
+
+    if (lastBucket < firstBucket || (firstBucket < 0 && lastBucket < 0) || count == 0)
+        return;
+
+    const auto from = juce::jlimit (0, count - 1, firstBucket);
+    const auto to = juce::jmax (from, juce::jmin (lastBucket, count - 1));
+
+    for (int k = from; k <= to; ++k)
+        for (const auto position : buckets.getReference (k))
+            if (! result.contains (position))
+                result.add (position);
+}
+
+NoteSequence IndexedNoteSequence::slice (double from, double to) const
+{
+    NoteSequence result;
+
+    if (sequence.notes.isEmpty())
+        return result;
+
+    result.properties = std::make_shared<MidiProperties> (*sequence.properties);
+
+    for (const auto position : mergeIndices (bucketOf (from), bucketOf (to)))
+    {
+        if (position >= sequence.notes.size())
+            continue;
+
+        const auto& note = sequence.notes.getReference (position);
+        double start = 0.0, end = 0.0;
+
+        if (! clipToRange (note.startBeats, note.endBeats, from, to, start, end))
+            continue;
+
+        result.notes.add (note);
+        result.notes.getReference (result.notes.size() - 1).setPosition (start, end);
+    }
+
+    result.shiftNotesBy (-from);
+    return result;
+}
+
+NoteSequence IndexedNoteSequence::sliceInstantaneous (double position, double length) const
+{
+    const auto sounding = slice (position, position + bucketBeats);
+
+    NoteSequence result;
+    result.properties = std::make_shared<MidiProperties> (*sounding.properties);
+
+    for (const auto& note : sounding.notes)
+    {
+        // After the slice moved to 0, exactly the notes that were already
+        // sounding at the position start at 0.
+        if (note.startBeats != 0.0)
+            continue;
+
+        auto filter = note.filterProperties != nullptr
+                          ? std::make_shared<TrackFilterProperties> (*note.filterProperties)
+                          : std::make_shared<TrackFilterProperties>();
+
+        result.notes.add (Note (result.properties, filter, note.channel, note.noteNumber, note.velocity, 0.0, length));
+    }
+
+    return result;
+}
+
+juce::Array<Note> IndexedNoteSequence::clampedToLoopNotesInBeatRange (double windowStart, double windowEnd,
+                                                                      double loopStart, double loopEnd) const
+{
+    juce::Array<Note> result;
+    juce::Array<int> candidates;
+    clampedToLoopNotesInBeatRange (windowStart, windowEnd, loopStart, loopEnd, result, candidates);
+    return result;
+}
+
+void IndexedNoteSequence::clampedToLoopNotesInBeatRange (double windowStart, double windowEnd,
+                                                         double loopStart, double loopEnd,
+                                                         juce::Array<Note>& result,
+                                                         juce::Array<int>& candidates) const
+{
+    result.clearQuick();
+    mergeIndices (bucketOf (windowStart), bucketOf (windowEnd), candidates);
+
+    for (const auto position : candidates)
+    {
+        if (position >= sequence.notes.size())
+            continue;
+
+        const auto& note = sequence.notes.getReference (position);
+        double start = 0.0, end = 0.0;
+
+        if (! clipToRange (note.startBeats, note.endBeats, loopStart, loopEnd, start, end))
+            continue;
+
+        if (! startsOrEndsInWindow (start, end, windowStart, windowEnd))
+            continue;
+
+        result.add (note);
+        result.getReference (result.size() - 1).setPosition (start, end);
+    }
+}
+
+void IndexedNoteSequence::setGlobalMidiProperties (std::shared_ptr<MidiProperties> newProperties)
+{
+    sequence.properties = std::make_shared<MidiProperties> (*newProperties);
+}
+
+} // namespace lm

@@ -1,0 +1,18 @@
+#include "../lm_midi.h"
+
+namespace lm
+{
+
+Midi::Midi()
+    : properties (std::make_shared<MidiProperties>())
+{
+}
+
+Midi::~Midi() = default;
+
+bool Midi::isEmpty()
+{
+    return midi().getNumEvents() == 0;
+}
+
+} // namespace lm

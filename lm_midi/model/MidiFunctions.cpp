@@ -1,0 +1,240 @@
+#include "MidiFunctions.h"
+
+#include "../engine/ProductFolders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace lm
+{
+
+namespace
+{
+    const char* const midiSuffix = ".mid";
+    const char* const textSeparators = " \n\r\t";
+    const char* const textEnding = " 0 0";
+
+    // Another instance can take each name we pick; this many clashes in a row
+    // means something other than a race is wrong with the folder.
+    constexpr int maxNameClaims = 1000;
+    constexpr int maxFolderCreations = 3;
+
+    bool serialise (const juce::MidiFile& file, juce::MemoryOutputStream& out)
+    {
+        return file.writeTo (out, 1);
+    }
+
+    // Picks the first free variant of the name and creates it exclusively, so
+    // that a file another instance created after our pick is never opened:
+    // the exclusive create then fails and the next free variant is tried.
+    std::FILE* claimFreshFile (const juce::File& folder, const juce::String& legalName, juce::File& claimed)
+    {
+        int folderCreations = maxFolderCreations;
+
+        for (int attempt = 0; attempt < maxNameClaims; ++attempt)
+        {
+            const auto candidate = folder.getNonexistentChildFile (legalName, midiSuffix, true);
+
+            if (candidate.getParentDirectory() != folder)
+                return nullptr;
+
+            if (auto* handle = std::fopen (candidate.getFullPathName().toRawUTF8(), "wbx"))
+            {
+                claimed = candidate;
+                return handle;
+            }
+
+            // Instances that create the folder at the same moment can see it
+            // missing for an instant: creating a missing parent fails for all
+            // but one of them. Creating it again settles it.
+            if (errno == ENOENT && folderCreations-- > 0)
+            {
+                folder.createDirectory();
+                continue;
+            }
+
+            if (errno != EEXIST)
+                return nullptr;
+        }
+
+        return nullptr;
+    }
+
+    juce::File writeBytesToTempFile (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        const auto folder = ProductFolders::getTemporaryFolder();
+        juce::File target;
+        auto* handle = claimFreshFile (folder, juce::File::createLegalFileName (name), target);
+
+        if (handle == nullptr)
+            return {};
+
+        const bool written = std::fwrite (bytes.getData(), 1, bytes.getSize(), handle) == bytes.getSize();
+        const bool closed = std::fclose (handle) == 0;
+
+        if (written && closed)
+            return target;
+
+        // A truncated MIDI file would be read back as a different clip.
+        target.deleteFile();
+        return {};
+    }
+
+    // Decimal forms of every byte value, so the text is built without number
+    // formatting per byte.
+    struct ByteTexts
+    {
+        ByteTexts()
+        {
+            for (int value = 0; value < 256; ++value)
+            {
+                const auto digits = std::to_string (value);
+                lengths[value] = (unsigned char) digits.size();
+                digits.copy (texts[value], digits.size());
+            }
+        }
+
+        char texts[256][3] {};
+        unsigned char lengths[256] {};
+    };
+
+    const ByteTexts& byteTexts()
+    {
+        static const ByteTexts table;
+        return table;
+    }
+
+    // Converts as atoi does (optional sign, leading digits, none gives 0),
+    // but without atoi's undefined behaviour on overflow: strtol saturates,
+    // which matches what atoi gives on this platform.
+    juce::uint8 byteFromToken (const juce::String& token)
+    {
+        const long value = std::strtol (token.toRawUTF8(), nullptr, 10);
+        return (juce::uint8) ((unsigned long) value & 0xffu);
+    }
+}
+
+juce::MidiFile MidiFunctions::midiFileFromFile (juce::File file)
+{
+    juce::MidiFile result;
+
+    if (! file.existsAsFile())
+        return result;
+
+    juce::FileInputStream in (file);
+
+    if (in.openedOk())
+        result.readFrom (in);
+
+    return result;
+}
+
+juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiFile file)
+{
+    juce::MemoryOutputStream out;
+
+    if (! serialise (file, out))
+        return {};
+
+    return writeBytesToTempFile (name, out.getMemoryBlock());
+}
+
+juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiMessageSequence sequence,
+                                          short ticksPerQuarterNote, double timeScale, int channel)
+{
+    const bool moveChannel = channel >= 1 && channel <= 16;
+    juce::MidiMessageSequence track;
+
+    for (const auto* holder : sequence)
+    {
+        auto message = holder->message;
+
+        if (message.isNoteOnOrOff())
+        {
+            if (moveChannel)
+                message.setChannel (channel);
+        }
+        else if (! message.isMetaEvent())
+        {
+            continue;
+        }
+
+        message.setTimeStamp ((double) juce::roundToInt (message.getTimeStamp() * timeScale));
+        track.addEvent (message);
+    }
+
+    track.updateMatchedPairs();
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarterNote);
+    file.addTrack (track);
+    return midiToTempFile (name, file);
+}
+
+juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip)
+{
+    if (clip == nullptr || clip->properties == nullptr)
+        return {};
+
+    return midiToTempFile (name, clip->midi(), clip->properties->ticksPerQuarterNote,
+                           clip->properties->timeScale, -1);
+}
+
+juce::String MidiFunctions::binaryDataStringFromMidiFile (juce::MidiFile file, int& size)
+{
+    juce::MemoryOutputStream out;
+
+    if (! serialise (file, out) || out.getDataSize() == 0 || out.getDataSize() > (size_t) INT_MAX)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (out.getData());
+    const auto count = out.getDataSize();
+    const auto& table = byteTexts();
+
+    std::string text;
+    text.reserve (count * 4 + 4);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            text.push_back (' ');
+
+        text.append (table.texts[bytes[i]], table.lengths[bytes[i]]);
+    }
+
+    text.append (textEnding);
+
+    size = (int) count;
+    return juce::String (text.data(), text.size());
+}
+
+juce::MidiFile MidiFunctions::midiFileFromBinaryDataString (juce::String text, int size)
+{
+    juce::MidiFile result;
+
+    if (size <= 0)
+        return result;
+
+    juce::StringArray tokens;
+    tokens.addTokens (text, textSeparators, "");
+
+    // The count comes from stored state; a count the text cannot back is a
+    // damaged state, not a file padded with zeros.
+    if (size > tokens.size())
+        return result;
+
+    juce::MemoryBlock buffer ((size_t) size);
+    auto* bytes = static_cast<juce::uint8*> (buffer.getData());
+
+    for (int i = 0; i < size; ++i)
+        bytes[i] = byteFromToken (tokens[i]);
+
+    juce::MemoryInputStream in (buffer, false);
+    result.readFrom (in);
+    return result;
+}
+
+} // namespace lm

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include "Midi.h"
+
+namespace lm
+{
+
+// Moves MIDI between Standard MIDI Files on disk, juce::MidiFile objects,
+// temporary MIDI files and the MIDI-as-text form that the saved state carries.
+//
+// The MIDI-as-text form of a file of n bytes is the bytes as unsigned decimal
+// numbers separated by single spaces, followed by " 0 0"; the byte count n is
+// kept apart from the text.
+//
+// Temporary files go to the deliverable's temporary folder, which every
+// instance shares. A writer never overwrites a file: it claims a free name
+// exclusively, so instances racing for one name get "name.mid", "name(2).mid"
+// and so on. Every writer returns an empty juce::File() when it could not write
+// the whole file (folder missing or not writable, write failed); no partial
+// file is then left behind. Callers must check for that before using the file.
+//
+// Stateless and reentrant; nothing here takes a lock or starts a thread.
+namespace MidiFunctions
+{
+    // The parsed file, or a file without tracks when the path is not an
+    // existing file or its content is not a MIDI file.
+    juce::MidiFile midiFileFromFile (juce::File file);
+
+    // Writes the file as type 1 under the caller's name (made legal, ".mid"
+    // appended, numbered when taken). Returns juce::File() on failure.
+    juce::File midiToTempFile (juce::String name, juce::MidiFile file);
+
+    // Writes one track holding the sequence's notes and meta events; every
+    // other event is dropped. Stamps are multiplied by timeScale and rounded
+    // to whole ticks. A channel of 1 to 16 moves all notes to that channel;
+    // any other value keeps theirs. Returns juce::File() on failure.
+    juce::File midiToTempFile (juce::String name, juce::MidiMessageSequence sequence,
+                               short ticksPerQuarterNote, double timeScale, int channel);
+
+    // Writes the clip's rendering at its own resolution and time scale.
+    // Returns juce::File() on failure or for a null clip.
+    juce::File midiToTempFile (juce::String name, lm::Midi* clip);
+
+    // The MIDI-as-text form of the file as written in type 1; size receives
+    // the byte count. Returns an empty text and leaves size alone when the
+    // file cannot be serialised.
+    juce::String binaryDataStringFromMidiFile (juce::MidiFile file, int& size);
+
+    // Rebuilds a file from its MIDI-as-text form. The size comes from stored
+    // state and is not trusted: a size of 0 or less, or one larger than the
+    // number of tokens in the text, gives an empty juce::MidiFile.
+    juce::MidiFile midiFileFromBinaryDataString (juce::String text, int size);
+}
+
+} // namespace lm

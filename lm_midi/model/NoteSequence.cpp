@@ -1,0 +1,174 @@
+#include "../lm_midi.h"
+
+namespace lm
+{
+
+NoteSequence::NoteSequence() = default;
+
+NoteSequence::NoteSequence (const NoteSequence& other)
+    : Midi(),
+      notes (other.notes)
+{
+    properties = std::make_shared<MidiProperties> (*other.properties);
+}
+
+NoteSequence& NoteSequence::operator= (const NoteSequence& other)
+{
+    properties = other.properties;
+    notes = other.notes;
+    return *this;
+}
+
+NoteSequence::~NoteSequence() = default;
+
+juce::MidiMessageSequence NoteSequence::midi() const
+{
+    juce::MidiMessageSequence result;
+
+    for (const auto& note : notes)
+    {
+        result.addEvent (note.noteOn.message);
+        result.addEvent (note.noteOff.message);
+    }
+
+    result.updateMatchedPairs();
+    return result;
+}
+
+bool NoteSequence::isEmpty()
+{
+    return notes.isEmpty();
+}
+
+void NoteSequence::clear()
+{
+    notes.clear();
+
+    auto& p = *properties;
+    p.fileTicksPerQuarterNote = 1024;
+    p.ticksPerQuarterNote = 1024;
+    p.tempo = 80.0;
+    p.timeScale = 1.0;
+    p.tracks.clear();
+    p.lengthBeats = 0.0;
+}
+
+void NoteSequence::addNotes (const juce::Array<Note>& newNotes, double length)
+{
+    if (&newNotes == &notes)
+    {
+        // Appending a sequence to itself must not read from storage it is growing.
+        const auto copies = newNotes;
+        notes.addArray (copies);
+    }
+    else
+    {
+        notes.addArray (newNotes);
+    }
+
+    if (length > 0.0)
+    {
+        properties->lengthBeats = length;
+        return;
+    }
+
+    const auto rendered = midi();
+
+    if (rendered.getNumEvents() == 0)
+    {
+        properties->lengthBeats = 0.0;
+        return;
+    }
+
+    const auto lastTick = std::trunc (rendered.getEndTime());
+    properties->lengthBeats = lastTick / (double) properties->ticksPerQuarterNote;
+}
+
+void NoteSequence::appendNotes (NoteSequence& source, double offset, double spacing, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        NoteSequence copy (source);
+        copy.shiftNotesBy (offset + i * spacing);
+
+        for (auto& note : copy.notes)
+            note.applyNoteNumber();
+
+        addNotes (copy.notes, offset + count * spacing);
+    }
+}
+
+NoteSequence NoteSequence::glueChordNotes (double length)
+{
+    NoteSequence result;
+    result.properties = std::make_shared<MidiProperties> (*properties);
+
+    for (auto& note : notes)
+    {
+        if (note.startBeats != 0.0)
+            continue;
+
+        note.setPosition (note.startBeats, length);
+        result.notes.add (note);
+    }
+
+    return result;
+}
+
+void NoteSequence::shiftNotesBy (double beats)
+{
+    for (auto& note : notes)
+        note.setPosition (note.startBeats + beats, note.endBeats + beats);
+}
+
+bool NoteSequence::isOn (const BoolParameters& parameters, int index)
+{
+    // A note pointing past the parameters (a negative index included) has no
+    // switch that could let it through.
+    if (! juce::isPositiveAndBelow (index, parameters.size()))
+        return false;
+
+    const auto& parameter = parameters.getReference (index);
+    return parameter != nullptr && parameter->get();
+}
+
+void NoteSequence::filterMidiTracks (NoteSequence& sequence, BoolParameters& trackParameters)
+{
+    for (auto& note : sequence.notes)
+        if (note.filterProperties != nullptr)
+            note.setFiltered (! isOn (trackParameters, note.filterProperties->trackIndex));
+}
+
+NoteSequence NoteSequence::filterNotes (NoteSequence sequence,
+                                        BoolParameters& trackParameters,
+                                        BoolParameters& channelParameters,
+                                        int transpose)
+{
+    filterMidiTracks (sequence, trackParameters);
+
+    // The channel switch is chosen by the channel the messages go out on, so a
+    // stored channel outside 1..16 still lands on one of the sixteen switches.
+    for (auto& note : sequence.notes)
+        note.setFiltered (note.isFiltered() || ! isOn (channelParameters, note.sentChannel() - 1));
+
+    for (auto& note : sequence.notes)
+    {
+        const auto transposed = note.noteNumber + transpose;
+        const auto inRange = juce::isPositiveAndBelow (transposed, 128);
+
+        note.setNoteNumber (inRange ? transposed : 0);
+        note.setFiltered (note.isFiltered() || ! inRange);
+    }
+
+    NoteSequence result;
+    result.properties = std::make_shared<MidiProperties> (*sequence.properties);
+
+    for (const auto& note : sequence.notes)
+        if (! note.isFiltered())
+            result.notes.add (note);
+
+    return result;
+}
+
+} // namespace lm
+

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "../engine/AudioParameterBoolChangeBroadcaster.h"
+#include "Midi.h"
+#include "Note.h"
+
+namespace lm
+{
+
+// The notes of one clip, in the order they were added, with the clip's
+// properties. Copy construction gives the copy its own properties; copy
+// assignment makes both sequences share one properties object.
+class NoteSequence : public Midi
+{
+public:
+    using BoolParameters = juce::Array<std::shared_ptr<AudioParameterBoolChangeBroadcaster>>;
+
+    NoteSequence();
+    NoteSequence (const NoteSequence& other);
+    NoteSequence& operator= (const NoteSequence& other);
+    ~NoteSequence() override;
+
+    juce::MidiMessageSequence midi() const override;
+    bool isEmpty() override;
+
+    // Removes the notes and resets the properties this sequence holds, leaving
+    // the key tables and the signature lists alone.
+    void clear();
+
+    // Appends copies of the notes; a positive length becomes the clip length,
+    // otherwise the clip ends at its last message.
+    void addNotes (const juce::Array<Note>& newNotes, double length);
+
+    // Appends count copies of source, the i-th shifted by offset + i * spacing.
+    void appendNotes (NoteSequence& source, double offset, double spacing, int count);
+
+    // Stretches the notes starting at beat 0 to the given length (in this
+    // sequence too) and returns them as a new sequence.
+    NoteSequence glueChordNotes (double length);
+
+    void shiftNotesBy (double beats);
+
+    // Sets the filter flags of the sequence's notes from their track's parameter.
+    static void filterMidiTracks (NoteSequence& sequence, BoolParameters& trackParameters);
+
+    // The notes that pass the track and channel filters, transposed. The flags of
+    // the caller's notes change too, because copies share their filter objects.
+    static NoteSequence filterNotes (NoteSequence sequence,
+                                     BoolParameters& trackParameters,
+                                     BoolParameters& channelParameters,
+                                     int transpose);
+
+    juce::Array<Note> notes;
+
+private:
+    static bool isOn (const BoolParameters& parameters, int index);
+
+    JUCE_LEAK_DETECTOR (NoteSequence)
+};
+
+} // namespace lm

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <lm_midi/lm_midi.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+
+juce::XmlElement elementWith (const char* text)
+{
+    juce::XmlElement element ("State");
+    element.setAttribute ("value", text);
+    return element;
+}
+
+const juce::Identifier valueName ("value");
+
+} // namespace
+
+//==============================================================================
+struct DoubleCase
+{
+    const char* text;
+    double expected;
+};
+
+class GuardedXmlDouble : public ::testing::TestWithParam<DoubleCase> {};
+
+TEST_P (GuardedXmlDouble, a_stored_double_is_finite_whatever_the_text)
+{
+    const auto c = GetParam();
+    const auto element = elementWith (c.text);
+
+    EXPECT_EQ (lm::GuardedXml::readDouble (element, valueName, -7.0), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    GuardedXml, GuardedXmlDouble,
+    ::testing::Values (
+        DoubleCase { "inf", -7.0 },
+        DoubleCase { "-inf", -7.0 },
+        DoubleCase { "nan", -7.0 },
+        DoubleCase { "1e999", -7.0 },
+        DoubleCase { "-1e999", -7.0 },
+        DoubleCase { "1e300", 1.0e300 },
+        DoubleCase { "abc", 0.0 },
+        DoubleCase { "", 0.0 },
+        DoubleCase { " 2.5 beats", 2.5 }));
+
+TEST (GuardedXml, a_missing_attribute_gives_the_default_for_every_kind)
+{
+    const juce::XmlElement element ("State");
+
+    EXPECT_EQ (lm::GuardedXml::readDouble (element, valueName, 3.5), 3.5);
+    EXPECT_EQ (lm::GuardedXml::readFloat (element, valueName, 2.5f), 2.5f);
+    EXPECT_EQ (lm::GuardedXml::readInt (element, valueName, 9, 0, 127), 9);
+    EXPECT_TRUE (lm::GuardedXml::readBool (element, valueName, true));
+    EXPECT_FALSE (lm::GuardedXml::readBool (element, valueName, false));
+}
+
+TEST (GuardedXml, attribute_names_are_compared_exactly)
+{
+    juce::XmlElement element ("State");
+    element.setAttribute ("Value", 5.0);
+
+    EXPECT_EQ (lm::GuardedXml::readDouble (element, valueName, -1.0), -1.0);
+    EXPECT_EQ (lm::GuardedXml::readInt (element, valueName, -1, -10, 10), -1);
+}
+
+//==============================================================================
+struct FloatCase
+{
+    const char* text;
+    float expected;
+};
+
+class GuardedXmlFloat : public ::testing::TestWithParam<FloatCase> {};
+
+TEST_P (GuardedXmlFloat, a_stored_float_never_overflows_to_infinity)
+{
+    const auto c = GetParam();
+    const auto element = elementWith (c.text);
+    const auto value = lm::GuardedXml::readFloat (element, valueName, 4.0f);
+
+    EXPECT_TRUE (std::isfinite (value)) << c.text;
+    EXPECT_EQ (value, c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    GuardedXml, GuardedXmlFloat,
+    ::testing::Values (
+        FloatCase { "1e300", FLT_MAX },
+        FloatCase { "-1e300", -FLT_MAX },
+        FloatCase { "inf", 4.0f },
+        FloatCase { "-inf", 4.0f },
+        FloatCase { "nan", 4.0f },
+        FloatCase { "1e999", 4.0f },
+        FloatCase { "abc", 0.0f },
+        FloatCase { "", 0.0f },
+        FloatCase { "0.7", 0.7f }));
+
+//==============================================================================
+struct IntCase
+{
+    const char* text;
+    int expected;
+};
+
+class GuardedXmlInt : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P (GuardedXmlInt, a_stored_int_is_its_leading_whole_number_kept_within_bounds)
+{
+    const auto c = GetParam();
+    const auto element = elementWith (c.text);
+
+    EXPECT_EQ (lm::GuardedXml::readInt (element, valueName, 9, -128, 127), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    GuardedXml, GuardedXmlInt,
+    ::testing::Values (
+        IntCase { "42", 42 },
+        IntCase { "-42", -42 },
+        IntCase { "200", 127 },
+        IntCase { "-200", -128 },
+        IntCase { "99999999999", 127 },
+        IntCase { "-99999999999", -128 },
+        IntCase { "99999999999999999999999999999999", 127 },
+        IntCase { "-99999999999999999999999999999999", -128 },
+        // Only the leading whole number counts, as ints are stored in decimal.
+        IntCase { "1e20", 1 },
+        IntCase { "3.9", 3 },
+        IntCase { "-3.9", -3 },
+        IntCase { "  17 ", 17 },
+        IntCase { "inf", 0 },
+        IntCase { "abc", 0 },
+        IntCase { "", 0 }));
+
+TEST (GuardedXml, an_int_with_the_full_int_range_as_bounds_saturates_instead_of_wrapping)
+{
+    const auto high = elementWith ("99999999999");
+    const auto low = elementWith ("-99999999999");
+
+    EXPECT_EQ (lm::GuardedXml::readInt (high, valueName, 0, INT_MIN, INT_MAX), INT_MAX);
+    EXPECT_EQ (lm::GuardedXml::readInt (low, valueName, 0, INT_MIN, INT_MAX), INT_MIN);
+}
+
+TEST (GuardedXml, a_text_without_a_number_is_clamped_into_bounds_that_exclude_zero)
+{
+    const auto element = elementWith ("abc");
+    EXPECT_EQ (lm::GuardedXml::readInt (element, valueName, 5, 1, 16), 1);
+}
+
+//==============================================================================
+struct BoolCase
+{
+    const char* text;
+    bool defaultValue;
+    bool expected;
+};
+
+class GuardedXmlBool : public ::testing::TestWithParam<BoolCase> {};
+
+TEST_P (GuardedXmlBool, a_stored_bool_is_on_from_one_half)
+{
+    const auto c = GetParam();
+    const auto element = elementWith (c.text);
+
+    EXPECT_EQ (lm::GuardedXml::readBool (element, valueName, c.defaultValue), c.expected) << c.text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    GuardedXml, GuardedXmlBool,
+    ::testing::Values (
+        BoolCase { "0.5", false, true },
+        BoolCase { "0.49", true, false },
+        BoolCase { "1", false, true },
+        BoolCase { "0", true, false },
+        BoolCase { "1e300", false, true },
+        BoolCase { "-1e300", true, false },
+        BoolCase { "inf", false, false },
+        BoolCase { "inf", true, true },
+        BoolCase { "nan", true, true },
+        BoolCase { "1e999", false, false },
+        BoolCase { "abc", true, false },
+        BoolCase { "", true, false }));
+
+//==============================================================================
+TEST (GuardedXml, a_child_is_found_by_tag_ignoring_case_first_match_first)
+{
+    juce::XmlElement root ("Morvix2");
+    root.createNewChildElement ("Other");
+    auto* first = root.createNewChildElement ("states");
+    root.createNewChildElement ("States");
+
+    EXPECT_EQ (lm::GuardedXml::findChildIgnoringCase (&root, "States"), first);
+    EXPECT_EQ (lm::GuardedXml::findChildIgnoringCase (&root, "STATES"), first);
+    EXPECT_EQ (lm::GuardedXml::findChildIgnoringCase (&root, "Preset"), nullptr);
+    EXPECT_EQ (lm::GuardedXml::findChildIgnoringCase (nullptr, "States"), nullptr);
+}
+
+TEST (GuardedXml, a_tag_is_compared_ignoring_case_and_null_never_matches)
+{
+    const juce::XmlElement element ("State");
+
+    EXPECT_TRUE (lm::GuardedXml::hasTagIgnoringCase (&element, "state"));
+    EXPECT_TRUE (lm::GuardedXml::hasTagIgnoringCase (&element, "STATE"));
+    EXPECT_FALSE (lm::GuardedXml::hasTagIgnoringCase (&element, "States"));
+    EXPECT_FALSE (lm::GuardedXml::hasTagIgnoringCase (nullptr, "State"));
+}
