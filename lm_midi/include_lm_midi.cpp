@@ -16,3 +16,25 @@
 #include "model/NoteSequence.cpp"
 #include "model/IndexedNoteSequence.cpp"
 #include "model/MidiFunctions.cpp"
+
+// Engine: pads
+#include "engine/AtomicShortMessage.cpp"
+#include "engine/MappingSlot.cpp"
+#include "engine/MidiMapping.cpp"
+#include "engine/SingleMidiState.cpp"
+#include "engine/MidiSamplerSource.cpp"
+#include "engine/SingleMidiSamplerSource.cpp"
+#include "engine/MidiSampleArray.cpp"
+
+// Engine: capture, settings and folders
+#include "engine/AppTempFileDeleter.cpp"
+#include "engine/GrabMidi.cpp"
+#include "engine/FavPathListModel.cpp"
+#include "engine/FavPathComparator.cpp"
+#include "engine/SettingsFileAccess.cpp"
+#include "engine/MidiFileFilter.cpp"
+#include "engine/InstrumentFileFilter.cpp"
+#include "engine/LMAppProperties.cpp"
+#include "engine/BrowsedDirectoryManager.cpp"
+#include "engine/MidiBrowsedDirectoryManager.cpp"
+#include "engine/InstrumentBrowsedDirectoryManager.cpp"

@@ -37,3 +37,28 @@
 #include "model/NoteSequence.h"
 #include "model/IndexedNoteSequence.h"
 #include "model/MidiFunctions.h"
+
+// Engine: pads
+#include "engine/SliceRange.h"
+#include "engine/SliceIndexList.h"
+#include "engine/AtomicShortMessage.h"
+#include "engine/MappingSlot.h"
+#include "engine/MidiMapping.h"
+#include "engine/SingleMidiState.h"
+#include "engine/MidiSamplerSource.h"
+#include "engine/SingleMidiSamplerSource.h"
+#include "engine/MidiSampleArray.h"
+
+// Engine: capture, settings and folders
+#include "engine/AppTempFileDeleter.h"
+#include "engine/GrabMidi.h"
+#include "engine/FavPath.h"
+#include "engine/FavPathListModel.h"
+#include "engine/FavPathComparator.h"
+#include "engine/SettingsFileAccess.h"
+#include "engine/MidiFileFilter.h"
+#include "engine/InstrumentFileFilter.h"
+#include "engine/LMAppProperties.h"
+#include "engine/BrowsedDirectoryManager.h"
+#include "engine/MidiBrowsedDirectoryManager.h"
+#include "engine/InstrumentBrowsedDirectoryManager.h"

@@ -9,6 +9,18 @@ namespace
 {
     const char* const makerName = "Larkmoor";
     const char* const productFolderName = "Morvix2";
+
+    struct VolumeParentOverride
+    {
+        bool active = false;
+        juce::Array<juce::File> parents;
+    };
+
+    VolumeParentOverride& volumeParentOverride()
+    {
+        static VolumeParentOverride instance;
+        return instance;
+    }
 }
 
 juce::String ProductFolders::getDeliverableName()
@@ -76,14 +88,33 @@ juce::File ProductFolders::getMachineDataFolder()
     return makerFolder (xdgFolder ("XDG_DATA_HOME", ".local/share")).getChildFile (productFolderName);
 }
 
+void ProductFolders::setVolumeParents (const juce::Array<juce::File>& parents)
+{
+    volumeParentOverride() = { true, parents };
+}
+
+void ProductFolders::useDefaultVolumeParents()
+{
+    volumeParentOverride() = {};
+}
+
+juce::Array<juce::File> ProductFolders::getVolumeParents()
+{
+    if (volumeParentOverride().active)
+        return volumeParentOverride().parents;
+
+    const auto user = juce::SystemStats::getLogonName();
+
+    return { juce::File ("/media").getChildFile (user),
+             juce::File ("/run/media").getChildFile (user),
+             juce::File ("/mnt") };
+}
+
 juce::Array<juce::File> ProductFolders::getVolumeRoots()
 {
     juce::Array<juce::File> roots;
-    const auto user = juce::SystemStats::getLogonName();
 
-    for (auto parent : { juce::File ("/media").getChildFile (user),
-                         juce::File ("/run/media").getChildFile (user),
-                         juce::File ("/mnt") })
+    for (const auto& parent : getVolumeParents())
     {
         if (! parent.isDirectory())
             continue;

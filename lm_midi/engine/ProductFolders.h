@@ -29,7 +29,15 @@ public:
     static juce::File getMappingPresetFolder();
     static juce::File getMachineDataFolder();
 
+    // The folders directly inside the volume parents (hidden ones included), in
+    // the order the file system lists them; missing parents are skipped.
     static juce::Array<juce::File> getVolumeRoots();
+
+    // Replaces the parents that getVolumeRoots searches, so that tests never
+    // look at the machine's real mounts; an empty list searches nothing.
+    static void setVolumeParents (const juce::Array<juce::File>& parents);
+    // Goes back to /media/$USER, /run/media/$USER and /mnt.
+    static void useDefaultVolumeParents();
 
     // True when the file lies below the folder (the folder itself is not inside).
     static bool isInside (const juce::File& file, const juce::File& folder);
@@ -37,6 +45,7 @@ public:
 private:
     static juce::File xdgFolder (const char* variable, const juce::String& defaultBelowHome);
     static juce::File makerFolder (const juce::File& base);
+    static juce::Array<juce::File> getVolumeParents();
 };
 
 } // namespace lm

@@ -1,0 +1,40 @@
+#include "../lm_midi.h"
+
+namespace lm
+{
+
+BrowsedDirectoryManager::BrowsedDirectoryManager (std::shared_ptr<LMAppProperties> settings)
+    : appProperties (std::move (settings)),
+      favPathListModel (std::make_unique<FavPathListModel>())
+{
+    BrowsedDirectoryManager::addDefaultPaths();
+}
+
+void BrowsedDirectoryManager::addDefaultPaths()
+{
+    for (const auto& volume : ProductFolders::getVolumeRoots())
+    {
+        if (volume.getFullPathName().isEmpty()
+            || ! volume.isDirectory()
+            || volume.getFileName().startsWithChar ('.'))
+            continue;
+
+        favPathListModel->setFav (volume.getFullPathName(), true, true);
+    }
+}
+
+void BrowsedDirectoryManager::reset()
+{
+    if (appProperties == nullptr || appProperties->appProperties == nullptr)
+        return;
+
+    auto* settings = appProperties->getGlobalAppProperties().getUserSettings();
+
+    if (settings == nullptr)
+        return;
+
+    if (const auto stored = settings->getXmlValue (getFavDirectoryId()))
+        favPathListModel->appendStored (*stored);
+}
+
+} // namespace lm

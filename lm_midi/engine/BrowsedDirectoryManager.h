@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include "FavPathListModel.h"
+#include "LMAppProperties.h"
+
+namespace lm
+{
+
+// The favourite and default folders of one kind of file browser, and the
+// settings keys under which that browser keeps its favourites and last folder.
+// The manager fills the list and reads the stored favourites; the browser
+// writes them back. Message thread only.
+class BrowsedDirectoryManager
+{
+public:
+    std::shared_ptr<LMAppProperties> appProperties;
+    // Created with the manager; the browser works on it through the manager.
+    std::unique_ptr<FavPathListModel> favPathListModel;
+
+    // Builds the list and adds the mounted volumes; an override of
+    // addDefaultPaths cannot run yet, so the caller runs it after reset().
+    explicit BrowsedDirectoryManager (std::shared_ptr<LMAppProperties> settings);
+    // Held through base pointers by the combined source and the browser.
+    virtual ~BrowsedDirectoryManager() = default;
+
+    virtual juce::String getFavDirectoryId() const = 0;
+    virtual juce::File getDefaultBrowsedDirectory() const = 0;
+    virtual juce::String getLastBrowsedDirectoryId() const = 0;
+    virtual juce::String getLastSelectedDirectoryId() const = 0;
+
+    // Adds every visible mounted volume as a favourite default entry.
+    virtual void addDefaultPaths();
+
+    // Appends the stored favourites whose paths are not listed yet. A missing
+    // settings file, key or a value that is not XML leaves the list as it is.
+    void reset();
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (BrowsedDirectoryManager)
+};
+
+} // namespace lm

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace lm
+{
+
+// The per-user settings file, with the calls of juce::ApplicationProperties
+// that the product uses. juce::ApplicationProperties cannot be given a file: it
+// places its file by the framework's rules (~/<folder>/ on Linux) and opens a
+// machine-wide file beside it (/var/<folder>/), which would be written outside
+// the product's folders. This one opens a single file in the settings folder
+// that ProductFolders decides, taking its name and behaviour from the options.
+class SettingsFileAccess
+{
+public:
+    SettingsFileAccess() = default;
+    ~SettingsFileAccess();
+
+    // Takes effect when the file is opened; an open file keeps its options.
+    void setStorageParameters (const juce::PropertiesFile::Options& newOptions);
+    const juce::PropertiesFile::Options& getStorageParameters() const noexcept { return options; }
+
+    // Opens the file at the first call (a missing or unreadable file gives
+    // empty settings). Null while no application name has been set.
+    juce::PropertiesFile* getUserSettings();
+
+    // True when nothing was pending or the pending changes were written.
+    bool saveIfNeeded();
+
+    // Saves pending changes and closes the file; the next getUserSettings
+    // opens it anew.
+    void closeFiles();
+
+    // Where the file of the current options lives.
+    juce::File getSettingsFile() const;
+
+private:
+    juce::PropertiesFile::Options options;
+    std::unique_ptr<juce::PropertiesFile> userSettings;
+
+    JUCE_DECLARE_NON_COPYABLE (SettingsFileAccess)
+};
+
+} // namespace lm
