@@ -38,3 +38,16 @@
 #include "engine/BrowsedDirectoryManager.cpp"
 #include "engine/MidiBrowsedDirectoryManager.cpp"
 #include "engine/InstrumentBrowsedDirectoryManager.cpp"
+
+// Engine: players and the preview synthesiser
+#include "engine/NoteOffManager.cpp"
+#include "engine/TrackMidiBuffer.cpp"
+#include "engine/LoadedClip.cpp"
+#include "engine/MidiPlayerProcessor.cpp"
+#include "engine/MidiSampler.cpp"
+#include "engine/SineWaveSound.cpp"
+#include "engine/SineWaveVoice.cpp"
+#include "engine/SineWaveSynthProcessor.cpp"
+
+// Engine: combined source
+#include "engine/MultiMidiSamplerSource.cpp"

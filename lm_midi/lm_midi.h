@@ -18,7 +18,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-// Engine: folders and parameters
+// Engine: folders, the hand-over to the audio thread, and parameters
+#include "engine/RealtimeHandOver.h"
 #include "engine/ProductFolders.h"
 #include "engine/GuardedXml.h"
 #include "engine/NonNormalisedFloatRange.h"
@@ -62,3 +63,21 @@
 #include "engine/BrowsedDirectoryManager.h"
 #include "engine/MidiBrowsedDirectoryManager.h"
 #include "engine/InstrumentBrowsedDirectoryManager.h"
+
+// Engine: players and the preview synthesiser
+#include "engine/ChannelNoteNumberMidiMessageWrapper.h"
+#include "engine/NoteOffManager.h"
+#include "engine/RangedMidiBuffer.h"
+#include "engine/MidiBufferProcessor.h"
+#include "engine/ProcessorProperties.h"
+#include "engine/TrackMidiBuffer.h"
+#include "engine/Transport.h"
+#include "engine/LoadedClip.h"
+#include "engine/MidiPlayerProcessor.h"
+#include "engine/MidiSampler.h"
+#include "engine/SineWaveSound.h"
+#include "engine/SineWaveVoice.h"
+#include "engine/SineWaveSynthProcessor.h"
+
+// Engine: combined source
+#include "engine/MultiMidiSamplerSource.h"

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "../model/IndexedNoteSequence.h"
+#include "../model/NoteSequence.h"
+
+#include <memory>
+
+namespace lm
+{
+
+// The clip a player plays, as handed to the audio thread.
+//
+// Built whole on the message thread and published; the audio thread then
+// reads the clip and never changes it, apart from the filter flags of its own
+// notes. Those flags belong to this clip alone: the notes get their own
+// TrackFilterProperties (and MidiProperties) objects, so what the audio thread
+// writes there never meets the flags of the source's notes, which the message
+// thread filters. The clip also carries the scratch storage one block needs,
+// sized to its note count, so that finding and collecting the notes of a block
+// never allocates.
+class LoadedClip
+{
+public:
+    // Message thread: a complete copy of the sequence with room for its blocks.
+    explicit LoadedClip (const IndexedNoteSequence& source);
+
+    // Message thread: destination := the notes, clip properties, bucket width and
+    // bucket index of source, every note with its own filter and properties
+    // objects (notes that shared one still share one copy).
+    static void copyDeep (const IndexedNoteSequence& source, IndexedNoteSequence& destination);
+
+    short getTicksPerQuarterNote() const noexcept { return ticksPerQuarterNote; }
+    int getNumNotes() const noexcept { return clip.sequence.notes.size(); }
+
+    // Never changed after construction (apart from the flags said above).
+    IndexedNoteSequence clip;
+
+    // Audio-thread scratch: the notes of one block (room for two windows), the
+    // notes of the window after a wrap, and the bucket lookup.
+    NoteSequence collectedNotes;
+    juce::Array<Note> wrappedNotes;
+    juce::Array<int> candidates;
+
+private:
+    short ticksPerQuarterNote;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadedClip)
+};
+
+} // namespace lm

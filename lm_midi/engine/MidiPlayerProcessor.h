@@ -1,0 +1,130 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "../model/IndexedNoteSequence.h"
+#include "../model/MidiProperties.h"
+#include "../model/NoteSequence.h"
+#include "LoadedClip.h"
+#include "MidiSamplerSource.h"
+#include "ProcessorProperties.h"
+#include "RealtimeHandOver.h"
+#include "TrackMidiBuffer.h"
+#include "Transport.h"
+
+#include <atomic>
+#include <functional>
+
+namespace lm
+{
+
+// The part of a slice player that renders windows of its clip into MIDI.
+//
+// Threads: tryLoadSource, loadedMidi and the display fields belong to the
+// message thread; everything else runs on the audio thread, inside one block
+// that starts with startBlock. The clip crosses over only through the
+// hand-over: the audio thread reads the clip it took at the start of the block
+// and nothing the message thread is building. transposition, channelSum and
+// freeze are written by the engine on the message thread and read whole.
+class MidiPlayerProcessor : public Transport
+{
+public:
+    using SourceGetter = std::function<MidiSamplerSource*()>;
+
+    MidiPlayerProcessor (ProcessorProperties& properties, SourceGetter sourceGetter);
+    virtual ~MidiPlayerProcessor();
+
+    // Message thread: the scratch buffers of one render get room for a block of
+    // up to maximumBlockSize samples (more is fine: they then grow).
+    void prepareToPlay (int maximumBlockSize);
+
+    // Message thread: copies the current source's processable MIDI into
+    // loadedMidi and hands a separate copy to the audio thread, which plays it
+    // from its next block. Without a source (or MIDI) the previous clip stays.
+    void tryLoadSource();
+
+    // Message thread: deletes the clips the audio thread has let go of.
+    void collectRetiredClips();
+
+    // Audio thread, at the start of every block: takes the newest loaded clip
+    // over, and the source whose filters, note map and live note this block's
+    // renders use (null renders nothing).
+    void startBlock (MidiSamplerSource* sourceForBlock) noexcept;
+
+    // Audio thread: out := the events of one block-length window of the slice
+    // from position on, shifted by samplePosition, and only those that fall
+    // inside the block.
+    void getBlockMidiBufferAtPosition (int samplePosition, juce::MidiBuffer& out);
+
+    // Audio thread: the block length and the time base of the current block
+    // (0 when there is none: no sample rate, or no usable tempo).
+    int getBlockLength() const noexcept;
+    double samplesPerBeat() const noexcept;
+
+    // Room, in bytes, for this many events of at most three bytes in a juce::MidiBuffer.
+    static constexpr size_t bytesForShortEvents (int count) noexcept
+    {
+        return (size_t) count * (sizeof (juce::int32) + sizeof (juce::uint16) + 3);
+    }
+
+    // The events one window render has room for without growing its buffers; a
+    // denser window still works, it just allocates.
+    static constexpr int renderEventCapacity = 4096;
+
+    ProcessorProperties& properties;
+    SourceGetter sourceGetter;
+
+    // The message thread's copy of the loaded clip, for the display; the audio
+    // thread plays its own copy.
+    IndexedNoteSequence loadedMidi;
+
+    // Audio thread: tempo and timeScale drive the time base; written at the
+    // start of every block.
+    MidiProperties midiProperties;
+
+    NoteSequence displaySlice;
+    NoteSequence displayInstantSlice;
+
+    std::atomic<int> transposition { 0 };
+    std::atomic<bool> channelSum { false };
+
+    TrackMidiBuffer noteOnBuffer;
+    TrackMidiBuffer noteOffBuffer;
+
+    std::atomic<bool> freeze { false };
+
+private:
+    // What a window render reads once for all its notes.
+    struct RenderContext
+    {
+        int length = 0;
+        double spb = 0.0;
+        double blockStart = 0.0;
+        bool channelSum = false;
+        int velocityMode = 1;
+        float inputVelocity = 0.0f;
+    };
+
+    void collectWindowNotes (LoadedClip& loaded, double windowEnd);
+    void filterCollectedNotes (NoteSequence& notes, MidiSamplerSource& source);
+    void renderNote (const Note& note, const RenderContext& context, MidiSamplerSource& source);
+    int placeOf (double beats, const RenderContext& context) const noexcept;
+    bool renderMessage (TrackMidiMessage message, int sample, bool afterNoteOns,
+                        const RenderContext& context, MidiSamplerSource& source);
+    void addRendered (const juce::MidiBuffer& rendered, int samplePosition, int length, juce::MidiBuffer& out) const;
+
+    static float inputVelocityOf (const MidiSamplerSource& source) noexcept;
+    static juce::uint8 velocityFor (int fileVelocity, const RenderContext& context) noexcept;
+
+    RealtimeHandOver<LoadedClip> clipHandOver;
+    LoadedClip* blockClip = nullptr;
+    MidiSamplerSource* blockSource = nullptr;
+
+    // Note-offs that land on the very sample of their own note-on; they go out
+    // after the note-ons so that such a note is not left sounding.
+    TrackMidiBuffer trailingNoteOffBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiPlayerProcessor)
+};
+
+} // namespace lm

@@ -1,0 +1,343 @@
+#include "../lm_midi.h"
+
+#include <cmath>
+
+namespace lm
+{
+
+namespace
+{
+
+// Each range holds one window render, cut to its part of the block.
+constexpr int rangeEventCapacity = 512;
+
+} // namespace
+
+MidiSampler::MidiSampler (ProcessorProperties& propertiesToUse, MidiPlayerProcessor::SourceGetter getter)
+    : properties (propertiesToUse),
+      player (propertiesToUse, getter),
+      sourceGetter (std::move (getter))
+{
+}
+
+MidiSampler::~MidiSampler() = default;
+
+void MidiSampler::prepareToPlay (double, int maximumBlockSize)
+{
+    const auto blockBytes = MidiPlayerProcessor::bytesForShortEvents (
+        juce::jmax (MidiPlayerProcessor::renderEventCapacity, 2 * maximumBlockSize));
+
+    for (auto& range : bufferProcessor.rangedBuffers)
+        range.buffer.ensureSize (MidiPlayerProcessor::bytesForShortEvents (rangeEventCapacity));
+
+    blockBuffer.ensureSize (blockBytes);
+
+    // Both players and the engine's control changes meet in the shared output.
+    properties.outputMidi.ensureSize (3 * blockBytes);
+    player.prepareToPlay (maximumBlockSize);
+}
+
+//==============================================================================
+SliceRange MidiSampler::selectSlice (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode)
+{
+    const auto isNoteOn = message.isNoteOn (false);
+
+    if (isNoteOn)
+        from.setLastInputMidiMessage (message);
+
+    const auto range = from.getSliceTemp();
+    return isNoteOn || isCombinedMode ? range : SliceRange::none();
+}
+
+void MidiSampler::updateSlice (juce::MidiMessage& message)
+{
+    // The engine's 33 ms tick comes here: a good moment to free what the audio
+    // thread has let go of.
+    player.collectRetiredClips();
+
+    auto* current = source.load();
+
+    if (current == nullptr)
+        return;
+
+    auto published = std::make_unique<PublishedSlice>();
+    published->range = selectSlice (*current, message, properties.isCombinedMode.load());
+    published->serial = ++publishedSerial;
+    displaySlice = published->range;
+    sliceHandOver.publish (std::move (published));
+}
+
+void MidiSampler::updateSliceFromNoteOn (const juce::MidiMessage& message) noexcept
+{
+    if (blockSource == nullptr)
+        return;
+
+    const auto range = selectSlice (*blockSource, message, properties.isCombinedMode.load());
+    player.sliceStart = range.start;
+    player.sliceEnd = range.end;
+}
+
+void MidiSampler::takePublishedSlice() noexcept
+{
+    // Only a range published since the last one taken applies: the block's own
+    // note-ons set the slice in between.
+    if (const auto* published = sliceHandOver.acquire(); published != nullptr && published->serial != appliedSerial)
+    {
+        appliedSerial = published->serial;
+        player.sliceStart = published->range.start;
+        player.sliceEnd = published->range.end;
+    }
+}
+
+MidiSamplerSource* MidiSampler::consumePendingChange() noexcept
+{
+    return pendingChange.exchange (nullptr);
+}
+
+void MidiSampler::markChanged (MidiSamplerSource* changed) noexcept
+{
+    if (changed != nullptr)
+        pendingChange.store (changed);
+}
+
+//==============================================================================
+void MidiSampler::processBlock()
+{
+    blockSource = source.load();
+    player.startBlock (blockSource);
+    takePublishedSlice();
+    updateTimeBase();
+
+    const auto length = player.getBlockLength();
+
+    // A block without samples has nowhere to put an event; a pending flush
+    // waits for the next real block.
+    if (length <= 0)
+        return;
+
+    if (flush.exchange (false))
+    {
+        flushBlock();
+        return;
+    }
+
+    bufferProcessor.numRangedBuffers = 0;
+    bufferProcessor.lastNoteOnSample = -1;
+
+    const auto isActive = active.load();
+
+    if (isActive)
+        readInput (length);
+
+    renderRanges();
+
+    if (bufferProcessor.heldNotes.isEmpty())
+        player.stop();
+
+    advance (length);
+
+    if (isActive)
+        appendToOutput (length);
+
+    // Everything either player added this block: the player that runs second
+    // also tracks the notes of the first.
+    manageOutput();
+}
+
+void MidiSampler::updateTimeBase() noexcept
+{
+    auto beatsPerMinute = tempo.load();
+    auto factor = tempoFactor.load();
+
+    if (! (std::isfinite (beatsPerMinute) && beatsPerMinute > 0.0))
+        beatsPerMinute = fallbackTempo;
+
+    if (! (std::isfinite (factor) && factor > 0.0))
+        factor = 1.0;
+
+    player.midiProperties.tempo = beatsPerMinute;
+    player.midiProperties.timeScale = factor;
+}
+
+void MidiSampler::flushBlock()
+{
+    player.stop();
+    bufferProcessor.heldNotes.clearQuick();
+
+    auto& out = properties.outputMidi;
+    out.clear();
+
+    for (const auto& owed : bufferProcessor.noteOffManager.pendingNoteOffs)
+        out.addEvent (owed.message, 0);
+}
+
+void MidiSampler::readInput (int length)
+{
+    for (const auto event : properties.inputMidi)
+    {
+        if (event.numBytes < 1)
+            continue;
+
+        // A host event stamped outside the block is played at its nearest sample.
+        const auto sample = juce::jlimit (0, length - 1, event.samplePosition);
+        const auto* data = event.data;
+        const auto type = data[0] & 0xf0;
+
+        if (type == 0x90 && event.numBytes >= 3 && data[2] > 0)
+            noteOn (juce::MidiMessage (data[0], data[1], data[2]), sample, length);
+        else if (type == 0x80 || type == 0x90)
+            noteOff (sample, length);
+    }
+}
+
+void MidiSampler::noteOn (const juce::MidiMessage& message, int sample, int length)
+{
+    continuePlaybackBefore (sample, length);
+    updateSliceFromNoteOn (message);
+    markChanged (blockSource);
+    player.restart();
+    closeRangesAt (sample);
+
+    auto& range = nextRange();
+    range.startSample = sample;
+    range.endSample = juce::jmax (sample, length);
+    range.continuesPlayback = false;
+    player.getBlockMidiBufferAtPosition (sample, range.buffer);
+
+    auto& held = bufferProcessor.heldNotes;
+
+    if (held.size() < MidiBufferProcessor::maxHeldNotes)
+        held.add (message.getNoteNumber());
+
+    bufferProcessor.lastNoteOnSample = sample;
+}
+
+void MidiSampler::noteOff (int sample, int length)
+{
+    markChanged (blockSource);
+
+    auto& held = bufferProcessor.heldNotes;
+
+    if (held.size() <= 1)
+        continuePlaybackBefore (sample, length);
+
+    // Only the count matters; a release with no key held leaves it at 0.
+    if (! held.isEmpty())
+        held.removeLast();
+
+    if (! held.isEmpty())
+        return;
+
+    auto& marker = nextRange();
+    marker.startSample = sample;
+    marker.endSample = sample;
+    marker.continuesPlayback = false;
+    marker.buffer.clear();
+    closeRangesAt (sample);
+}
+
+void MidiSampler::continuePlaybackBefore (int sample, int length)
+{
+    // The slice that was playing when the block began goes on until the block's
+    // first note-on or last release; without this the block's samples before
+    // that event would be silent.
+    if (bufferProcessor.numRangedBuffers != 0 || ! player.playing || sample <= 0)
+        return;
+
+    auto& range = nextRange();
+    range.startSample = 0;
+    range.endSample = length;
+    range.continuesPlayback = true;
+    player.getBlockMidiBufferAtPosition (0, range.buffer);
+}
+
+RangedMidiBuffer& MidiSampler::nextRange() noexcept
+{
+    auto& pool = bufferProcessor.rangedBuffers;
+    auto& used = bufferProcessor.numRangedBuffers;
+
+    if (used < pool.size())
+        return pool.getReference (used++);
+
+    return pool.getReference (pool.size() - 1);
+}
+
+void MidiSampler::closeRangesAt (int sample) noexcept
+{
+    for (int i = 0; i < bufferProcessor.numRangedBuffers; ++i)
+        bufferProcessor.rangedBuffers.getReference (i).closeAt (sample);
+}
+
+void MidiSampler::renderRanges()
+{
+    blockBuffer.clear();
+
+    if (bufferProcessor.numRangedBuffers == 0)
+    {
+        player.getBlockMidiBufferAtPosition (0, blockBuffer);
+        return;
+    }
+
+    auto& owed = bufferProcessor.noteOffManager.pendingNoteOffs;
+
+    for (int i = 0; i < bufferProcessor.numRangedBuffers; ++i)
+    {
+        const auto& range = bufferProcessor.rangedBuffers.getReference (i);
+
+        // Added before the range's own events, so at one sample the notes that
+        // end come before the notes that start.
+        if (! range.continuesPlayback)
+        {
+            for (const auto& noteOff : owed)
+                blockBuffer.addEvent (noteOff.message, range.startSample);
+
+            owed.clearQuick();
+        }
+
+        for (const auto event : range.buffer)
+        {
+            if (event.samplePosition < range.startSample || event.samplePosition >= range.endSample)
+                continue;
+
+            blockBuffer.addEvent (event.data, event.numBytes, event.samplePosition);
+            manage (event);
+        }
+    }
+}
+
+void MidiSampler::advance (int length) noexcept
+{
+    const auto spb = player.samplesPerBeat();
+
+    // Without a time base the position cannot move.
+    if (spb <= 0.0)
+        return;
+
+    const auto played = length - juce::jmax (bufferProcessor.lastNoteOnSample, 0);
+    player.advanceAndWrap ((double) played / spb);
+}
+
+void MidiSampler::appendToOutput (int length)
+{
+    for (const auto event : blockBuffer)
+        if (juce::isPositiveAndBelow (event.samplePosition, length))
+            properties.outputMidi.addEvent (event.data, event.numBytes, event.samplePosition);
+}
+
+void MidiSampler::manageOutput()
+{
+    for (const auto event : properties.outputMidi)
+        manage (event);
+}
+
+void MidiSampler::manage (const juce::MidiMessageMetadata& event)
+{
+    // Only note messages matter, and a short one is built without allocating.
+    if (event.numBytes < 1 || event.numBytes > 3)
+        return;
+
+    auto message = event.getMessage();
+    bufferProcessor.noteOffManager.manage (message);
+}
+
+} // namespace lm
