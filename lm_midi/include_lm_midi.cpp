@@ -51,3 +51,6 @@
 
 // Engine: combined source
 #include "engine/MultiMidiSamplerSource.cpp"
+
+// Engine: the MIDI engine
+#include "engine/MidiProcessor.cpp"

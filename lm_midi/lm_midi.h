@@ -81,3 +81,6 @@
 
 // Engine: combined source
 #include "engine/MultiMidiSamplerSource.h"
+
+// Engine: the MIDI engine
+#include "engine/MidiProcessor.h"

@@ -30,7 +30,8 @@ struct MidiBufferProcessor
     juce::Array<RangedMidiBuffer> rangedBuffers;
     int numRangedBuffers = 0;
     NoteOffManager noteOffManager;
-    juce::Array<int, juce::DummyCriticalSection, maxHeldNotes> heldNotes;  // never shrinks
+    // A minimum size above what is reserved: removing never shrinks the storage.
+    juce::Array<int, juce::DummyCriticalSection, 2 * maxHeldNotes> heldNotes;
     int lastNoteOnSample = -1;
 };
 

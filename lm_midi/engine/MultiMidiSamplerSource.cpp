@@ -1,5 +1,6 @@
 #include "../lm_midi.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -164,19 +165,29 @@ int MultiMidiSamplerSource::shiftedIndex (int slotIndex, int indexShift) noexcep
     return (int) sum;
 }
 
+SliceIndexList MultiMidiSamplerSource::indicesForNote (const juce::Array<MappingSlot>& slots, int noteNumber) noexcept
+{
+    SliceIndexList result;
+
+    for (int i = 0; i < slots.size(); ++i)
+        if (const auto& slot = slots.getReference (i); slot.midiTrigger == noteNumber)
+            result.addIfNotAlreadyThere (shiftedIndex (i, slot.indexShift));
+
+    return result;
+}
+
 SliceIndexList MultiMidiSamplerSource::getSelectedSliceIndices (bool)
 {
     auto* pad = isCombinedMode.load() ? nullptr : findEditedPad();
     const auto& liveNote = pad != nullptr ? pad->lastInputOnMidiMessageTemp : lastInputOnMidiMessageTemp;
     const auto noteNumber = liveNote.getNoteNumber();
 
-    SliceIndexList result;
+    const PlaybackLookup* lookup = nullptr;
 
-    for (int i = 0; i < mapping.size(); ++i)
-        if (const auto* slot = mapping.getSlot (i); slot != nullptr && slot->midiTrigger == noteNumber)
-            result.addIfNotAlreadyThere (shiftedIndex (i, slot->indexShift));
+    if (isInPlaybackBlock (lookup))
+        return lookup != nullptr ? indicesForNote (lookup->slots, noteNumber) : SliceIndexList();
 
-    return result;
+    return indicesForNote (mapping.slots, noteNumber);
 }
 
 SliceRange MultiMidiSamplerSource::getSlice()
@@ -196,7 +207,14 @@ SliceRange MultiMidiSamplerSource::getSlice()
     if (index < 0)
         return SliceRange::none();
 
-    return sliceRanges[(size_t) (index % numSliceRanges)];
+    const PlaybackLookup* lookup = nullptr;
+    const auto inBlock = isInPlaybackBlock (lookup);
+
+    if (inBlock && lookup == nullptr)
+        return SliceRange::none();
+
+    const auto& ranges = inBlock ? lookup->sliceRanges : sliceRanges;
+    return ranges[(size_t) (index % numSliceRanges)];
 }
 
 SliceRange MultiMidiSamplerSource::getSliceTemp()
@@ -312,6 +330,53 @@ bool MultiMidiSamplerSource::layOutMember (MidiSamplerSource& pad, int triggerNo
 
     length = (double) (loops * size) / (double) tempo;
     pad.name = juce::String (triggerNote);
+    return true;
+}
+
+//==============================================================================
+void MultiMidiSamplerSource::publishPlaybackLookup()
+{
+    lastPublishedLookup.slots = mapping.slots;
+    lastPublishedLookup.sliceRanges = sliceRanges;
+    hasPublishedLookup = true;
+    playbackLookup.publish (std::make_unique<PlaybackLookup> (lastPublishedLookup));
+}
+
+bool MultiMidiSamplerSource::publishPlaybackLookupIfChanged()
+{
+    const auto sameRanges = std::equal (sliceRanges.begin(), sliceRanges.end(),
+                                        lastPublishedLookup.sliceRanges.begin(),
+                                        [] (const SliceRange& a, const SliceRange& b)
+                                        {
+                                            return a.start == b.start && a.end == b.end;
+                                        });
+
+    if (hasPublishedLookup && sameRanges && mapping.slots == lastPublishedLookup.slots)
+        return false;
+
+    publishPlaybackLookup();
+    return true;
+}
+
+const MultiMidiSamplerSource::PlaybackLookup* MultiMidiSamplerSource::beginPlaybackBlock() noexcept
+{
+    playbackThread.store (juce::Thread::getCurrentThreadId());
+    return playbackLookup.acquire();
+}
+
+void MultiMidiSamplerSource::endPlaybackBlock() noexcept
+{
+    playbackThread.store (nullptr);
+}
+
+bool MultiMidiSamplerSource::isInPlaybackBlock (const PlaybackLookup*& lookup) const noexcept
+{
+    // Only the thread running a block may read the published copy; any other
+    // thread (the message thread above all) reads the live mapping it owns.
+    if (playbackThread.load() != juce::Thread::getCurrentThreadId())
+        return false;
+
+    lookup = playbackLookup.current();
     return true;
 }
 

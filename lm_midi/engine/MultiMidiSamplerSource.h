@@ -18,6 +18,7 @@
 #include "MidiSampleArray.h"
 #include "MidiSamplerSource.h"
 #include "NonNormalisedParameterFloat.h"
+#include "RealtimeHandOver.h"
 #include "SliceIndexList.h"
 #include "SliceRange.h"
 
@@ -42,9 +43,9 @@ namespace lm
 // and getSlice / getSliceTemp at every note-on, and reads stateIndex,
 // isCombinedMode and previewedPadIndex. Those paths allocate nothing and write
 // no shared pointer: they find the edited pad from the atomic stateIndex without
-// storing it. Everything else runs on the message thread. The rebuild of the
-// time line and of sliceRanges is fenced off from playback by the engine's
-// hand-over, not here.
+// storing it. Everything else runs on the message thread. The message thread
+// edits the mapping in place and rebuilds sliceRanges, so inside a block (see
+// beginPlaybackBlock) those two are read from a published copy instead.
 class MultiMidiSamplerSource : public MidiSamplerSource
 {
 public:
@@ -116,6 +117,28 @@ public:
     // which selects the same range.
     static int shiftedIndex (int slotIndex, int indexShift) noexcept;
 
+    // What a block reads of the mapping and of sliceRanges: a copy of both,
+    // built on the message thread and handed over whole.
+    struct PlaybackLookup
+    {
+        juce::Array<MappingSlot> slots;
+        std::array<SliceRange, numSliceRanges> sliceRanges {};
+    };
+
+    // Message thread: hands the mapping and sliceRanges, as they are now, to
+    // the blocks that follow.
+    void publishPlaybackLookup();
+
+    // Message thread: publishes only when the mapping or sliceRanges differ
+    // from what was published last. True when it published.
+    bool publishPlaybackLookupIfChanged();
+
+    // Audio thread, around one block: takes the newest published copy over and
+    // returns it (null before the first publish). Until endPlaybackBlock,
+    // getSlice and getSelectedSliceIndices called on this thread read that copy.
+    const PlaybackLookup* beginPlaybackBlock() noexcept;
+    void endPlaybackBlock() noexcept;
+
     // Handed to the chord box's drag-out: note and polyphonic-aftertouch
     // messages get their note byte masked to 7 bits, others stay as they are.
     std::function<void (TrackMidiMessage&)> chordNoteMap = [] (TrackMidiMessage&) {};
@@ -173,6 +196,16 @@ private:
     bool layOutMember (MidiSamplerSource& pad, int triggerNote, NoteSequence& member, double& length);
 
     static void remaskNoteByte (TrackMidiMessage& message);
+
+    static SliceIndexList indicesForNote (const juce::Array<MappingSlot>& slots, int noteNumber) noexcept;
+
+    // True on the thread of a running block; lookup is then the copy it reads.
+    bool isInPlaybackBlock (const PlaybackLookup*& lookup) const noexcept;
+
+    RealtimeHandOver<PlaybackLookup> playbackLookup;
+    PlaybackLookup lastPublishedLookup;     // message thread
+    bool hasPublishedLookup = false;        // message thread
+    std::atomic<juce::Thread::ThreadID> playbackThread { nullptr };
 
     static_assert (std::atomic<bool>::is_always_lock_free, "the audio thread reads the mode");
 

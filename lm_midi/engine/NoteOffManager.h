@@ -24,9 +24,9 @@ public:
     // Every (channel, note number) pair there can be.
     static constexpr int maxPendingNoteOffs = 16 * 128;
 
-    // The minimum size keeps removals from shrinking the storage, which would
-    // reallocate on the audio thread.
-    juce::Array<ChannelNoteNumberMidiMessageWrapper, juce::DummyCriticalSection, maxPendingNoteOffs> pendingNoteOffs;
+    // A minimum size above what is reserved keeps removals from shrinking the
+    // storage, which would reallocate on the audio thread.
+    juce::Array<ChannelNoteNumberMidiMessageWrapper, juce::DummyCriticalSection, 2 * maxPendingNoteOffs> pendingNoteOffs;
 
 private:
     static juce::MidiMessage noteOffFor (const juce::MidiMessage& message) noexcept;

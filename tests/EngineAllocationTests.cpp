@@ -1,0 +1,296 @@
+// The audio thread must never allocate: a block that reaches the heap can wait
+// on the allocator's lock for longer than the block lasts. This file replaces
+// the global allocation functions of the test program with counting ones that
+// count only on a thread that asks for it, around the engine's processBlock.
+//
+// operator new is counted in every build. juce::Array and juce::MidiBuffer
+// grow through malloc and realloc, so those are counted too, except under a
+// sanitizer, which brings its own allocator that must not be bypassed.
+#include "PadSourceTestSupport.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define MORVIX_COUNTS_MALLOC 0
+#else
+ #define MORVIX_COUNTS_MALLOC 1
+#endif
+
+namespace allocation_counter
+{
+    thread_local bool counting = false;
+    std::atomic<int> count { 0 };
+
+    inline void note() noexcept
+    {
+        if (counting)
+            count.fetch_add (1);
+    }
+
+    struct Scope
+    {
+        Scope()  { counting = true; }
+        ~Scope() { counting = false; }
+    };
+} // namespace allocation_counter
+
+void* operator new (std::size_t size)
+{
+    allocation_counter::note();
+
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size)
+{
+    return operator new (size);
+}
+
+void operator delete (void* p) noexcept               { std::free (p); }
+void operator delete[] (void* p) noexcept             { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept   { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+#if MORVIX_COUNTS_MALLOC
+extern "C"
+{
+    void* __libc_malloc (std::size_t);
+    void* __libc_calloc (std::size_t, std::size_t);
+    void* __libc_realloc (void*, std::size_t);
+    void __libc_free (void*);
+
+    void* malloc (std::size_t size)
+    {
+        allocation_counter::note();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (std::size_t count, std::size_t size)
+    {
+        allocation_counter::note();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, std::size_t size)
+    {
+        allocation_counter::note();
+        return __libc_realloc (p, size);
+    }
+
+    void free (void* p)
+    {
+        __libc_free (p);
+    }
+}
+#endif
+
+namespace
+{
+
+using namespace pad_test;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 256;
+
+juce::MidiFile denseFile()
+{
+    juce::MidiMessageSequence track;
+
+    // Eight beats, a note every eighth on four channels, overlapping.
+    for (int step = 0; step < 64; ++step)
+    {
+        const auto start = step * 0.125;
+
+        for (int channel = 1; channel <= 4; ++channel)
+        {
+            const auto note = 40 + (step * 7 + channel * 5) % 48;
+            track.addEvent (stamped (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (60 + step % 60)), start));
+            track.addEvent (stamped (juce::MidiMessage::noteOff (channel, note), start + 0.3));
+        }
+    }
+
+    track.addEvent (stamped (juce::MidiMessage::endOfTrack(), 8.0));
+    track.updateMatchedPairs();
+    return testing_support::makeMidiFile (fileTicks, { track });
+}
+
+class EngineAllocation : public ::testing::Test
+{
+protected:
+    EngineAllocation()
+    {
+        lm::ProductFolders::setVolumeParents ({});
+
+        const auto buses = lm::MidiProcessor::BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+        engine = std::make_unique<lm::MidiProcessor> ("Morvix2", buses, true, false);
+        engine->properties.sampleRate = sampleRate;
+        engine->properties.positionTempo = 120.0;
+        engine->prepareToPlay (sampleRate, blockSize);
+
+        folder = testing_support::freshFolder ("allocation-" + currentTestName());
+        const auto path = writeMidi (folder.getChildFile ("dense.mid"), denseFile()).getFullPathName();
+
+        for (const auto pad : { 3, 5 })
+        {
+            engine->combinedSource->padBank.applyMidiPath (pad, path, nullptr);
+            engine->combinedSource->padBank.getPad (pad)->updateSlicer();
+        }
+
+        // Slot 5 joins slot 3's group, so one note plays two pads layered.
+        engine->combinedSource->mapping.getSlot (5)->midiTrigger = 3;
+
+        audio.setSize (2, blockSize);
+        host.ensureSize (4096);
+    }
+
+    ~EngineAllocation() override
+    {
+        engine.reset();
+        lm::ProductFolders::useDefaultVolumeParents();
+    }
+
+    void select (int pad)
+    {
+        engine->setState (pad);
+        engine->reloadGlobalAsYouWere();
+        engine->updateSampler();
+        engine->updateSampler();
+    }
+
+    void block (std::initializer_list<std::pair<int, juce::MidiMessage>> input = {}, int n = blockSize)
+    {
+        host.clear();
+
+        for (const auto& [sample, message] : input)
+            host.addEvent (message, sample);
+
+        audio.setSize (2, n, false, false, true);
+
+        {
+            const allocation_counter::Scope scope;
+            engine->processBlock (audio, host);
+        }
+
+        ++blockCount;
+    }
+
+    void runBlocks (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            block();
+    }
+
+    // Keys down and up, retriggers, flushes, previews, control changes and
+    // other messages, an empty block: everything a session throws at a block.
+    void playSession (int key, int otherKey)
+    {
+        using M = juce::MidiMessage;
+
+        block();   // the flush of the selection
+        block ({ { 10, M::noteOn (1, key, (juce::uint8) 100) }, { 11, M::controllerEvent (1, 1, 64) } });
+        runBlocks (400);
+        block ({ { 0, M::noteOn (1, otherKey, (juce::uint8) 80) }, { 100, M::noteOn (2, key, (juce::uint8) 90) },
+                 { 101, M::pitchWheel (1, 5000) }, { 102, M::midiClock() }, { 200, M::noteOff (1, otherKey) } });
+        runBlocks (200);
+        block ({}, 0);
+        block ({ { 5, M::noteOff (1, key) }, { 6, M::noteOff (2, key) }, { 7, M::allNotesOff (1) } });
+        runBlocks (50);
+
+        block ({ { 0, M::noteOn (1, key, (juce::uint8) 100) } });
+        runBlocks (100);
+        engine->padSampler->flush = true;
+        engine->combinedSampler->flush = true;
+        block ({ { 30, M::noteOn (1, otherKey, (juce::uint8) 100) } });
+        runBlocks (100);
+
+        engine->keyboardState.noteOn (1, key, 0.9f);
+        runBlocks (100);
+        engine->keyboardState.noteOff (1, key, 0.0f);
+        runBlocks (20);
+
+        engine->engineEnabled = false;
+        block ({ { 0, M::noteOn (1, 60, (juce::uint8) 100) } });
+        block ({ { 0, M::noteOff (1, 60) } });
+        engine->engineEnabled = true;
+        block ({ { 1, M::noteOff (1, otherKey) } });
+        runBlocks (20);
+    }
+
+    std::unique_ptr<lm::MidiProcessor> engine;
+    juce::File folder;
+    juce::AudioBuffer<float> audio;
+    juce::MidiBuffer host;
+    int blockCount = 0;
+};
+
+TEST_F (EngineAllocation, blocksInPadModeNeverAllocate)
+{
+    select (3);
+    allocation_counter::count = 0;
+
+    playSession (1, 2);
+
+    EXPECT_EQ (allocation_counter::count.load(), 0) << "over " << blockCount << " blocks";
+}
+
+TEST_F (EngineAllocation, blocksInCombinedModeNeverAllocate)
+{
+    select (-1);
+    allocation_counter::count = 0;
+
+    playSession (3, 4);
+
+    EXPECT_EQ (allocation_counter::count.load(), 0) << "over " << blockCount << " blocks";
+}
+
+TEST_F (EngineAllocation, blocksAcrossTicksMappingEditsAndReloadsNeverAllocate)
+{
+    select (-1);
+    allocation_counter::count = 0;
+
+    for (int round = 0; round < 6; ++round)
+    {
+        // Message-thread work between blocks is not counted; only the blocks are.
+        engine->combinedSource->mapping.getSlot (7)->midiTrigger = round % 2 == 0 ? 3 : 7;
+        engine->updateSampler();
+
+        if (round == 3)
+            select (3);
+
+        block ({ { 0, juce::MidiMessage::noteOn (1, 3, (juce::uint8) 100) } });
+        runBlocks (60);
+        block ({ { 0, juce::MidiMessage::noteOff (1, 3) } });
+    }
+
+    EXPECT_EQ (allocation_counter::count.load(), 0) << "over " << blockCount << " blocks";
+}
+
+TEST (EngineAllocationCounter, seesAllocationsMadeInsideTheScopeOnly)
+{
+    allocation_counter::count = 0;
+    auto outside = std::make_unique<juce::MidiBuffer>();
+    EXPECT_EQ (allocation_counter::count.load(), 0);
+
+    {
+        const allocation_counter::Scope scope;
+        auto inside = std::make_unique<juce::MidiBuffer>();
+    }
+
+    EXPECT_EQ (allocation_counter::count.load(), 1);
+
+   #if MORVIX_COUNTS_MALLOC
+    {
+        const allocation_counter::Scope scope;
+        outside->addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    }
+
+    EXPECT_GT (allocation_counter::count.load(), 1) << "a growing juce::MidiBuffer was not seen";
+   #endif
+}
+
+} // namespace

@@ -1,0 +1,705 @@
+#include "PadSourceTestSupport.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+using namespace pad_test;
+
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int beat = 24000; // samples per beat at 120 bpm and 48 kHz
+
+struct Event
+{
+    juce::int64 sample;
+    int status;
+    int data1;
+    int data2;
+
+    int type() const { return status & 0xf0; }
+    bool isNoteOn() const { return type() == 0x90 && data2 > 0; }
+    bool isNoteOff() const { return type() == 0x80 || (type() == 0x90 && data2 == 0); }
+
+    bool operator== (const Event& o) const
+    {
+        return sample == o.sample && status == o.status && data1 == o.data1 && data2 == o.data2;
+    }
+};
+
+Event on (juce::int64 sample, int note, int velocity = 100) { return { sample, 0x90, note, velocity }; }
+Event off (juce::int64 sample, int note) { return { sample, 0x80, note, 0 }; }
+Event cc (juce::int64 sample, int controller, int value) { return { sample, 0xb0, controller, value }; }
+
+std::ostream& operator<< (std::ostream& os, const Event& e)
+{
+    return os << std::hex << "0x" << e.status << std::dec << " " << e.data1 << " " << e.data2 << " @" << e.sample;
+}
+
+struct Input
+{
+    int sample;
+    juce::MidiMessage message;
+};
+
+Input keyDown (int sample, int key, int velocity = 100)
+{
+    return { sample, juce::MidiMessage::noteOn (1, key, (juce::uint8) velocity) };
+}
+
+Input keyUp (int sample, int key)
+{
+    return { sample, juce::MidiMessage::noteOff (1, key) };
+}
+
+std::vector<Event> noteOnsOf (const std::vector<Event>& events)
+{
+    std::vector<Event> result;
+    std::copy_if (events.begin(), events.end(), std::back_inserter (result), [] (const Event& e) { return e.isNoteOn(); });
+    return result;
+}
+
+// What a receiver still hears at the end of the stream.
+std::set<int> soundingAfter (const std::vector<Event>& events)
+{
+    std::set<int> sounding;
+
+    for (const auto& e : events)
+    {
+        if (e.isNoteOn())
+            sounding.insert (e.data1);
+        else if (e.isNoteOff())
+            sounding.erase (e.data1);
+    }
+
+    return sounding;
+}
+
+// The note-ons the input of the players received, as the keyboard state saw them.
+struct InputWatcher : public juce::MidiKeyboardState::Listener
+{
+    void handleNoteOn (juce::MidiKeyboardState*, int, int note, float) override { notesOn.push_back (note); }
+    void handleNoteOff (juce::MidiKeyboardState*, int, int note, float) override { notesOff.push_back (note); }
+
+    std::vector<int> notesOn, notesOff;
+};
+
+// Clip of 8 beats: beat k of the first slice [0, 4) is marked by notes 60 and
+// 62, the second slice [4, 8) by 64 and 65.
+juce::MidiFile eightBeatFile()
+{
+    return fileOf (8.0, { { 60, 0.0, 0.5 }, { 62, 1.0, 1.5 }, { 64, 4.0, 4.5 }, { 65, 5.0, 5.5 } });
+}
+
+// One engine as the host-facing processor drives it: the context filled, the
+// timer stepped by hand, blocks run with absolute sample positions recorded.
+class MidiEngine : public ::testing::Test
+{
+protected:
+    MidiEngine()
+    {
+        lm::ProductFolders::setVolumeParents ({});
+    }
+
+    ~MidiEngine() override
+    {
+        engine.reset();
+        lm::ProductFolders::useDefaultVolumeParents();
+    }
+
+    void make (bool hasAudioOutput = false, int preparedBlockSize = blockSize)
+    {
+        using Buses = lm::MidiProcessor::BusesProperties;
+        const auto buses = hasAudioOutput ? Buses().withOutput ("Output", juce::AudioChannelSet::stereo(), true) : Buses();
+        engine = std::make_unique<lm::MidiProcessor> ("Morvix2", buses, hasAudioOutput, false);
+        engine->properties.sampleRate = sampleRate;
+        engine->properties.positionTempo = 120.0;
+        engine->prepareToPlay (sampleRate, preparedBlockSize);
+        folder = testing_support::freshFolder ("engine-" + currentTestName());
+    }
+
+    lm::MultiMidiSamplerSource& source() { return *engine->combinedSource; }
+
+    void load (int pad, const juce::MidiFile& file)
+    {
+        const auto path = writeMidi (folder.getChildFile ("pad" + juce::String (pad) + ".mid"), file).getFullPathName();
+        source().padBank.applyMidiPath (pad, path, nullptr);
+        source().padBank.getPad (pad)->updateSlicer();   // the pad's own timer, stepped by hand
+    }
+
+    // The first tick hands the active player its source, the next pushes the
+    // settings into that source.
+    void tick()
+    {
+        engine->updateSampler();
+        engine->updateSampler();
+    }
+
+    // A selection and a reload ask both players to flush: the next block is
+    // spent sending what they owe. The sample count starts again after it.
+    void settle()
+    {
+        tick();
+        block (blockSize);
+        now = 0;
+    }
+
+    void editPad (int pad, const juce::MidiFile& file)
+    {
+        engine->setState (pad);
+        load (pad, file);
+        engine->reloadGlobalAsYouWere();
+        settle();
+    }
+
+    void combinedWithPad (int pad, const juce::MidiFile& file)
+    {
+        engine->setState (-1);
+        load (pad, file);
+        engine->reloadGlobalAsYouWere();
+        settle();
+    }
+
+    std::vector<Event> block (int n, const std::vector<Input>& input = {})
+    {
+        juce::MidiBuffer midi;
+
+        for (const auto& i : input)
+            midi.addEvent (i.message, i.sample);
+
+        return blockWith (n, midi);
+    }
+
+    std::vector<Event> blockWith (int n, juce::MidiBuffer& midi)
+    {
+        juce::AudioBuffer<float> audio (2, n);
+        audio.clear();
+        engine->processBlock (audio, midi);
+        loudest = juce::jmax (loudest, audio.getNumSamples() > 0 ? audio.getMagnitude (0, n) : 0.0f);
+
+        std::vector<Event> events;
+
+        for (const auto m : midi)
+        {
+            EXPECT_GE (m.samplePosition, 0);
+            EXPECT_LT (m.samplePosition, n) << "an event lies outside its block";
+            events.push_back ({ now + m.samplePosition, m.data[0], m.numBytes > 1 ? m.data[1] : -1,
+                                m.numBytes > 2 ? m.data[2] : -1 });
+        }
+
+        now += n;
+        return events;
+    }
+
+    std::vector<Event> run (juce::int64 total, const std::vector<Input>& input = {}, int n = blockSize)
+    {
+        std::vector<Event> all;
+
+        for (juce::int64 done = 0; done < total; done += n)
+        {
+            auto events = block (n, done == 0 ? input : std::vector<Input> {});
+            all.insert (all.end(), events.begin(), events.end());
+        }
+
+        return all;
+    }
+
+    std::unique_ptr<lm::MidiProcessor> engine;
+    juce::File folder;
+    juce::int64 now = 0;
+    float loudest = 0.0f;
+};
+
+//==============================================================================
+struct FilterCase
+{
+    const char* name;
+    std::vector<lm::MappingSlot> slots;
+    std::vector<juce::uint8> bytes;
+    int numBytes;
+    bool passes;
+
+    friend void PrintTo (const FilterCase& c, std::ostream* os) { *os << c.name; }
+};
+
+lm::MappingSlot slot (int trigger, bool enabled = true)
+{
+    lm::MappingSlot s;
+    s.midiTrigger = trigger;
+    s.enabled = enabled;
+    return s;
+}
+
+class MidiEngineMappingFilter : public ::testing::TestWithParam<FilterCase>
+{
+};
+
+TEST_P (MidiEngineMappingFilter, onlyTheFirstSlotWithTheSecondByteAsTriggerDecides)
+{
+    const auto& c = GetParam();
+    juce::Array<lm::MappingSlot> slots;
+
+    for (const auto& s : c.slots)
+        slots.add (s);
+
+    EXPECT_EQ (lm::MidiProcessor::firstMatchingSlotEnabled (slots, c.bytes.data(), c.numBytes), c.passes);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, MidiEngineMappingFilter, ::testing::Values (
+    FilterCase { "enabled trigger passes", { slot (4), slot (5) }, { 0x90, 5, 100 }, 3, true },
+    FilterCase { "disabled trigger is dropped", { slot (4), slot (5, false) }, { 0x90, 5, 100 }, 3, false },
+    FilterCase { "first match disabled, later enabled: dropped", { slot (40, false), slot (40) }, { 0x90, 40, 100 }, 3, false },
+    FilterCase { "first match enabled, later disabled: passes", { slot (40), slot (40, false) }, { 0x80, 40, 0 }, 3, true },
+    FilterCase { "no slot has the trigger", { slot (4), slot (5) }, { 0x90, 6, 100 }, 3, false },
+    FilterCase { "no slots at all", {}, { 0x90, 6, 100 }, 3, false },
+    FilterCase { "a control change matches on its controller number", { slot (7) }, { 0xb0, 7, 64 }, 3, true },
+    FilterCase { "a two-byte message matches on its one data byte", { slot (9) }, { 0xc0, 9 }, 2, true },
+    FilterCase { "a one-byte message reads no byte beyond its own", { slot (5) }, { 0xf8, 5 }, 1, false },
+    FilterCase { "no bytes at all", { slot (5) }, { 0xfe, 5 }, 0, false }));
+
+//==============================================================================
+TEST_F (MidiEngine, inCombinedModeOnlyNotesOfAnEnabledFirstSlotReachThePlayers)
+{
+    make();
+    engine->setState (-1);
+    source().mapping.getSlot (5)->enabled = false;
+    source().mapping.getSlot (9)->midiTrigger = 7;   // slot 7 still comes first
+    source().mapping.getSlot (7)->enabled = false;
+    tick();
+
+    InputWatcher watcher;
+    engine->keyboardState.addListener (&watcher);
+    block (blockSize, { keyDown (0, 5), keyDown (1, 6), keyDown (2, 7), keyDown (3, 125) });
+    engine->keyboardState.removeListener (&watcher);
+
+    EXPECT_EQ (watcher.notesOn, (std::vector<int> { 6 }));
+}
+
+TEST_F (MidiEngine, inPadModeEveryIncomingNoteReachesThePlayers)
+{
+    make();
+    engine->setState (2);
+
+    for (auto& s : source().mapping.slots)
+        s.enabled = false;
+
+    tick();
+
+    InputWatcher watcher;
+    engine->keyboardState.addListener (&watcher);
+    block (blockSize, { keyDown (0, 5), keyDown (1, 125) });
+    engine->keyboardState.removeListener (&watcher);
+
+    EXPECT_EQ (watcher.notesOn, (std::vector<int> { 5, 125 }));
+}
+
+TEST_F (MidiEngine, aMappingEditedInPlaceReachesTheBlocksAtTheNextTick)
+{
+    make();
+    engine->setState (-1);
+    tick();
+    source().mapping.getSlot (5)->enabled = false;
+
+    InputWatcher watcher;
+    engine->keyboardState.addListener (&watcher);
+    block (blockSize, { keyDown (0, 5) });
+    engine->updateSampler();
+    block (blockSize, { keyUp (0, 5), keyDown (10, 5) });
+    engine->keyboardState.removeListener (&watcher);
+
+    EXPECT_EQ (watcher.notesOn, (std::vector<int> { 5 })) << "the second note-on meets the disabled slot";
+}
+
+struct PassThroughCase
+{
+    const char* name;
+    int pad;   // -1: combined mode
+};
+
+class MidiEnginePassThrough : public MidiEngine,
+                              public ::testing::WithParamInterface<PassThroughCase>
+{
+};
+
+TEST_P (MidiEnginePassThrough, onlyControlChangesOfTheHostReachTheHost)
+{
+    make();
+    engine->setState (GetParam().pad);
+    source().mapping.getSlot (20)->enabled = false;
+    tick();
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, 64), 3);     // matches the disabled slot 20
+    midi.addEvent (juce::MidiMessage::controllerEvent (2, 7, 100), 40);    // matches enabled slot 7
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 121, 0), 41);    // matches no slot
+    midi.addEvent (juce::MidiMessage::noteOn (1, 3, (juce::uint8) 90), 50);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 60);
+    midi.addEvent (juce::MidiMessage::programChange (1, 4), 70);
+    midi.addEvent (juce::MidiMessage::midiClock(), 80);
+    midi.addEvent (juce::MidiMessage::noteOff (1, 3), 90);
+
+    EXPECT_EQ (blockWith (blockSize, midi), (std::vector<Event> { cc (3, 20, 64), { 40, 0xb1, 7, 100 }, cc (41, 121, 0) }));
+    EXPECT_TRUE (block (blockSize).empty()) << "nothing played and nothing came in";
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, MidiEnginePassThrough, ::testing::Values (PassThroughCase { "combined", -1 },
+                                                                           PassThroughCase { "pad", 0 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+TEST_F (MidiEngine, aNoteInPadModePlaysItsSliceOfTheEditedPadAtTheRightSamples)
+{
+    make();
+    editPad (3, eightBeatFile());
+
+    const auto events = run (4 * beat + 3 * beat / 4, { keyDown (100, 1) });
+
+    EXPECT_EQ (events, (std::vector<Event> { on (100, 60), off (100 + beat / 2, 60),
+                                             on (100 + beat, 62), off (100 + beat + beat / 2, 62),
+                                             on (100 + 4 * beat, 60), off (100 + 4 * beat + beat / 2, 60) }))
+        << "the slice [0, 4) loops while the key is held";
+}
+
+TEST_F (MidiEngine, aNoteInCombinedModePlaysTheGroupOfItsSlot)
+{
+    make();
+    combinedWithPad (3, eightBeatFile());
+
+    const auto events = run (2 * beat, { keyDown (10, 3) });
+
+    EXPECT_EQ (events, (std::vector<Event> { on (10, 60), off (10 + beat / 2, 60), on (10 + beat, 62),
+                                             off (10 + beat + beat / 2, 62) }));
+    EXPECT_TRUE (noteOnsOf (run (2 * beat, { keyDown (0, 4) })).empty()) << "slot 4's pad is empty";
+}
+
+TEST_F (MidiEngine, aReloadHandsTheNewTimeLineToTheVeryNextBlocksWithoutWaitingForATick)
+{
+    make();
+    engine->setState (-1);
+    load (3, eightBeatFile());
+    engine->reloadGlobalAsYouWere();
+    block (blockSize);   // spent on the flush
+    now = 0;
+
+    EXPECT_EQ (noteOnsOf (block (blockSize, { keyDown (7, 3) })), (std::vector<Event> { on (7, 60) }));
+}
+
+struct TempoCase
+{
+    const char* name;
+    double hostTempo;
+    bool useCustom;
+    float customTempo;
+    float tempoFactor;
+    int samplesPerBeat;
+};
+
+class MidiEngineTempo : public MidiEngine,
+                        public ::testing::WithParamInterface<TempoCase>
+{
+};
+
+TEST_P (MidiEngineTempo, theSliceFollowsTheHostTempoOrTheCustomBaseTempoTimesTheFactor)
+{
+    const auto& c = GetParam();
+    make();
+    editPad (3, eightBeatFile());
+
+    source().customBaseTempo->setValue (c.customTempo);
+    source().useCustomBaseTempo->setValue (c.useCustom ? 1.0f : 0.0f);
+    source().padBank.getPad (3)->singleSliceTempo->setValue (c.tempoFactor);
+    engine->properties.positionTempo = c.hostTempo;
+    engine->updateSampler();
+
+    const auto events = noteOnsOf (run (c.samplesPerBeat + blockSize, { keyDown (0, 1) }));
+
+    ASSERT_EQ (events.size(), 2u);
+    EXPECT_EQ (events[1], on (c.samplesPerBeat, 62));
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, MidiEngineTempo, ::testing::Values (
+    TempoCase { "host", 90.0, false, 150.0f, 1.0f, 32000 },
+    TempoCase { "hostWithFactor", 90.0, false, 150.0f, 2.0f, 16000 },
+    TempoCase { "custom", 90.0, true, 60.0f, 1.0f, 48000 },
+    TempoCase { "customIgnoresTheHost", 240.0, true, 150.0f, 1.0f, 19200 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (MidiEngine, aHostTempoChangeReachesThePlayerWithinOneTickUnlessTheCustomTempoIsOn)
+{
+    make();
+    engine->properties.positionTempo = 100.0;
+    engine->updateSampler();
+    EXPECT_EQ (engine->combinedSampler->tempo.load(), 100.0);
+
+    source().customBaseTempo->setValue (150.0f);
+    source().useCustomBaseTempo->setValue (1.0f);
+    engine->updateSampler();
+    engine->properties.positionTempo = 70.0;
+    engine->updateSampler();
+    EXPECT_EQ (engine->combinedSampler->tempo.load(), 150.0);
+}
+
+//==============================================================================
+TEST_F (MidiEngine, aNoteOffPassesTheFilterWhenItsNoteOnDidEvenIfTheSlotWasDisabledInBetween)
+{
+    make();
+    combinedWithPad (3, eightBeatFile());
+
+    auto events = run (2 * beat, { keyDown (0, 3) });
+    ASSERT_FALSE (events.empty());
+
+    source().mapping.getSlot (3)->enabled = false;
+    engine->updateSampler();
+
+    const auto releasedAt = now + 5;
+    auto after = run (8 * beat, { keyUp (5, 3) });
+
+    EXPECT_TRUE (noteOnsOf (after).empty()) << "the slice went on looping after the key was released";
+    events.insert (events.end(), after.begin(), after.end());
+    EXPECT_TRUE (soundingAfter (events).empty());
+    EXPECT_TRUE (std::all_of (after.begin(), after.end(), [&] (const Event& e) { return e.sample <= releasedAt; }));
+}
+
+TEST_F (MidiEngine, aZeroSampleBlockWritesNothingAndLosesNoNote)
+{
+    make();
+    editPad (3, eightBeatFile());
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 33), 0);
+    EXPECT_TRUE (blockWith (0, midi).empty());
+
+    EXPECT_EQ (block (blockSize), (std::vector<Event> { on (0, 60), cc (0, 7, 33) }))
+        << "what came in with the empty block is played at the next one";
+
+    juce::MidiBuffer release;
+    release.addEvent (juce::MidiMessage::noteOff (1, 1), 0);
+    EXPECT_TRUE (blockWith (0, release).empty());
+
+    const auto rest = run (6 * beat);
+    EXPECT_TRUE (noteOnsOf (rest).empty()) << "the release in the empty block was lost";
+}
+
+TEST_F (MidiEngine, aBlockLongerThanAnnouncedKeepsEveryEventInsideIt)
+{
+    make (false, 64);
+    editPad (3, eightBeatFile());
+
+    const auto longBlock = 3 * blockSize;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 100), 1000);
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 1), longBlock + 50);
+
+    EXPECT_EQ (blockWith (longBlock, midi), (std::vector<Event> { on (1000, 60), cc (longBlock - 1, 7, 1) }));
+
+    const auto events = run (beat, {}, longBlock);
+    EXPECT_EQ (noteOnsOf (events), (std::vector<Event> { on (1000 + beat, 62) }));
+}
+
+//==============================================================================
+TEST_F (MidiEngine, whileDisabledTheHostMidiPassesUnchangedAndPreviewsWaitForTheEngine)
+{
+    make();
+    editPad (3, eightBeatFile());
+    engine->engineEnabled = false;
+    engine->keyboardState.noteOn (1, 1, 0.8f);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 100), 5);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 100), 6);
+    midi.addEvent (juce::MidiMessage::midiClock(), 7);
+
+    EXPECT_EQ (blockWith (blockSize, midi), (std::vector<Event> { on (5, 1), { 6, 0xe0, 100, 0 }, { 7, 0xf8, -1, -1 } }));
+    EXPECT_TRUE (run (2 * beat).empty()) << "the players ran while the engine was off";
+
+    engine->engineEnabled = true;
+    const auto events = block (blockSize);
+    EXPECT_EQ (noteOnsOf (events).size(), 1u) << "the queued preview was not merged";
+}
+
+struct SoundCase
+{
+    const char* name;
+    bool hasAudioOutput;
+    bool internalSound;
+    bool engineEnabled;
+    bool audible;
+};
+
+class MidiEngineSound : public MidiEngine,
+                        public ::testing::WithParamInterface<SoundCase>
+{
+};
+
+TEST_P (MidiEngineSound, theSynthesiserSoundsOnlyWithAnAudioOutputAndTheInternalSoundOn)
+{
+    const auto& c = GetParam();
+    make (c.hasAudioOutput);
+    editPad (3, eightBeatFile());
+    source().useInternalSound->setValue (c.internalSound ? 1.0f : 0.0f);
+    engine->engineEnabled = c.engineEnabled;
+    engine->updateSampler();
+
+    run (beat / 4, { keyDown (0, 1) });
+
+    EXPECT_EQ (loudest > 0.0f, c.audible);
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, MidiEngineSound, ::testing::Values (
+    SoundCase { "instrument", true, true, true, true },
+    SoundCase { "instrumentSoundOff", true, false, true, false },
+    SoundCase { "instrumentEngineOff", true, true, false, true },
+    SoundCase { "midiEffect", false, true, true, false },
+    SoundCase { "midiEffectEngineOff", false, true, false, false }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (MidiEngine, switchingTheInternalSoundOffSilencesHeldVoicesAtOnce)
+{
+    make (true);
+    engine->engineEnabled = false;
+    block (blockSize, { keyDown (0, 60) });
+    ASSERT_GT (loudest, 0.0f);
+
+    source().useInternalSound->setValue (0.0f);
+    engine->updateSampler();
+    engine->valueChanged (engine->internalSound);   // the value's notification, delivered
+
+    source().useInternalSound->setValue (1.0f);
+    engine->updateSampler();
+    loudest = 0.0f;
+    block (blockSize);
+
+    EXPECT_EQ (loudest, 0.0f) << "the held voice was not stopped";
+}
+
+//==============================================================================
+TEST_F (MidiEngine, aNewEngineIsInCombinedModeWithTheCombinedPlayerActiveAndInputVelocity)
+{
+    make();
+
+    EXPECT_TRUE (source().isCombinedMode.load());
+    EXPECT_TRUE (engine->combinedSampler->active.load());
+    EXPECT_FALSE (engine->padSampler->active.load());
+    EXPECT_EQ (engine->properties.velocityMode.load(), 0);
+    EXPECT_TRUE ((bool) engine->internalSound.getValue());
+    EXPECT_EQ (source().labelName, "Morvix-Combined");
+}
+
+TEST_F (MidiEngine, setStateSelectsThePadFlushesBothPlayersAndSwitchesSustainOff)
+{
+    make();
+    auto* pad = source().padBank.getPad (4);
+    pad->sustainModeEnabled->setValue (1.0f);
+    engine->padSampler->flush = false;
+    engine->combinedSampler->flush = false;
+
+    engine->setState (4);
+
+    EXPECT_FALSE (source().isCombinedMode.load());
+    EXPECT_EQ (source().stateIndex.load(), 4);
+    EXPECT_EQ (source().editedPadSource, pad);
+    EXPECT_LT (pad->sustainModeEnabled->getValue(), 0.5f);
+    EXPECT_TRUE (engine->padSampler->flush.load());
+    EXPECT_TRUE (engine->combinedSampler->flush.load());
+}
+
+TEST_F (MidiEngine, reloadGlobalAsYouWereComesBackToTheEditedPadOrToCombinedMode)
+{
+    make();
+
+    for (const auto pad : { 6, -1 })
+    {
+        engine->setState (pad);
+        engine->padSampler->flush = false;
+        engine->combinedSampler->flush = false;
+
+        engine->reloadGlobalAsYouWere();
+
+        EXPECT_EQ (source().stateIndex.load(), pad);
+        EXPECT_EQ (source().isCombinedMode.load(), pad < 0);
+        EXPECT_TRUE (engine->padSampler->flush.load());
+        EXPECT_TRUE (engine->combinedSampler->flush.load());
+    }
+}
+
+TEST_F (MidiEngine, theFileNameIsTheEditedPadsOrAHintWhenNoPadIsEdited)
+{
+    make();
+    load (3, eightBeatFile());
+
+    engine->setState (-1);
+    EXPECT_EQ (engine->getMidiFileName(), "Edit a pad to load a MIDI file");
+
+    engine->setState (3);
+    EXPECT_EQ (engine->getMidiFileName(), "pad3.mid");
+
+    source().previewedPadIndex = 5;
+    EXPECT_EQ (engine->getMidiFileName(), source().getMidiFileName()) << "a previewed pad makes the combined source speak";
+    source().previewedPadIndex = -1;
+
+    engine->setState (200);
+    EXPECT_EQ (engine->getMidiFileName(), "Edit a pad to load a MIDI file");
+}
+
+TEST_F (MidiEngine, aPreviewedOtherPadMakesTheCombinedPlayerActive)
+{
+    make();
+    editPad (3, eightBeatFile());
+    block (blockSize);
+    EXPECT_TRUE (engine->padSampler->active.load());
+
+    source().previewedPadIndex = 7;
+    block (blockSize);
+    EXPECT_TRUE (engine->combinedSampler->active.load());
+    EXPECT_FALSE (engine->padSampler->active.load());
+
+    source().previewedPadIndex = 3;
+    block (blockSize);
+    EXPECT_TRUE (engine->padSampler->active.load()) << "previewing the edited pad itself keeps its player";
+}
+
+struct BroadcastCounter : public juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+TEST_F (MidiEngine, aPlayedNoteIsBroadcastByTheTimerNotByTheAudioThread)
+{
+    make();
+    editPad (3, eightBeatFile());
+
+    BroadcastCounter counter;
+    engine->addChangeListener (&counter);
+    engine->dispatchPendingMessages();
+    counter.count = 0;
+
+    block (blockSize, { keyDown (0, 1) });
+    engine->dispatchPendingMessages();
+    EXPECT_EQ (counter.count, 0);
+
+    engine->updateSampler();
+    engine->dispatchPendingMessages();
+    EXPECT_EQ (counter.count, 1);
+
+    engine->removeChangeListener (&counter);
+}
+
+TEST_F (MidiEngine, thePadPlayersSourceGetterHasNoSideEffects)
+{
+    make();
+    engine->setState (-1);
+    source().stateIndex = 9;   // as a block would see it mid-way through a selection
+    source().editedPadSource = nullptr;
+    source().padBank.getPad (9)->wholeFileMode = false;
+
+    EXPECT_EQ (engine->padSampler->sourceGetter(), source().padBank.getPad (9));
+    EXPECT_EQ (source().editedPadSource, nullptr);
+    EXPECT_FALSE (source().padBank.getPad (9)->wholeFileMode);
+}
+
+} // namespace

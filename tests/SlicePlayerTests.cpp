@@ -1,0 +1,671 @@
+#include "SlicePlayerTestSupport.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace player_test;
+
+namespace
+{
+
+constexpr int beat = 24000; // samples per beat at 120 bpm and 48 kHz
+
+std::vector<Event> from (const std::vector<Event>& events, juce::int64 sample)
+{
+    std::vector<Event> result;
+
+    for (const auto& e : events)
+        if (e.sample >= sample)
+            result.push_back (e);
+
+    return result;
+}
+
+//==============================================================================
+TEST (SlicePlayer, aNoteOnMidBlockStartsTheSliceOnItsSampleAndLaterNotesFollowAtTheirOffsets)
+{
+    Rig rig;
+    const auto events = rig.run (49 * 512, 512, { keyDown (100, 36) });
+
+    EXPECT_EQ (events, (std::vector<Event> { on (100, 68), off (100 + beat / 2, 68), on (100 + beat, 69) }));
+}
+
+TEST (SlicePlayer, aSecondNoteOnInOneBlockClosesTheFirstSlicesNotesBeforeItsOwnStart)
+{
+    Rig rig;
+    const auto events = rig.block (512, { keyDown (0, 36), keyDown (300, 37) });
+
+    EXPECT_EQ (events, (std::vector<Event> { on (0, 68), off (300, 68), on (300, 60) }));
+}
+
+struct MidBlockEventCase
+{
+    const char* name;
+    Input event;
+    std::vector<Event> expected;
+
+    friend void PrintTo (const MidBlockEventCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerMidBlock : public ::testing::TestWithParam<MidBlockEventCase>
+{
+};
+
+// Key 36 plays [8, 12) from sample 0: note 69 is due at 24000, which is offset
+// 448 of block 46. The event comes at offset 500 of that block.
+TEST_P (SlicePlayerMidBlock, theRunningSliceIsRenderedUpToTheEventThatCutsIt)
+{
+    Rig rig;
+    auto events = rig.run (46 * 512, 512, { keyDown (0, 36) });
+    const auto last = rig.block (512, { GetParam().event });
+    events.insert (events.end(), last.begin(), last.end());
+    const auto after = rig.run (4 * beat, 512);
+    events.insert (events.end(), after.begin(), after.end());
+
+    EXPECT_EQ (from (events, beat / 2), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SlicePlayerMidBlock,
+    ::testing::Values (
+        MidBlockEventCase { "retrigger", keyDown (500, 37),
+                            { off (12000, 68), on (24000, 69), off (24052, 69), on (24052, 60), off (24052 + 12000, 60),
+                              on (24052 + beat, 61), off (24052 + beat + 12000, 61), on (24052 + 2 * beat, 62),
+                              off (24052 + 2 * beat + 12000, 62), on (24052 + 3 * beat, 63),
+                              off (24052 + 3 * beat + 12000, 63), on (24052 + 4 * beat, 60) } },
+        MidBlockEventCase { "lastRelease", keyUp (500, 36), { off (12000, 68), on (24000, 69), off (24052, 69) } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SlicePlayer, releasingOneOfTwoHeldKeysKeepsPlayingAndReleasingTheOtherStopsAtItsSample)
+{
+    Rig rig;
+    auto events = rig.block (512, { keyDown (0, 37), keyDown (0, 36) });
+    auto more = rig.run (10 * 512, 512);
+    events.insert (events.end(), more.begin(), more.end());
+
+    more = rig.block (512, { keyUp (368, 37) }); // sample 6000
+    events.insert (events.end(), more.begin(), more.end());
+    more = rig.run (46 * 512, 512);              // up to sample 29696
+    events.insert (events.end(), more.begin(), more.end());
+    more = rig.block (512, { keyUp (304, 36) }); // sample 30000
+    events.insert (events.end(), more.begin(), more.end());
+    more = rig.run (3 * beat, 512);
+    events.insert (events.end(), more.begin(), more.end());
+
+    EXPECT_EQ (events, (std::vector<Event> { on (0, 68), off (12000, 68), on (24000, 69), off (30000, 69) }));
+    EXPECT_FALSE (rig.sampler.player.playing);
+}
+
+TEST (SlicePlayer, aFlushSendsExactlyTheOwedNoteOffsAtSampleZeroInNoteOnOrderAndStops)
+{
+    Rig rig;
+    rig.source.setClip ({ { 70, 8.0, 8.75 }, { 68, 8.0, 8.5 }, { 69, 9.0, 9.5 } }, 16.0);
+    rig.sampler.player.tryLoadSource();
+
+    rig.run (10 * 512, 512, { keyDown (0, 36) });
+    rig.sampler.flush = true;
+    const auto flushed = rig.block (512, { keyDown (10, 37) });
+
+    EXPECT_EQ (flushed, (std::vector<Event> { off (5120, 70), off (5120, 68) }));
+    EXPECT_FALSE (rig.sampler.flush.load());
+    EXPECT_FALSE (rig.sampler.player.playing);
+    EXPECT_TRUE (rig.sampler.bufferProcessor.heldNotes.isEmpty());
+    EXPECT_TRUE (rig.run (3 * beat, 512).empty());
+}
+
+TEST (SlicePlayer, whenBothPlayersFlushTheOneRunningSecondSendsWhatTheFirstLeftSounding)
+{
+    Rig rig;
+    lm::MidiSampler padSampler { rig.properties, [&rig] { return static_cast<lm::MidiSamplerSource*> (&rig.source); } };
+    padSampler.prepareToPlay (48000.0, 512);
+    padSampler.source = &rig.source;
+
+    auto twoPlayerBlock = [&] (std::vector<Input> input)
+    {
+        rig.prepareBlock (512, input);
+        rig.sampler.processBlock();
+        padSampler.processBlock();
+        return rig.collect (512);
+    };
+
+    EXPECT_EQ (twoPlayerBlock ({ keyDown (0, 36) }), (std::vector<Event> { on (0, 68) }));
+
+    rig.sampler.flush = true;
+    padSampler.flush = true;
+    EXPECT_EQ (twoPlayerBlock ({}), (std::vector<Event> { off (512, 68) }));
+}
+
+TEST (SlicePlayer, anInactivePlayerIgnoresNotesButKeepsItsBookkeeping)
+{
+    Rig rig;
+    rig.sampler.active = false;
+    rig.sampler.consumePendingChange();
+
+    EXPECT_TRUE (rig.run (2 * beat, 512, { keyDown (0, 36) }).empty());
+    EXPECT_FALSE (rig.sampler.player.playing);
+    EXPECT_EQ (rig.sampler.consumePendingChange(), nullptr);
+    EXPECT_EQ (rig.sampler.player.sliceEnd, 0.0);
+
+    // What the other player sends still counts as owed.
+    rig.prepareBlock (512, {});
+    rig.properties.outputMidi.addEvent (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 90), 7);
+    rig.sampler.processBlock();
+    rig.collect (512);
+
+    ASSERT_EQ (rig.sampler.bufferProcessor.noteOffManager.pendingNoteOffs.size(), 1);
+    EXPECT_EQ (rig.sampler.bufferProcessor.noteOffManager.pendingNoteOffs.getReference (0).message.getNoteNumber(), 50);
+}
+
+TEST (SlicePlayer, everyNoteOnAndNoteOffAsksForTheSourcesChangeBroadcast)
+{
+    Rig rig;
+    EXPECT_EQ (rig.sampler.consumePendingChange(), nullptr);
+
+    rig.block (512, { keyDown (10, 36) });
+    EXPECT_EQ (rig.sampler.consumePendingChange(), &rig.source);
+    EXPECT_EQ (rig.sampler.consumePendingChange(), nullptr);
+
+    rig.block (512, { keyUp (10, 36) });
+    EXPECT_EQ (rig.sampler.consumePendingChange(), &rig.source);
+}
+
+//==============================================================================
+struct TimingCase
+{
+    double sampleRate;
+    int blockSize;
+    int start;
+
+    friend void PrintTo (const TimingCase& c, std::ostream* os)
+    {
+        *os << c.sampleRate << " Hz, blocks of " << c.blockSize << ", key at " << c.start;
+    }
+};
+
+class SlicePlayerTiming : public ::testing::TestWithParam<TimingCase>
+{
+};
+
+// Key 39 loops [8, 9): note 68 sounds for the first half of every loop. An
+// event exactly on a block boundary may come one sample early (on the last
+// sample of the block before), and a note-off there may come twice; nothing
+// may come later, go missing or wander off.
+TEST_P (SlicePlayerTiming, aHeldLoopRepeatsOnTheSampleGridWhateverTheBlockSize)
+{
+    const auto [sampleRate, n, start] = GetParam();
+    const juce::int64 loop = juce::roundToInt (sampleRate / 2.0);
+
+    Rig rig (sampleRate, n);
+    const auto events = rig.run (3 * loop + loop / 4, n, { keyDown (start, 39) });
+
+    std::vector<juce::int64> expectedOns, expectedOffs, ons, offs;
+
+    // What is due on the run's last sample may come either way; leave it out.
+    const auto end = rig.now - 1;
+
+    for (juce::int64 k = 0; k < 4; ++k)
+    {
+        if (start + k * loop < end)
+            expectedOns.push_back (start + k * loop);
+
+        if (start + k * loop + loop / 2 < end)
+            expectedOffs.push_back (start + k * loop + loop / 2);
+    }
+
+    StreamState stream;
+
+    for (const auto& e : events)
+    {
+        ASSERT_EQ (e.note, 68) << e;
+        EXPECT_TRUE (stream.play (e)) << e;
+        auto& times = e.isNoteOn() ? ons : offs;
+
+        if (e.sample >= end)
+            continue;
+
+        if (times.empty() || times.back() < e.sample - 1)
+            times.push_back (e.sample);
+    }
+
+    ASSERT_EQ (ons.size(), expectedOns.size());
+    ASSERT_EQ (offs.size(), expectedOffs.size());
+
+    for (size_t i = 0; i < ons.size(); ++i)
+        EXPECT_TRUE (ons[i] == expectedOns[i] || ons[i] == expectedOns[i] - 1) << ons[i] << " for " << expectedOns[i];
+
+    for (size_t i = 0; i < offs.size(); ++i)
+        EXPECT_TRUE (offs[i] == expectedOffs[i] || offs[i] == expectedOffs[i] - 1) << offs[i] << " for " << expectedOffs[i];
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Grid, SlicePlayerTiming,
+    ::testing::Values (TimingCase { 44100.0, 1, 0 }, TimingCase { 44100.0, 64, 63 }, TimingCase { 44100.0, 511, 100 },
+                       TimingCase { 48000.0, 1, 0 }, TimingCase { 48000.0, 64, 63 }, TimingCase { 48000.0, 511, 100 },
+                       TimingCase { 96000.0, 1, 0 }, TimingCase { 96000.0, 64, 63 }, TimingCase { 96000.0, 511, 100 },
+                       // Wraps inside a block, one sample into a block, and on a block end.
+                       TimingCase { 48000.0, 512, 0 }, TimingCase { 48000.0, 23999, 0 },
+                       TimingCase { 48000.0, 24000, 0 }, TimingCase { 48000.0, 12000, 0 }),
+    [] (const auto& info)
+    {
+        return std::to_string ((int) info.param.sampleRate) + "Hz_" + std::to_string (info.param.blockSize)
+             + "_at_" + std::to_string (info.param.start);
+    });
+
+TEST (SlicePlayer, aHeldLoopStaysOnTheHostsSampleGridOverALongRun)
+{
+    // 97 bpm at 44.1 kHz: a beat is not a whole number of samples, and no block
+    // length is a whole number of beats.
+    Rig rig (44100.0, 512);
+    rig.sampler.tempo = 97.0;
+    const auto spb = 60.0 / 97.0 * 44100.0;
+    const auto loop = 4.0 * spb;
+
+    const auto events = noteOnsOf (rig.run ((juce::int64) (299.5 * loop), 512, { keyDown (0, 36) }));
+    int loops = 0;
+    double worst = 0.0;
+
+    // Each start may round either way, but never wanders further off.
+    for (const auto& e : events)
+        if (e.note == 68)
+            worst = juce::jmax (worst, std::abs ((double) e.sample - (double) loops++ * loop));
+
+    EXPECT_LE (worst, 1.0);
+    EXPECT_EQ (loops, 300);
+}
+
+class SlicePlayerLoopEnd : public ::testing::TestWithParam<int>
+{
+};
+
+// Note 90 starts on the last sample of the loop [8, 9) and is cut at the loop
+// end; note 91 is shorter than a sample. Neither may be left sounding.
+TEST_P (SlicePlayerLoopEnd, aNoteStartingOnTheLastSampleOfTheLoopIsNotLeftOn)
+{
+    const auto n = GetParam();
+    Rig rig (48000.0, n);
+    auto notes = beatMarkers();
+    notes.push_back ({ 90, 9.0 - 1.0 / beat, 9.25 });
+    notes.push_back ({ 91, 8.25, 8.25 });
+    rig.source.setClip (notes, 16.0);
+    rig.sampler.player.tryLoadSource();
+
+    const auto events = rig.run (4 * beat, n, { keyDown (0, 39) });
+    StreamState stream;
+    int starts90 = 0, starts91 = 0;
+
+    for (const auto& e : events)
+    {
+        EXPECT_TRUE (stream.play (e)) << "note-on of a note that was never closed: " << e;
+        starts90 += e.isNoteOn() && e.note == 90 ? 1 : 0;
+        starts91 += e.isNoteOn() && e.note == 91 ? 1 : 0;
+    }
+
+    EXPECT_EQ (starts90, 4);
+    EXPECT_EQ (starts91, 4);
+    EXPECT_EQ (stream.sounding.count ({ 1, 90 }), 0u);
+    EXPECT_EQ (stream.sounding.count ({ 1, 91 }), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, SlicePlayerLoopEnd, ::testing::Values (512, 12000, 24000));
+
+//==============================================================================
+struct VelocityCase
+{
+    const char* name;
+    int mode;
+    int input;
+    int file;
+    int expected;
+
+    friend void PrintTo (const VelocityCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerVelocity : public ::testing::TestWithParam<VelocityCase>
+{
+};
+
+TEST_P (SlicePlayerVelocity, renderedNoteOnsTakeTheVelocityOfTheMode)
+{
+    const auto& c = GetParam();
+    Rig rig;
+    rig.properties.velocityMode = c.mode;
+    rig.source.setClip ({ { 68, 8.0, 8.5, 1, c.file } }, 16.0);
+    rig.sampler.player.tryLoadSource();
+
+    EXPECT_EQ (noteOnsOf (rig.block (512, { keyDown (0, 36, c.input) })), (std::vector<Event> { on (0, 68, c.expected) }));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modes, SlicePlayerVelocity,
+    ::testing::Values (VelocityCase { "inputVelocity", 0, 100, 64, 100 },
+                       VelocityCase { "scaledByTheFile", 1, 100, 64, 50 },
+                       VelocityCase { "fullInputKeepsTheFileVelocity", 1, 127, 100, 100 },
+                       // A note-on of velocity 0 would be read as a note-off.
+                       VelocityCase { "aScaledProductRoundingToZeroStillSounds", 1, 1, 1, 1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+struct TranspositionCase
+{
+    const char* name;
+    int semitones;
+    std::vector<Event> expected;
+
+    friend void PrintTo (const TranspositionCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerTransposition : public ::testing::TestWithParam<TranspositionCase>
+{
+};
+
+// Key 42 plays [7, 9): note 67 at sample 0, note 68 one beat later.
+TEST_P (SlicePlayerTransposition, aNotePushedOutOfRangeIsSilencedAlone)
+{
+    Rig rig;
+    rig.sampler.player.transposition = GetParam().semitones;
+
+    EXPECT_EQ (noteOnsOf (rig.run (beat + 512, 512, { keyDown (0, 42) })), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SlicePlayerTransposition,
+    ::testing::Values (TranspositionCase { "up", 60, { on (0, 127) } },
+                       TranspositionCase { "down", -68, { on (beat, 0) } },
+                       TranspositionCase { "none", 0, { on (0, 67), on (beat, 68) } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SlicePlayer, freezeHoldsOnlyTheNotesStartingTheSliceUntilTheRelease)
+{
+    Rig rig;
+    rig.sampler.player.freeze = true;
+
+    auto events = rig.run (8 * beat, 512, { keyDown (0, 36) });
+    const auto release = rig.block (512, { keyUp (11, 36) });
+    events.insert (events.end(), release.begin(), release.end());
+
+    EXPECT_EQ (events, (std::vector<Event> { on (0, 68), off (8 * beat + 11, 68) }));
+}
+
+TEST (SlicePlayer, channelSumSendsEveryRenderedNoteOnChannelOne)
+{
+    Rig rig;
+    rig.source.setClip ({ { 68, 8.0, 8.5, 5 }, { 69, 9.0, 9.5, 16 } }, 16.0);
+    rig.sampler.player.tryLoadSource();
+    rig.sampler.player.channelSum = true;
+
+    EXPECT_EQ (rig.run (beat + 512, 512, { keyDown (0, 36) }),
+               (std::vector<Event> { on (0, 68), off (12000, 68), on (beat, 69) }));
+}
+
+TEST (SlicePlayer, theSameNoteTwiceAtOneSampleIsSentOnceAndDifferentNotesBoth)
+{
+    Rig rig;
+    rig.source.setClip ({ { 68, 8.0, 8.5 }, { 68, 8.0, 8.5, 1, 50 }, { 70, 8.0, 8.5 }, { 68, 8.0, 8.5, 2 } }, 16.0);
+    rig.sampler.player.tryLoadSource();
+
+    EXPECT_EQ (rig.run (beat / 2 + 512, 512, { keyDown (0, 36) }),
+               (std::vector<Event> { on (0, 68), on (0, 70), on (0, 68, 100, 2),
+                                     off (12000, 68), off (12000, 70), off (12000, 68, 2) }));
+}
+
+TEST (SlicePlayer, filtersSilenceTheirNotesWithoutTouchingTheSourcesFlags)
+{
+    Rig rig;
+    rig.source.setClip ({ { 68, 8.0, 8.5, 1, 100, 1 }, { 69, 8.0, 8.5, 3 }, { 70, 8.0, 8.5 } }, 16.0);
+    rig.sampler.player.tryLoadSource();
+    rig.source.trackFilters.parameters[1]->setValue (0.0f);
+    rig.source.channelFilters.parameters[2]->setValue (0.0f);
+
+    EXPECT_EQ (noteOnsOf (rig.block (512, { keyDown (0, 36) })), (std::vector<Event> { on (0, 70) }));
+
+    for (const auto& note : rig.source.clip.sequence.notes)
+    {
+        EXPECT_FALSE (note.filterProperties->noteOnFiltered);
+        EXPECT_FALSE (note.filterProperties->noteOffFiltered);
+    }
+}
+
+//==============================================================================
+struct TimeBaseCase
+{
+    const char* name;
+    double sampleRate;
+    double tempo;
+    double tempoFactor;
+    int key;
+    std::vector<Event> expected;
+
+    friend void PrintTo (const TimeBaseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerTimeBase : public ::testing::TestWithParam<TimeBaseCase>
+{
+};
+
+TEST_P (SlicePlayerTimeBase, neverYieldsANonFinitePosition)
+{
+    const auto& c = GetParam();
+    Rig rig (c.sampleRate);
+    rig.sampler.tempo = c.tempo;
+    rig.sampler.tempoFactor = c.tempoFactor;
+
+    EXPECT_EQ (noteOnsOf (rig.run (beat + 512, 512, { keyDown (0, c.key) })), c.expected);
+    EXPECT_TRUE (std::isfinite (rig.sampler.player.position));
+}
+
+constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+constexpr auto inf = std::numeric_limits<double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SlicePlayerTimeBase,
+    ::testing::Values (TimeBaseCase { "noSampleRate", 0.0, 120.0, 1.0, 36, {} },
+                       TimeBaseCase { "negativeSampleRate", -48000.0, 120.0, 1.0, 36, {} },
+                       TimeBaseCase { "zeroTempoFallsBackTo120", 48000.0, 0.0, 1.0, 36, { on (0, 68), on (beat, 69) } },
+                       TimeBaseCase { "negativeTempoFallsBackTo120", 48000.0, -90.0, 1.0, 36, { on (0, 68), on (beat, 69) } },
+                       TimeBaseCase { "nanTempoFallsBackTo120", 48000.0, nan, 1.0, 36, { on (0, 68), on (beat, 69) } },
+                       TimeBaseCase { "infiniteTempoFallsBackTo120", 48000.0, inf, 1.0, 36, { on (0, 68), on (beat, 69) } },
+                       TimeBaseCase { "nanTempoFactor", 48000.0, 120.0, nan, 36, { on (0, 68), on (beat, 69) } },
+                       TimeBaseCase { "zeroLengthSlice", 48000.0, 120.0, 1.0, 41, {} },
+                       TimeBaseCase { "noSlice", 48000.0, 120.0, 1.0, 40, {} }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SlicePlayer, aZeroLengthSliceParksThePositionOnItsStart)
+{
+    Rig rig;
+    rig.run (4 * 512, 512, { keyDown (0, 41) });
+    EXPECT_EQ (rig.sampler.player.position, 8.0);
+}
+
+TEST (SlicePlayer, aBlockWithoutSamplesWritesNothingAndLeavesAFlushForTheNextBlock)
+{
+    Rig rig;
+    rig.run (4 * 512, 512, { keyDown (0, 36) });
+    rig.sampler.flush = true;
+
+    EXPECT_TRUE (rig.block (0, { keyDown (0, 37) }).empty());
+    EXPECT_TRUE (rig.sampler.flush.load());
+    EXPECT_EQ (rig.block (512), (std::vector<Event> { off (2048, 68) }));
+}
+
+TEST (SlicePlayer, aBlockLongerThanAnnouncedAndLateInputStayInsideTheBlock)
+{
+    Rig rig (48000.0, 64);
+    auto events = rig.block (4096, { keyDown (0, 39), keyDown (9000, 39) });
+    EXPECT_EQ (events, (std::vector<Event> { on (0, 68), off (4095, 68), on (4095, 68) }));
+
+    events = rig.run (3 * beat, 4096);
+    ASSERT_FALSE (events.empty());
+    EXPECT_EQ (events.front(), off (4095 + 12000, 68));
+}
+
+TEST (SlicePlayer, aNoteOffWithNoKeyHeldLeavesTheCountAtZero)
+{
+    Rig rig;
+    rig.block (512, { keyDown (0, 36) });
+    EXPECT_EQ (rig.block (512, { keyUp (100, 36), keyUp (200, 36) }), (std::vector<Event> { off (612, 68) }));
+    EXPECT_TRUE (rig.sampler.bufferProcessor.heldNotes.isEmpty());
+
+    // Had the count gone below zero, this release would not stop playback.
+    rig.block (512, { keyDown (0, 36) });
+    EXPECT_EQ (rig.block (512, { keyUp (10, 36) }), (std::vector<Event> { off (1546, 68) }));
+    EXPECT_TRUE (rig.run (2 * beat, 512).empty());
+}
+
+TEST (SlicePlayer, moreNoteOnsInOneBlockThanRangesStillCloseEveryNote)
+{
+    Rig rig;
+    std::vector<Input> input;
+
+    for (int i = 0; i < 300; ++i)
+        input.push_back (keyDown (i, i % 2 == 0 ? 37 : 39));
+
+    StreamState stream;
+
+    for (const auto& e : rig.block (512, input))
+        stream.play (e);
+
+    EXPECT_EQ (rig.sampler.bufferProcessor.heldNotes.size(), 300);
+
+    std::vector<Input> releases;
+
+    for (int i = 0; i < 300; ++i)
+        releases.push_back (keyUp (100, 37));
+
+    for (const auto& e : rig.block (512, releases))
+        stream.play (e);
+
+    EXPECT_TRUE (stream.sounding.empty());
+    EXPECT_FALSE (rig.sampler.player.playing);
+}
+
+//==============================================================================
+TEST (SlicePlayer, aSliceSetOnTheMessageThreadTakesEffectWholeAtTheNextBlock)
+{
+    Rig rig;
+    rig.properties.isCombinedMode = false;
+    rig.block (512, { keyDown (0, 37) });
+
+    auto select = juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100);
+    rig.sampler.updateSlice (select);
+
+    EXPECT_EQ (rig.sampler.getDisplaySlice().start, 8.0);
+    EXPECT_EQ (rig.sampler.getDisplaySlice().end, 12.0);
+    EXPECT_EQ (rig.sampler.player.sliceStart, 0.0);
+
+    rig.block (512);
+    EXPECT_EQ (rig.sampler.player.sliceStart, 8.0);
+    EXPECT_EQ (rig.sampler.player.sliceEnd, 12.0);
+
+    // Taken once: a later note-on's own slice is not overwritten by it again.
+    rig.block (512, { keyDown (0, 37) });
+    rig.block (512);
+    EXPECT_EQ (rig.sampler.player.sliceStart, 0.0);
+    EXPECT_EQ (rig.sampler.player.sliceEnd, 4.0);
+
+    // Outside combined mode anything but a note-on selects no slice.
+    auto release = juce::MidiMessage::noteOff (1, 36);
+    rig.sampler.updateSlice (release);
+    rig.block (512);
+    EXPECT_TRUE (rig.sampler.getDisplaySlice().isNone());
+    EXPECT_EQ (rig.sampler.player.sliceStart, -1.0);
+    EXPECT_EQ (rig.sampler.player.sliceEnd, -1.0);
+}
+
+TEST (SlicePlayer, aReloadPlaysFromTheNextBlockAndWithoutASourceTheClipStays)
+{
+    lm::MidiMapping mapping;
+    FakeSource source { mapping };
+    lm::ProcessorProperties properties;
+    properties.sampleRate = 48000.0;
+    bool available = true;
+    lm::MidiSampler sampler { properties, [&] { return available ? static_cast<lm::MidiSamplerSource*> (&source) : nullptr; } };
+    sampler.prepareToPlay (48000.0, 512);
+    sampler.source = &source;
+    sampler.active = true;
+    sampler.player.tryLoadSource();
+
+    auto firstNoteOf = [&] (std::vector<juce::MidiMessage> input)
+    {
+        properties.buffer.setSize (1, 512);
+        properties.inputMidi.clear();
+        properties.outputMidi.clear();
+
+        for (auto& m : input)
+            properties.inputMidi.addEvent (m, 0);
+
+        sampler.processBlock();
+        int note = -1;
+
+        for (const auto m : properties.outputMidi)
+            if (note < 0 && (m.data[0] & 0xf0) == 0x90)
+                note = m.data[1];
+
+        return note;
+    };
+
+    const auto key = juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100);
+    source.setClip ({ { 90, 8.0, 8.5 } }, 16.0);
+    available = false;
+    sampler.player.tryLoadSource();
+    EXPECT_EQ (firstNoteOf ({ key }), 68);
+    EXPECT_EQ (sampler.player.loadedMidi.sequence.notes.size(), 16);
+
+    available = true;
+    sampler.player.tryLoadSource();
+    EXPECT_EQ (sampler.player.loadedMidi.sequence.notes.size(), 1);
+    EXPECT_EQ (firstNoteOf ({ key }), 90);
+}
+
+TEST (SlicePlayerParts, aRangeEndingBeforeItsStartIsEmptyAtItsStart)
+{
+    const lm::RangedMidiBuffer range (300, -1, {});
+    EXPECT_EQ (range.startSample, 300);
+    EXPECT_EQ (range.endSample, 300);
+}
+
+TEST (SlicePlayerParts, aNewContextIsCombinedModeAt44100WithVelocityModeOneAndEmptyBuffers)
+{
+    const lm::ProcessorProperties properties;
+    EXPECT_EQ (properties.sampleRate, 44100.0);
+    EXPECT_EQ (properties.velocityMode.load(), 1);
+    EXPECT_TRUE (properties.isCombinedMode.load());
+    EXPECT_TRUE (properties.inputMidi.isEmpty());
+    EXPECT_TRUE (properties.outputMidi.isEmpty());
+    EXPECT_TRUE (properties.controllerMidi.isEmpty());
+}
+
+struct DuplicateCase
+{
+    const char* name;
+    juce::MidiMessage second;
+    int sample;
+    int expectedEvents;
+
+    friend void PrintTo (const DuplicateCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TrackMidiBufferDuplicates : public ::testing::TestWithParam<DuplicateCase>
+{
+};
+
+TEST_P (TrackMidiBufferDuplicates, refusesOnlyTheSameNoteEventAtTheSameSample)
+{
+    lm::TrackMidiBuffer buffer;
+    buffer.addEventIfNotAlreadyThere ({ juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100), nullptr, nullptr }, 10);
+    buffer.addEventIfNotAlreadyThere ({ juce::MidiMessage::noteOff (3, 60), nullptr, nullptr }, 20);
+    buffer.addEventIfNotAlreadyThere ({ GetParam().second, nullptr, nullptr }, GetParam().sample);
+
+    EXPECT_EQ (buffer.getNumEvents(), GetParam().expectedEvents);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, TrackMidiBufferDuplicates,
+    ::testing::Values (DuplicateCase { "sameNoteOnOtherVelocity", juce::MidiMessage::noteOn (3, 60, (juce::uint8) 5), 10, 2 },
+                       DuplicateCase { "velocityZeroNoteOnIsTheSameNoteOff", juce::MidiMessage (0x92, 60, 0), 20, 2 },
+                       DuplicateCase { "otherSample", juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100), 11, 3 },
+                       DuplicateCase { "otherChannel", juce::MidiMessage::noteOn (4, 60, (juce::uint8) 100), 10, 3 },
+                       DuplicateCase { "otherNote", juce::MidiMessage::noteOn (3, 61, (juce::uint8) 100), 10, 3 },
+                       DuplicateCase { "otherKind", juce::MidiMessage::noteOff (3, 60), 10, 3 },
+                       DuplicateCase { "notANote", juce::MidiMessage::controllerEvent (3, 60, 100), 10, 3 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace
