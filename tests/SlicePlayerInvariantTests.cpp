@@ -3,7 +3,7 @@
 //
 // The allocation count comes from replacing the global allocation functions
 // of this test program: operator new and delete everywhere, and, with glibc
-// and no address sanitizer (which owns malloc itself), malloc, calloc, realloc
+// and no address or thread sanitizer (which own malloc themselves), malloc, calloc, realloc
 // and free as well, since juce::Array and juce::MidiBuffer grow through
 // malloc. They count only while the flag of the calling thread is set, which
 // these tests set around processBlock calls alone.
@@ -57,12 +57,12 @@ void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
 void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
 
 #if defined (__has_feature)
- #if __has_feature (address_sanitizer)
+ #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
   #define MORVIX_TEST_ASAN 1
  #endif
 #endif
 
-#if defined (__SANITIZE_ADDRESS__)
+#if defined (__SANITIZE_ADDRESS__) || defined (__SANITIZE_THREAD__)
  #define MORVIX_TEST_ASAN 1
 #endif
 

@@ -120,11 +120,11 @@ void MidiProcessor::prepareToPlay (double sampleRate, int blockSize)
     padSampler->prepareToPlay (sampleRate, size);
     combinedSampler->prepareToPlay (sampleRate, size);
 
-    // The output and the block result trade storage every block, so both get
-    // room for what both players and the control changes may add.
     for (auto* buffer : { &properties.inputMidi, &properties.controllerMidi, &filteredInput })
         buffer->ensureSize (bytes);
 
+    // The output and the block result trade storage every block, so both get
+    // room for what both players and the control changes may add.
     for (auto* buffer : { &properties.outputMidi, &blockResult })
         buffer->ensureSize (3 * bytes);
 

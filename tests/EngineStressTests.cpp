@@ -1,0 +1,266 @@
+// One thread plays blocks without pause while this (message) thread does what
+// the editor and the timer do to a running engine: select pads, reload, load
+// files into pads, turn parameters, edit the mapping, preview pads, flush. Run
+// it under ThreadSanitizer to see the hand-over between the two threads hold;
+// without it, it still checks that every event stays inside its block.
+#include "PadSourceTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+
+using namespace pad_test;
+
+constexpr double sampleRate = 48000.0;
+constexpr int preparedBlockSize = 256;
+constexpr int messageThreadSteps = 600;
+constexpr int numPadsUsed = 10;
+
+juce::MidiFile stressFile (int seed)
+{
+    juce::Random random (seed);
+    juce::MidiMessageSequence track;
+
+    for (int i = 0; i < 120; ++i)
+    {
+        const auto start = random.nextInt (64) * 0.125;
+        const auto note = 30 + random.nextInt (70);
+        const auto channel = 1 + random.nextInt (3);
+        track.addEvent (stamped (juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (126))), start));
+        track.addEvent (stamped (juce::MidiMessage::noteOff (channel, note), start + 0.05 + random.nextInt (8) * 0.125));
+    }
+
+    track.addEvent (stamped (juce::MidiMessage::endOfTrack(), 8.0));
+    track.updateMatchedPairs();
+    return testing_support::makeMidiFile (fileTicks, { track });
+}
+
+// The audio thread: blocks of varying length (an empty one and one longer than
+// announced now and then) with host notes, control changes and clock.
+class AudioThread
+{
+public:
+    explicit AudioThread (lm::MidiProcessor& engineToPlay) : engine (engineToPlay) {}
+
+    ~AudioThread() { stop(); }
+
+    void start() { thread = std::thread ([this] { run(); }); }
+
+    void stop()
+    {
+        running = false;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocksPlayed { 0 };
+    std::atomic<int> eventsOutsideTheirBlock { 0 };
+
+private:
+    void run()
+    {
+        juce::Random random (7);
+        juce::AudioBuffer<float> audio (2, 2 * preparedBlockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+
+        while (running.load())
+        {
+            const auto choice = random.nextInt (40);
+            const auto n = choice == 0 ? 0 : choice == 1 ? preparedBlockSize + 100 : 128;
+
+            midi.clear();
+            addInput (random, midi, juce::jmax (1, n));
+            audio.setSize (2, n, false, false, true);
+
+            engine.processBlock (audio, midi);
+
+            for (const auto event : midi)
+                if (event.samplePosition < 0 || event.samplePosition >= juce::jmax (1, n))
+                    ++eventsOutsideTheirBlock;
+
+            ++blocksPlayed;
+        }
+    }
+
+    void addInput (juce::Random& random, juce::MidiBuffer& midi, int n)
+    {
+        for (int i = random.nextInt (4); --i >= 0;)
+        {
+            const auto sample = random.nextInt (n);
+            const auto key = random.nextInt (12);
+
+            switch (random.nextInt (6))
+            {
+                case 0:
+                case 1:  midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) (1 + random.nextInt (126))), sample); break;
+                case 2:
+                case 3:  midi.addEvent (juce::MidiMessage::noteOff (1, key), sample); break;
+                case 4:  midi.addEvent (juce::MidiMessage::controllerEvent (1, key, random.nextInt (128)), sample); break;
+                default: midi.addEvent (juce::MidiMessage::midiClock(), sample); break;
+            }
+        }
+    }
+
+    lm::MidiProcessor& engine;
+    std::thread thread;
+    std::atomic<bool> running { true };
+};
+
+class EngineStress : public ::testing::Test
+{
+protected:
+    EngineStress()
+    {
+        lm::ProductFolders::setVolumeParents ({});
+
+        const auto buses = lm::MidiProcessor::BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+        engine = std::make_unique<lm::MidiProcessor> ("Morvix2", buses, true, false);
+        engine->properties.sampleRate = sampleRate;
+        engine->properties.positionTempo = 120.0;
+        engine->prepareToPlay (sampleRate, preparedBlockSize);
+
+        folder = testing_support::freshFolder ("stress-" + currentTestName());
+
+        for (int i = 0; i < 3; ++i)
+            files.add (writeMidi (folder.getChildFile ("stress" + juce::String (i) + ".mid"), stressFile (i)).getFullPathName());
+
+        for (int pad = 0; pad < numPadsUsed; ++pad)
+            loadPad (pad, files[pad % files.size()]);
+
+        engine->setState (2);
+        engine->reloadGlobalAsYouWere();
+        engine->updateSampler();
+    }
+
+    ~EngineStress() override
+    {
+        engine.reset();
+        lm::ProductFolders::useDefaultVolumeParents();
+    }
+
+    lm::MultiMidiSamplerSource& source() { return *engine->combinedSource; }
+
+    lm::MidiSamplerSource& pad (int index) { return *source().padBank.getPad (index); }
+
+    void loadPad (int index, const juce::String& path)
+    {
+        source().padBank.applyMidiPath (index, path, nullptr);
+        pad (index).updateSlicer();
+    }
+
+    // One thing the editor, a pad's timer or the engine's timer does.
+    void messageThreadStep (juce::Random& random)
+    {
+        const auto anyPad = random.nextInt (numPadsUsed);
+
+        switch (random.nextInt (14))
+        {
+            case 0:  engine->setState (random.nextInt (numPadsUsed + 2) - 1); break;
+            case 1:  engine->reloadGlobalAsYouWere(); break;
+            case 2:  loadPad (anyPad, files[random.nextInt (files.size())]); break;
+            case 3:  turnPadParameters (pad (anyPad), random); break;
+            case 4:  turnGlobalParameters (random); break;
+            case 5:  editMapping (random); break;
+            case 6:  source().previewedPadIndex = random.nextInt (numPadsUsed + 1) - 1; break;
+            case 7:  previewKey (random); break;
+            case 8:  engine->padSampler->flush = true; engine->combinedSampler->flush = true; break;
+            case 9:  engine->engineEnabled = random.nextInt (4) != 0; break;
+            case 10: engine->properties.positionTempo = 60.0 + random.nextInt (120); break;
+            case 11: pad (anyPad).updateSlicer(); break;
+            case 12: source().getProcessableMidi(); break;
+            default: engine->updateSampler(); break;
+        }
+    }
+
+    void turnPadParameters (lm::MidiSamplerSource& p, juce::Random& random)
+    {
+        p.singleSliceSize->setValue ((float) (1 + random.nextInt (8)) * 0.5f);
+        p.singleSliceShift->setValue ((float) random.nextInt (4) * 0.25f);
+        p.singleSliceBank->setValue ((float) random.nextInt (2));
+        p.singleSliceTempo->setValue (0.5f + (float) random.nextInt (4) * 0.5f);
+        p.singleTransposeSemitones->setValue ((float) (random.nextInt (25) - 12));
+        p.singleSliceLoopX->setValue ((float) (1 + random.nextInt (3)));
+        p.freezeModeEnabled->setValue (random.nextBool() ? 1.0f : 0.0f);
+        p.needsSliceUpdate = true;
+    }
+
+    void turnGlobalParameters (juce::Random& random)
+    {
+        source().useChannelSum->setValue (random.nextBool() ? 1.0f : 0.0f);
+        source().useInputVelocity->setValue (random.nextBool() ? 1.0f : 0.0f);
+        source().customBaseTempo->setValue ((float) (40 + random.nextInt (200)));
+        source().useCustomBaseTempo->setValue (random.nextBool() ? 1.0f : 0.0f);
+        source().useInternalSound->setValue (random.nextBool() ? 1.0f : 0.0f);
+        engine->updateSampler();
+        engine->valueChanged (engine->internalSound);
+    }
+
+    void editMapping (juce::Random& random)
+    {
+        auto& mapping = source().mapping;
+
+        if (random.nextInt (10) == 0)
+        {
+            mapping.loadDefault();
+            return;
+        }
+
+        if (random.nextInt (10) == 0)
+        {
+            mapping.slots.removeRange (random.nextInt (mapping.size() + 1), 40);
+            return;
+        }
+
+        if (auto* slot = mapping.getSlot (random.nextInt (numPadsUsed + 2)))
+        {
+            slot->midiTrigger = random.nextInt (12);
+            slot->enabled = random.nextInt (5) != 0;
+            slot->indexShift = random.nextInt (5) - 2;
+        }
+    }
+
+    void previewKey (juce::Random& random)
+    {
+        const auto key = random.nextInt (12);
+
+        if (random.nextBool())
+            engine->keyboardState.noteOn (1, key, 0.7f);
+        else
+            engine->keyboardState.noteOff (1, key, 0.0f);
+    }
+
+    std::unique_ptr<lm::MidiProcessor> engine;
+    juce::File folder;
+    juce::StringArray files;
+};
+
+TEST_F (EngineStress, blocksRunSafelyWhileTheMessageThreadReloadsSelectsAndEdits)
+{
+    AudioThread audioThread (*engine);
+    audioThread.start();
+
+    juce::Random random (11);
+
+    for (int step = 0; step < messageThreadSteps; ++step)
+    {
+        messageThreadStep (random);
+        std::this_thread::yield();
+    }
+
+    // Let the blocks see the last changes before stopping.
+    const auto played = audioThread.blocksPlayed.load();
+
+    while (audioThread.blocksPlayed.load() < played + 50)
+        std::this_thread::yield();
+
+    audioThread.stop();
+
+    EXPECT_GT (audioThread.blocksPlayed.load(), 0);
+    EXPECT_EQ (audioThread.eventsOutsideTheirBlock.load(), 0);
+}
+
+} // namespace
