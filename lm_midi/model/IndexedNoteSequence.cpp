@@ -304,10 +304,18 @@ void IndexedNoteSequence::mergeIndices (int firstBucket, int lastBucket, juce::A
     const auto from = juce::jlimit (0, count - 1, firstBucket);
     const auto to = juce::jmax (from, juce::jmin (lastBucket, count - 1));
 
+    // A note is listed in a contiguous run of buckets, each list ascending. So
+    // a position in bucket k was already taken exactly when it is also listed
+    // in bucket k - 1 of the range: a binary search there, instead of scanning
+    // the result, keeps a crowded window from costing the square of its notes.
     for (int k = from; k <= to; ++k)
+    {
+        const auto* previous = k > from ? &buckets.getReference (k - 1) : nullptr;
+
         for (const auto position : buckets.getReference (k))
-            if (! result.contains (position))
+            if (previous == nullptr || ! std::binary_search (previous->begin(), previous->end(), position))
                 result.add (position);
+    }
 }
 
 NoteSequence IndexedNoteSequence::slice (double from, double to) const
