@@ -8,8 +8,19 @@ namespace lm
 // A MIDI message compared only by what identifies a sounding note: its channel
 // and its note number. Velocity, kind and time stamp are ignored, so a note-off
 // finds the entry its note-on left.
+//
+// The note-off bookkeeping searches lists of these on every message a block
+// sends, so the identity is worked out once, when the wrapper is made, and a
+// comparison is one integer compare.
 struct ChannelNoteNumberMidiMessageWrapper
 {
+    ChannelNoteNumberMidiMessageWrapper() = default;
+
+    ChannelNoteNumberMidiMessageWrapper (const juce::MidiMessage& m)
+        : message (m), identity (identityOf (m))
+    {
+    }
+
     juce::MidiMessage message;
 
     // The second byte; 0 for a message that has none.
@@ -20,14 +31,21 @@ struct ChannelNoteNumberMidiMessageWrapper
 
     bool operator== (const ChannelNoteNumberMidiMessageWrapper& other) const noexcept
     {
-        return message.getChannel() == other.message.getChannel()
-            && noteByteOf (message) == noteByteOf (other.message);
+        return identity == other.identity;
     }
 
     bool operator!= (const ChannelNoteNumberMidiMessageWrapper& other) const noexcept
     {
         return ! operator== (other);
     }
+
+private:
+    static int identityOf (const juce::MidiMessage& m) noexcept
+    {
+        return m.getChannel() * 256 + noteByteOf (m);
+    }
+
+    int identity = identityOf (juce::MidiMessage());
 };
 
 } // namespace lm
