@@ -23,13 +23,13 @@ run_ctest build/release
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 scripts/configure.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DMORVIX_SANITIZE=address,undefined
-cmake --build build/sanitize --target morvix_tests
+cmake --build build/sanitize --target morvix_tests morvix_race_tests
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run_ctest build/sanitize
 
 echo "== ThreadSanitizer build and the tests that race the audio thread against the message thread"
 scripts/configure.sh build/tsan -DCMAKE_BUILD_TYPE=Debug -DMORVIX_SANITIZE=thread
-cmake --build build/tsan --target morvix_tests
+cmake --build build/tsan --target morvix_race_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-(cd build/tsan && ctest --output-on-failure --no-tests=error -j "$jobs" -R 'RealtimeHandOver|EngineStress')
+(cd build/tsan && ctest --output-on-failure --no-tests=error -j "$jobs")
