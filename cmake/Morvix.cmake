@@ -1,5 +1,17 @@
 # Settings shared by both deliverables.
 
+# Data files compiled into both deliverables byte for byte (MorvixData.h).
+function (morvix_add_resources)
+    juce_add_binary_data (MorvixResources
+        HEADER_NAME MorvixData.h
+        NAMESPACE MorvixData
+        SOURCES
+            resources/chords/ChordAliases.json
+            resources/chords/ChordDegrees.json)
+    # Linked into the VST 2 shared object as well.
+    set_target_properties (MorvixResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
+endfunction()
+
 set (MORVIX_WARNINGS -Wall -Wextra -Wno-dangling-pointer)
 
 function (morvix_configure_plugin target)
@@ -24,6 +36,7 @@ function (morvix_configure_plugin target)
         PRIVATE
             juce::juce_audio_utils
         PUBLIC
+            MorvixResources
             juce::juce_recommended_config_flags)
 
     # fst's header carries #warning lines about its own reverse engineering.

@@ -16,6 +16,10 @@
 #include "model/NoteSequence.cpp"
 #include "model/IndexedNoteSequence.cpp"
 #include "model/MidiFunctions.cpp"
+#include "model/MidiPitchUtils.cpp"
+#include "model/ChordTypeToIntervalArray.cpp"
+#include "model/ChordTokenizerFunctions.cpp"
+#include "model/ChordTokenizer.cpp"
 
 // Engine: pads
 #include "engine/AtomicShortMessage.cpp"
@@ -41,7 +45,9 @@
 
 // Engine: players and the preview synthesiser
 #include "engine/NoteOffManager.cpp"
+#include "engine/MidiBufferAppender.cpp"
 #include "engine/TrackMidiBuffer.cpp"
+#include "engine/ClipWindowIndex.cpp"
 #include "engine/LoadedClip.cpp"
 #include "engine/MidiPlayerProcessor.cpp"
 #include "engine/MidiSampler.cpp"
@@ -54,3 +60,9 @@
 
 // Engine: the MIDI engine
 #include "engine/MidiProcessor.cpp"
+
+// Engine: presets and the plug-in processor
+#include "engine/MPresetManager.cpp"
+#include "engine/MorvixMappingPresetManager.cpp"
+#include "engine/MorvixPresetManager.cpp"
+#include "engine/MorvixMixerProcessor.cpp"

@@ -38,6 +38,10 @@
 #include "model/NoteSequence.h"
 #include "model/IndexedNoteSequence.h"
 #include "model/MidiFunctions.h"
+#include "model/MidiPitchUtils.h"
+#include "model/ChordTypeToIntervalArray.h"
+#include "model/ChordTokenizerFunctions.h"
+#include "model/ChordTokenizer.h"
 
 // Engine: pads
 #include "engine/SliceRange.h"
@@ -67,11 +71,14 @@
 // Engine: players and the preview synthesiser
 #include "engine/ChannelNoteNumberMidiMessageWrapper.h"
 #include "engine/NoteOffManager.h"
+#include "engine/MidiBufferAppender.h"
 #include "engine/RangedMidiBuffer.h"
 #include "engine/MidiBufferProcessor.h"
 #include "engine/ProcessorProperties.h"
 #include "engine/TrackMidiBuffer.h"
 #include "engine/Transport.h"
+#include "engine/RenderNote.h"
+#include "engine/ClipWindowIndex.h"
 #include "engine/LoadedClip.h"
 #include "engine/MidiPlayerProcessor.h"
 #include "engine/MidiSampler.h"
@@ -84,3 +91,9 @@
 
 // Engine: the MIDI engine
 #include "engine/MidiProcessor.h"
+
+// Engine: presets and the plug-in processor
+#include "engine/MPresetManager.h"
+#include "engine/MorvixMappingPresetManager.h"
+#include "engine/MorvixPresetManager.h"
+#include "engine/MorvixMixerProcessor.h"

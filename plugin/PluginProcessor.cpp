@@ -1,13 +1,8 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 
-#include "../lm_midi/lm_midi.h"
-
-const juce::Identifier MorvixAudioProcessor::stateTag { "Morvix2" };
-
 MorvixAudioProcessor::MorvixAudioProcessor()
-    : juce::AudioProcessor (makeBusesProperties()),
-      state (stateTag)
+    : lm::MorvixMixerProcessor ("Morvix2", makeBusesProperties())
 {
 }
 
@@ -29,7 +24,10 @@ const juce::String MorvixAudioProcessor::getName() const
     return JucePlugin_Name;
 }
 
-void MorvixAudioProcessor::prepareToPlay (double, int) {}
+void MorvixAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    lm::MorvixMixerProcessor::prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
+}
 
 void MorvixAudioProcessor::releaseResources() {}
 
@@ -45,23 +43,15 @@ bool MorvixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) co
    #endif
 }
 
-void MorvixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void MorvixAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
-    buffer.clear();
+    lm::MorvixMixerProcessor::processBlock (buffer, midiMessages);
 }
 
 double MorvixAudioProcessor::getTailLengthSeconds() const { return 0.0; }
 bool MorvixAudioProcessor::acceptsMidi() const { return true; }
 bool MorvixAudioProcessor::producesMidi() const { return true; }
-
-bool MorvixAudioProcessor::isMidiEffect() const
-{
-   #if JucePlugin_IsMidiEffect
-    return true;
-   #else
-    return false;
-   #endif
-}
+bool MorvixAudioProcessor::isMidiEffect() const { return lm::MorvixMixerProcessor::isMidiEffect(); }
 
 juce::AudioProcessorEditor* MorvixAudioProcessor::createEditor()
 {
@@ -75,22 +65,6 @@ int MorvixAudioProcessor::getCurrentProgram() { return 0; }
 void MorvixAudioProcessor::setCurrentProgram (int) {}
 const juce::String MorvixAudioProcessor::getProgramName (int) { return {}; }
 void MorvixAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-void MorvixAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    copyXmlToBinary (state, destData);
-}
-
-void MorvixAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    // A chunk that does not hold our state leaves an empty one.
-    auto restored = getXmlFromBinary (data, sizeInBytes);
-
-    if (restored != nullptr && restored->hasTagName (state.getTagName()))
-        state = *restored;
-    else
-        state = juce::XmlElement (stateTag);
-}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -2,10 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-// The processor that hosts create. Until the engine lands it passes the host's
-// MIDI through unchanged; it already carries the deliverable's identity: name,
-// buses, MIDI-effect flag, and a state chunk holding its (still empty) state.
-class MorvixAudioProcessor : public juce::AudioProcessor
+#include "../lm_midi/lm_midi.h"
+
+// The processor that hosts create: the deliverable's identity (name, buses,
+// MIDI-effect flag) and its editor. Everything else is the mixer processor's.
+class MorvixAudioProcessor : public lm::MorvixMixerProcessor
 {
 public:
     MorvixAudioProcessor();
@@ -18,7 +19,7 @@ public:
     void releaseResources() override;
     bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 
-    using juce::AudioProcessor::processBlock;
+    using lm::MorvixMixerProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
 
     double getTailLengthSeconds() const override;
@@ -35,12 +36,6 @@ public:
     const juce::String getProgramName (int index) override;
     void changeProgramName (int index, const juce::String& newName) override;
 
-    void getStateInformation (juce::MemoryBlock& destData) override;
-    void setStateInformation (const void* data, int sizeInBytes) override;
-
 private:
-    static const juce::Identifier stateTag;
-    juce::XmlElement state;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MorvixAudioProcessor)
 };

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -210,4 +211,103 @@ TEST (GuardedXml, a_tag_is_compared_ignoring_case_and_null_never_matches)
     EXPECT_TRUE (lm::GuardedXml::hasTagIgnoringCase (&element, "STATE"));
     EXPECT_FALSE (lm::GuardedXml::hasTagIgnoringCase (&element, "States"));
     EXPECT_FALSE (lm::GuardedXml::hasTagIgnoringCase (nullptr, "State"));
+}
+
+//==============================================================================
+namespace
+{
+
+juce::String repeated (const char* piece, int times)
+{
+    juce::String result;
+    result.preallocateBytes ((size_t) times * std::strlen (piece) + 1);
+
+    for (int i = 0; i < times; ++i)
+        result << piece;
+
+    return result;
+}
+
+juce::String nestedElements (int depth)
+{
+    return repeated ("<a>", depth) + repeated ("</a>", depth);
+}
+
+constexpr int depthLimit = lm::GuardedXml::maxNestingDepth;
+
+} // namespace
+
+TEST (GuardedXmlDocument, nesting_up_to_the_limit_parses_and_one_level_more_yields_nothing)
+{
+    const auto atLimit = lm::GuardedXml::parseUntrustedDocument (nestedElements (depthLimit));
+    ASSERT_NE (atLimit, nullptr);
+
+    int depth = 0;
+
+    for (auto* e = atLimit.get(); e != nullptr; e = e->getFirstChildElement())
+        ++depth;
+
+    EXPECT_EQ (depth, depthLimit);
+    EXPECT_EQ (lm::GuardedXml::parseUntrustedDocument (nestedElements (depthLimit + 1)), nullptr);
+}
+
+TEST (GuardedXmlDocument, self_closing_siblings_and_the_declaration_do_not_count_as_nesting)
+{
+    const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <r>" + repeated ("<s v=\"1\"/>", 10000) + "</r>";
+    const auto parsed = lm::GuardedXml::parseUntrustedDocument (text);
+
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getNumChildElements(), 10000);
+}
+
+TEST (GuardedXmlDocument, comments_cdata_instructions_references_and_quoted_markup_within_the_limit_still_parse)
+{
+    // Everything JUCE's reader accepts around the elements, nested to the limit.
+    const auto text = "<?xml version=\"1.0\"?> <!-- a </note> --> <r v=\"a/&gt;b &amp; it's\" w='say \"hi\"'>"
+                      "<?pi </r> ?><![CDATA[</r> <x>]]>/> &lt;/r&gt; &#60; &#x3c;"
+                      + nestedElements (depthLimit - 1) + "</r>";
+    const auto parsed = lm::GuardedXml::parseUntrustedDocument (text);
+
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getStringAttribute ("v"), "a/>b & it's");
+    EXPECT_EQ (parsed->getStringAttribute ("w"), "say \"hi\"");
+    EXPECT_NE (parsed->getChildByName ("a"), nullptr);
+}
+
+struct HiddenDepthCase
+{
+    const char* name;
+    juce::String before;  // placed inside the root, ahead of the nesting
+
+    friend void PrintTo (const HiddenDepthCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GuardedXmlHiddenDepth : public ::testing::TestWithParam<HiddenDepthCase> {};
+
+// JUCE's reader recurses once per level, so a deep enough document exhausts the
+// stack; markup that JUCE reads as something other than closing tags must not
+// let a document past the depth limit.
+TEST_P (GuardedXmlHiddenDepth, closing_tags_that_the_reader_skips_do_not_offset_real_nesting)
+{
+    const auto& c = GetParam();
+    const auto text = "<r>" + c.before + nestedElements (depthLimit + 1) + "</r>";
+
+    EXPECT_EQ (lm::GuardedXml::parseUntrustedDocument (text), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    GuardedXml, GuardedXmlHiddenDepth,
+    ::testing::Values (
+        HiddenDepthCase { "comment", "<!--" + repeated ("</a>", depthLimit + 2) + "-->" },
+        HiddenDepthCase { "cdata", "<![CDATA[" + repeated ("</a>", depthLimit + 2) + "]]>" },
+        HiddenDepthCase { "processing_instruction", "<?pi " + repeated ("</a>", depthLimit + 2) + "?>" },
+        HiddenDepthCase { "quoted_attribute_value", "<q v=\"" + repeated ("</a>", depthLimit + 2) + "\"/>" },
+        HiddenDepthCase { "self_closing_marks_in_text", repeated ("/>", depthLimit + 2) },
+        HiddenDepthCase { "unknown_entity_running_to_its_semicolon", "&x" + repeated ("</a>", depthLimit + 2) + ";" },
+        HiddenDepthCase { "numeric_reference_swallowing_characters", repeated ("&#1</a></a>;", depthLimit) }));
+
+TEST (GuardedXmlDocument, a_doctype_is_refused_whatever_its_letter_case)
+{
+    EXPECT_EQ (lm::GuardedXml::parseUntrustedDocument ("<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>"), nullptr);
+    EXPECT_EQ (lm::GuardedXml::parseUntrustedDocument ("<!doctype r><r/>"), nullptr);
 }

@@ -3,14 +3,64 @@
 #include <gtest/gtest.h>
 
 #include "../tools/PluginProbe.h"
+#include "CorpusPadPlayback.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace corpus_pad;
 
 namespace
 {
 
-constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
-
 const juce::File builtPlugin { MORVIX_VST_PLUGIN_PATH };
+
+juce::String repeated (const char* text, int times)
+{
+    std::string result;
+    result.reserve (std::char_traits<char>::length (text) * (size_t) times);
+
+    for (int i = 0; i < times; ++i)
+        result += text;
+
+    return juce::String (result);
+}
+
+// Ten entities, each ten of the one before: a billion copies of the first.
+juce::String entityBomb()
+{
+    juce::String dtd ("<!ENTITY e0 \"lol\">");
+
+    for (int i = 1; i <= 9; ++i)
+        dtd << "<!ENTITY e" << i << " \"" << repeated (("&e" + juce::String (i - 1) + ";").toRawUTF8(), 10) << "\">";
+
+    return "<?xml version=\"1.0\"?><!DOCTYPE Morvix2 [" + dtd + "]><Morvix2><Preset name=\"&e9;\"/></Morvix2>";
+}
+
+juce::String deeplyNested (int depth)
+{
+    return "<?xml version=\"1.0\"?><Morvix2>" + repeated ("<Preset>", depth) + repeated ("</Preset>", depth) + "</Morvix2>";
+}
+
+// Markup that a count of opening against closing marks would take for end
+// tags, although the parser sees none: in a comment, in text, in attribute
+// values. Each hides the real depth from such a count.
+juce::String deeplyNestedAfterCommentedEndTags (int depth)
+{
+    return "<?xml version=\"1.0\"?><!--" + repeated ("</a>", depth) + "-->"
+         + repeated ("<a>", depth) + repeated ("</a>", depth);
+}
+
+juce::String deeplyNestedWithEmptyElementEndsInText (int depth)
+{
+    return "<?xml version=\"1.0\"?>" + repeated ("<a>/>", depth) + repeated ("</a>", depth);
+}
+
+juce::String deeplyNestedWithEndTagsInAttributes (int depth)
+{
+    return "<?xml version=\"1.0\"?>" + repeated ("<a b=\"</a>\">", depth) + repeated ("</a>", depth);
+}
 
 class VstHost : public ::testing::Test
 {
@@ -19,19 +69,32 @@ protected:
     {
         loaded = PluginProbe::loadVst (builtPlugin, sampleRate, blockSize);
         ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+        plugin().setPlayHead (&transport);
     }
 
     void TearDown() override
     {
         if (loaded.instance != nullptr)
+        {
+            loaded.instance->setPlayHead (nullptr);
             loaded.instance->releaseResources();
+        }
     }
 
     juce::AudioPluginInstance& plugin() { return *loaded.instance; }
 
+    PluginProbe::Loaded loadAnother()
+    {
+        auto another = PluginProbe::loadVst (builtPlugin, sampleRate, blockSize);
+        EXPECT_NE (another.instance, nullptr) << another.error;
+        return another;
+    }
+
+    HostTransport transport;
     PluginProbe::Loaded loaded;
 };
 
+//==============================================================================
 TEST_F (VstHost, presentsTheDeliverableIdentity)
 {
     const auto& d = loaded.description;
@@ -54,29 +117,24 @@ TEST_F (VstHost, offersOneStereoOutputAndNoInputsOrParameters)
     EXPECT_TRUE (plugin().getParameters().isEmpty());
 }
 
-TEST_F (VstHost, aNoteComesBackAtItsSampleAndTheAudioIsSilent)
+TEST_F (VstHost, aNewInstanceSoundsNoNoteAndPassesOnlyControlChanges)
 {
+    // A new instance edits pad 0, which holds no file: a key selects nothing to
+    // play, and of the host's MIDI only control changes come back.
     juce::MidiBuffer input;
-    input.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-    input.addEvent (juce::MidiMessage::noteOff (1, 60), 256);
+    input.addEvent (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 100), 0);
+    input.addEvent (juce::MidiMessage::controllerEvent (1, 7, 90), 40);
+    input.addEvent (juce::MidiMessage::pitchWheel (1, 9000), 50);
+    input.addEvent (juce::MidiMessage::noteOff (1, 1), 256);
 
     juce::AudioBuffer<float> audio (2, blockSize);
     audio.setSample (0, 10, 0.5f);
     juce::MidiBuffer midi (input);
     plugin().processBlock (audio, midi);
 
-    // Until slices play, the host's MIDI passes through unchanged.
-    std::vector<std::pair<int, juce::MidiMessage>> events;
-    for (const auto metadata : midi)
-        events.emplace_back (metadata.samplePosition, metadata.getMessage());
-
-    ASSERT_EQ (events.size(), 2u);
-    EXPECT_EQ (events[0].first, 0);
-    EXPECT_TRUE (events[0].second.isNoteOn());
-    EXPECT_EQ (events[0].second.getNoteNumber(), 60);
-    EXPECT_EQ (events[0].second.getVelocity(), 100);
-    EXPECT_EQ (events[1].first, 256);
-    EXPECT_TRUE (events[1].second.isNoteOff());
+    const auto events = eventsOf (midi, 0);
+    ASSERT_EQ (events.size(), 1u);
+    EXPECT_EQ (events[0], controlChange (40, 7, 90));
     EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
 }
 
@@ -102,8 +160,8 @@ TEST_F (VstHost, theStateChunkSurvivesGetAndSet)
     juce::MemoryBlock first;
     plugin().getStateInformation (first);
 
-    auto second = PluginProbe::loadVst (builtPlugin, sampleRate, blockSize);
-    ASSERT_NE (second.instance, nullptr) << second.error;
+    auto second = loadAnother();
+    ASSERT_NE (second.instance, nullptr);
     second.instance->setStateInformation (first.getData(), (int) first.getSize());
 
     juce::MemoryBlock restored;
@@ -112,33 +170,10 @@ TEST_F (VstHost, theStateChunkSurvivesGetAndSet)
     second.instance->releaseResources();
 }
 
-TEST_F (VstHost, aForeignOrTruncatedChunkLeavesAWorkingPlugin)
-{
-    juce::MemoryBlock good;
-    plugin().getStateInformation (good);
-
-    juce::Random random (3);
-    juce::MemoryBlock garbage (4096);
-    random.fillBitsRandomly (garbage.getData(), garbage.getSize());
-
-    for (int length = 0; length <= (int) good.getSize(); ++length)
-        plugin().setStateInformation (good.getData(), length);
-
-    plugin().setStateInformation (garbage.getData(), (int) garbage.getSize());
-
-    juce::MidiBuffer input;
-    input.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 5);
-    EXPECT_EQ (PluginProbe::runBlock (plugin(), input, blockSize).getNumEvents(), 1);
-
-    juce::MemoryBlock after;
-    plugin().getStateInformation (after);
-    EXPECT_EQ (after, good);
-}
-
 TEST_F (VstHost, twoInstancesLiveSideBySide)
 {
-    auto second = PluginProbe::loadVst (builtPlugin, sampleRate, blockSize);
-    ASSERT_NE (second.instance, nullptr) << second.error;
+    auto second = loadAnother();
+    ASSERT_NE (second.instance, nullptr);
 
     juce::MidiBuffer input;
     input.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80), 10);
@@ -146,6 +181,316 @@ TEST_F (VstHost, twoInstancesLiveSideBySide)
     PluginProbe::runBlock (*second.instance, input, blockSize);
     second.instance->releaseResources();
     SUCCEED();
+}
+
+//==============================================================================
+// A pad holding a real MIDI file, restored from a chunk and played by the host.
+class VstHostCorpusPad : public VstHost
+{
+protected:
+    void SetUp() override
+    {
+        VstHost::SetUp();
+        ASSERT_TRUE (corpusFile().existsAsFile());
+        file = readMidi (corpusFile());
+        chunk = chunkWithCorpusPad (corpusFile(), (float) sliceBeats);
+        ASSERT_GT (chunk.getSize(), 64u);
+    }
+
+    static juce::File corpusFile() { return testing_support::corpusFolder().getChildFile ("mma/8beat1.mid"); }
+
+    // Hands the plug-in a tempo and lets it take effect (see useTempo).
+    void atTempo (juce::AudioPluginInstance& instance, double bpm)
+    {
+        instance.setPlayHead (&transport);
+        useTempo (instance, transport, bpm);
+    }
+
+    // With slices of 2 beats and no shift, key 5 selects the fifth, [8, 10):
+    // the first bar after the file's count-in, full of notes.
+    static constexpr double sliceBeats = 2.0;
+    static constexpr int key = 5;
+    static constexpr juce::int64 sliceStart = 8 * clipTicksPerBeat;
+    static constexpr juce::int64 sliceEnd = 10 * clipTicksPerBeat;
+
+    juce::MidiFile file;
+    juce::MemoryBlock chunk;
+};
+
+TEST_F (VstHostCorpusPad, aHeldKeyLoopsItsSliceSampleAccuratelyAtTheHostTempo)
+{
+    PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize());
+    const auto notes = clipNotesOf (file);
+
+    for (const auto bpm : { 120.0, 90.0 })
+    {
+        SCOPED_TRACE ("host tempo " + juce::String (bpm));
+        atTempo (plugin(), bpm);
+
+        const auto held = heldKey (notes, { bpm, sliceStart, sliceEnd, 2.5 });
+        const auto expected = expectedNoteOns (notes, { bpm, sliceStart, sliceEnd, 2.5 }, held, 100);
+        ASSERT_GT (expected.size(), 8u) << "the slice should hold notes";
+
+        const auto output = play (plugin(), transport, held.keyUp + 2 * blockSize,
+                                  { { held.keyDown, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) },
+                                    { held.keyUp, juce::MidiMessage::noteOff (1, key) } });
+
+        EXPECT_EQ (noteOnsOf (output), expected);
+
+        // Nothing before the key, nothing after its release, and the release
+        // closes every note it started.
+        ASSERT_FALSE (output.empty());
+        EXPECT_GE (output.front().sample, held.keyDown);
+        EXPECT_LE (output.back().sample, held.keyUp);
+        EXPECT_TRUE (soundingAfter (output).empty());
+    }
+}
+
+TEST_F (VstHostCorpusPad, aStateSavedFromThePlugInPlaysTheSameInAFreshInstance)
+{
+    PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize());
+    const auto saved = PluginProbe::getChunk (plugin());
+    ASSERT_GT (saved.getSize(), 64u);
+
+    auto fresh = loadAnother();
+    ASSERT_NE (fresh.instance, nullptr);
+    PluginProbe::setChunk (*fresh.instance, saved.getData(), saved.getSize());
+    EXPECT_EQ (PluginProbe::getChunk (*fresh.instance), saved);
+
+    const auto held = heldKey (clipNotesOf (file), { 90.0, sliceStart, sliceEnd, 1.5 });
+    const std::vector<Input> keys { { held.keyDown, juce::MidiMessage::noteOn (1, key, (juce::uint8) 77) },
+                                    { held.keyUp, juce::MidiMessage::noteOff (1, key) } };
+    const auto length = held.keyUp + 2 * blockSize;
+
+    atTempo (plugin(), 90.0);
+    transport.samplePosition = 0;
+    const auto original = play (plugin(), transport, length, keys);
+
+    atTempo (*fresh.instance, 90.0);
+    transport.samplePosition = 0;
+    const auto restored = play (*fresh.instance, transport, length, keys);
+
+    ASSERT_FALSE (original.empty());
+    EXPECT_EQ (restored, original);
+
+    fresh.instance->setPlayHead (nullptr);
+    fresh.instance->releaseResources();
+}
+
+TEST_F (VstHostCorpusPad, theStateNamesThisBuildAndTheMidiEffectsStateLoadsUnchanged)
+{
+    PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize());
+    const auto saved = PluginProbe::getChunk (plugin());
+    EXPECT_EQ (presetNameOf (saved), "Morvix 2");
+
+    auto fresh = loadAnother();
+    ASSERT_NE (fresh.instance, nullptr);
+    const auto fromMidiEffect = withPresetName (saved, "Morvix 2 MFX");
+    PluginProbe::setChunk (*fresh.instance, fromMidiEffect.getData(), fromMidiEffect.getSize());
+    EXPECT_EQ (PluginProbe::getChunk (*fresh.instance), saved);
+    fresh.instance->releaseResources();
+}
+
+//==============================================================================
+// Whatever a host hands over as a chunk, the plug-in keeps working and, when
+// the chunk is not a state, stays in the empty preset of a new instance.
+class VstHostHostileChunk : public VstHostCorpusPad
+{
+protected:
+    void SetUp() override
+    {
+        VstHostCorpusPad::SetUp();
+        emptyPreset = PluginProbe::getChunk (plugin());
+        ASSERT_GT (emptyPreset.getSize(), 9u);
+    }
+
+    void give (const void* data, size_t size) { PluginProbe::setChunk (plugin(), data, size); }
+    void give (const juce::MemoryBlock& block) { give (block.getData(), block.getSize()); }
+
+    // The empty preset plays nothing for a key of its empty pad.
+    void expectEmptyPresetThatRuns()
+    {
+        EXPECT_EQ (PluginProbe::getChunk (plugin()), emptyPreset);
+        EXPECT_TRUE (runKey (plugin()).empty());
+    }
+
+    static std::vector<Event> runKey (juce::AudioPluginInstance& instance)
+    {
+        juce::MidiBuffer input;
+        input.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 5);
+        input.addEvent (juce::MidiMessage::noteOff (1, key), 300);
+        return eventsOf (PluginProbe::runBlock (instance, input, blockSize), 0);
+    }
+
+    juce::MemoryBlock restoredState() const
+    {
+        auto another = PluginProbe::loadVst (builtPlugin, sampleRate, blockSize);
+        PluginProbe::setChunk (*another.instance, chunk.getData(), chunk.getSize());
+        auto state = PluginProbe::getChunk (*another.instance);
+        another.instance->releaseResources();
+        return state;
+    }
+
+    juce::MemoryBlock emptyPreset;
+};
+
+TEST_F (VstHostHostileChunk, everyTruncationOfARealChunkLeavesTheEmptyPreset)
+{
+    // The reader takes the text up to the length field or the bytes present,
+    // whichever is less, and does not insist on the closing zero byte: only a
+    // chunk cut by that byte alone still holds the whole document.
+    const auto size = chunk.getSize();
+    std::set<size_t> lengths;
+
+    for (size_t length = 1; length < juce::jmin<size_t> (64, size); ++length)
+        lengths.insert (length);
+
+    for (size_t length = size > 64 ? size - 64 : 1; length < size; ++length)
+        lengths.insert (length);
+
+    for (size_t length = 64; length < size; length += juce::jmax<size_t> (1, size / 131))
+        lengths.insert (length);
+
+    for (const auto length : lengths)
+    {
+        SCOPED_TRACE ("first " + juce::String ((int) length) + " of " + juce::String ((int) size) + " bytes");
+        give (chunk.getData(), length);
+
+        if (length == size - 1)
+        {
+            EXPECT_EQ (PluginProbe::getChunk (plugin()), restoredState());
+            give (emptyPreset);
+        }
+
+        expectEmptyPresetThatRuns();
+
+        if (HasFailure())
+            break;
+    }
+}
+
+TEST_F (VstHostHostileChunk, flippedBytesGiveTheEmptyPresetOrAWorkingState)
+{
+    enum class Outcome { emptyPreset, sameAsUnflipped, someWorkingState };
+
+    struct Flip
+    {
+        const char* where;
+        size_t position;
+        juce::uint8 mask;
+        Outcome outcome;
+    };
+
+    const auto size = chunk.getSize();
+    const Flip flips[] = {
+        { "first byte of the magic number", 0, 0x01, Outcome::emptyPreset },
+        { "last byte of the magic number", 3, 0x80, Outcome::emptyPreset },
+        { "sign of the length field", 7, 0x80, Outcome::emptyPreset },
+        { "length field beyond the bytes present", 7, 0x01, Outcome::sameAsUnflipped },
+        { "opening bracket of the declaration", 8, 0x01, Outcome::emptyPreset },
+        { "closing zero byte", size - 1, 0xff, Outcome::sameAsUnflipped },
+        { "end of the root's closing tag", size - 2, 0x01, Outcome::someWorkingState },
+        { "a quarter in", size / 4, 0x01, Outcome::someWorkingState },
+        { "half way", size / 2, 0x20, Outcome::someWorkingState },
+        { "three quarters in", 3 * size / 4, 0xff, Outcome::someWorkingState },
+        { "near the end", size - 40, 0x10, Outcome::someWorkingState },
+    };
+
+    const auto unflipped = restoredState();
+
+    for (const auto& flip : flips)
+    {
+        SCOPED_TRACE (flip.where);
+        juce::MemoryBlock flipped (chunk);
+        static_cast<juce::uint8*> (flipped.getData())[flip.position] ^= flip.mask;
+        give (flipped);
+
+        switch (flip.outcome)
+        {
+            case Outcome::emptyPreset:
+                expectEmptyPresetThatRuns();
+                break;
+
+            case Outcome::sameAsUnflipped:
+                EXPECT_EQ (PluginProbe::getChunk (plugin()), unflipped);
+                break;
+
+            case Outcome::someWorkingState:
+            {
+                // Whatever it made of the bytes, it plays a block and its own
+                // state loads back into a new instance unchanged.
+                runKey (plugin());
+                const auto state = PluginProbe::getChunk (plugin());
+                auto another = loadAnother();
+                ASSERT_NE (another.instance, nullptr);
+                PluginProbe::setChunk (*another.instance, state.getData(), state.getSize());
+                EXPECT_EQ (PluginProbe::getChunk (*another.instance), state);
+                another.instance->releaseResources();
+                break;
+            }
+        }
+
+        give (emptyPreset);
+    }
+}
+
+TEST_F (VstHostHostileChunk, aForeignOrHostileDocumentLeavesTheEmptyPreset)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+
+    auto wrongMagic = chunk;
+    static_cast<char*> (wrongMagic.getData())[0] = 'C';
+
+    const Case cases[] = {
+        { "another plug-in's magic number", wrongMagic },
+        { "a document without a Preset element", binaryChunk ("<?xml version=\"1.0\"?><Morvix2 a=\"1\"/>") },
+        { "a billion laughs in nested entities", binaryChunk (entityBomb()) },
+        { "a million nested elements", binaryChunk (deeplyNested (1000000)) },
+        { "a million nested elements after a comment of end tags", binaryChunk (deeplyNestedAfterCommentedEndTags (1000000)) },
+        { "a million nested elements each followed by text that looks like an empty-element end",
+          binaryChunk (deeplyNestedWithEmptyElementEndsInText (1000000)) },
+        { "a million nested elements each with an end tag in an attribute value",
+          binaryChunk (deeplyNestedWithEndTagsInAttributes (1000000)) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        give (chunk);
+        give (c.bytes);
+        expectEmptyPresetThatRuns();
+    }
+}
+
+TEST_F (VstHostHostileChunk, fiftyMegabytesOfRandomBytesLeaveTheEmptyPreset)
+{
+    constexpr size_t size = 50 * 1024 * 1024;
+    juce::Random random (11);
+
+    juce::MemoryBlock noise (size);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+    give (chunk);
+    give (noise);
+    expectEmptyPresetThatRuns();
+
+    // The same amount behind a valid header: a root element with one huge
+    // attribute and no state in it.
+    juce::String text ("<?xml version=\"1.0\"?><Morvix2 junk=\"");
+    juce::MemoryBlock letters (size);
+    auto* bytes = static_cast<char*> (letters.getData());
+
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = (char) ('a' + random.nextInt (26));
+
+    text += juce::String (bytes, size);
+    text += "\"/>";
+    give (chunk);
+    give (binaryChunk (text));
+    expectEmptyPresetThatRuns();
 }
 
 } // namespace

@@ -23,4 +23,17 @@ public:
     static juce::String uniqueIdText (int uniqueId);
 
     static juce::String describe (const juce::MidiMessage& message, int samplePosition);
+
+    // Runs the message loop on this (the message) thread for a while, as a
+    // host's would: timers, posted messages and waiting message-manager locks
+    // get served.
+    static void runMessageLoopFor (int milliseconds);
+
+    // The plug-in's own state chunk, as the host stores it in a project (without
+    // the FXB wrapping that AudioPluginInstance::getStateInformation adds).
+    static juce::MemoryBlock getChunk (juce::AudioPluginInstance& plugin);
+
+    // Hands bytes to the plug-in as its state chunk, unchecked by the host side.
+    // VST 2 has no way to send an empty chunk, so 0 bytes send nothing.
+    static void setChunk (juce::AudioPluginInstance& plugin, const void* data, size_t size);
 };

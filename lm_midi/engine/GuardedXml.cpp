@@ -1,7 +1,111 @@
 #include "../lm_midi.h"
 
+#include <cstring>
+
 namespace lm
 {
+
+namespace guarded_xml
+{
+    using Pointer = juce::String::CharPointerType;
+
+    bool startsWith (Pointer p, const char* prefix) noexcept
+    {
+        return p.compareUpTo (juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
+    }
+
+    // Just past the first `end` from p on, or the end of the text.
+    Pointer skipPast (Pointer p, const char* end) noexcept
+    {
+        const auto index = p.indexOf (juce::CharPointer_ASCII (end));
+
+        if (index < 0)
+            return p.findTerminatingNull();
+
+        return p + (index + (int) std::strlen (end));
+    }
+
+    // p at an ampersand: true for a reference that JUCE's reader takes exactly
+    // as written. It would run an unknown name on to the next semicolon and
+    // let a malformed number swallow the characters after it, markup included.
+    bool isExactReference (Pointer p) noexcept
+    {
+        ++p;
+
+        for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+            if (p.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0)
+                return true;
+
+        if (*p != '#')
+            return false;
+
+        ++p;
+        const bool hex = *p == 'x' || *p == 'X';
+
+        if (hex)
+            ++p;
+
+        int digits = 0;
+
+        for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
+            ++digits;
+
+        return digits > 0 && digits <= (hex ? 8 : 12) && *p == ';';
+    }
+
+    // p at the '<' of a start tag: moves p past its '>' and tells whether it
+    // closed itself. False for a '<' inside the tag (other than a comment or
+    // instruction, which JUCE skips there) or an inexact reference.
+    bool skipStartTag (Pointer& p, bool& selfClosing) noexcept
+    {
+        ++p;
+        juce::juce_wchar quote = 0, previous = 0;
+
+        while (! p.isEmpty())
+        {
+            const auto c = *p;
+
+            if (c == '&' && ! isExactReference (p))
+                return false;
+
+            if (quote != 0)
+            {
+                if (c == '<')
+                    return false;
+
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                selfClosing = previous == '/';
+                ++p;
+                return true;
+            }
+            else if (c == '<')
+            {
+                if (startsWith (p, "<!--"))
+                    p = skipPast (p + 4, "-->");
+                else if (p[1] == '?')
+                    p = skipPast (p + 2, "?>");
+                else
+                    return false;
+
+                previous = ' ';
+                continue;
+            }
+
+            previous = c;
+            ++p;
+        }
+
+        return true;
+    }
+} // namespace guarded_xml
 
 double GuardedXml::readDouble (const juce::XmlElement& element, const juce::Identifier& name, double defaultValue)
 {
@@ -89,6 +193,89 @@ juce::int64 GuardedXml::readLeadingWholeNumber (const juce::String& text) noexce
             value = value * 10 + (juce::int64) (*p - '0');
 
     return negative ? -value : value;
+}
+
+std::unique_ptr<juce::XmlElement> GuardedXml::parseUntrustedDocument (const juce::String& text)
+{
+    if (text.isEmpty() || ! isSafeToParse (text))
+        return {};
+
+    // JUCE's parser closes every element still open at an end tag whose '>'
+    // never comes, so a text cut off inside an end tag would read as a shorter,
+    // complete document. A whole document ends with the '>' of its root.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return {};
+
+    juce::XmlDocument document (text);
+    return document.getDocumentElement();
+}
+
+bool GuardedXml::isSafeToParse (const juce::String& text) noexcept
+{
+    // Follows the markup as juce::XmlDocument reads it: closing tags inside
+    // comments, CDATA, processing instructions or quoted values, and "/>" in
+    // plain text, close nothing there, so they must not offset real nesting.
+    // Where the two readings could part (malformed tags, references that JUCE
+    // would run past), the text is refused or counted deeper, never shallower.
+    using namespace guarded_xml;
+
+    int depth = 0;
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        const auto c = *p;
+
+        if (c == '&')
+        {
+            if (! isExactReference (p))
+                return false;
+
+            ++p;
+        }
+        else if (c != '<')
+        {
+            ++p;
+        }
+        else if (startsWith (p, "<!--"))
+        {
+            p = skipPast (p + 4, "-->");
+        }
+        else if (startsWith (p, "<![CDATA["))
+        {
+            p = skipPast (p + 9, "]]>");
+        }
+        else if (p[1] == '?')
+        {
+            p = skipPast (p + 2, "?>");
+        }
+        else if (p[1] == '!')
+        {
+            // A DOCTYPE (JUCE expands its entities without limit) or a
+            // declaration JUCE does not read.
+            return false;
+        }
+        else if (p[1] == '/')
+        {
+            depth = juce::jmax (0, depth - 1);
+            p = skipPast (p + 2, ">");
+        }
+        else
+        {
+            if (++depth > maxNestingDepth)
+                return false;
+
+            bool selfClosing = false;
+
+            if (! skipStartTag (p, selfClosing))
+                return false;
+
+            if (selfClosing)
+                --depth;
+        }
+    }
+
+    return true;
 }
 
 } // namespace lm

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 namespace lm
 {
 
@@ -32,6 +34,16 @@ public:
     // A double brought into the float range; NaN and infinities pass unchanged.
     static float toFloat (double value) noexcept;
 
+    // Parses XML that came from outside (a host chunk, a preset file). A
+    // document declaring a DTD is refused: JUCE expands its entities without
+    // limit, so a few nested definitions would grow to gigabytes. So is one
+    // nested deeper than maxNestingDepth, which JUCE's recursive parser would
+    // follow until the stack runs out. Null for those and for malformed text.
+    static std::unique_ptr<juce::XmlElement> parseUntrustedDocument (const juce::String& text);
+
+    // Far beyond any document this system writes.
+    static constexpr int maxNestingDepth = 256;
+
     // True when the element is not null and its tag equals the given tag ignoring case.
     static bool hasTagIgnoringCase (const juce::XmlElement* element, juce::StringRef tag);
 
@@ -39,6 +51,8 @@ public:
     static juce::XmlElement* findChildIgnoringCase (const juce::XmlElement* element, juce::StringRef tag);
 
 private:
+    static bool isSafeToParse (const juce::String& text) noexcept;
+
     static juce::int64 readLeadingWholeNumber (const juce::String& text) noexcept;
 };
 

@@ -43,10 +43,20 @@ LoadedClip::LoadedClip (const IndexedNoteSequence& source)
     copyDeep (source, clip);
     ticksPerQuarterNote = clip.sequence.properties->ticksPerQuarterNote;
 
-    const auto count = getNumNotes();
-    collectedNotes.notes.ensureStorageAllocated (2 * count);
-    wrappedNotes.ensureStorageAllocated (count);
-    candidates.ensureStorageAllocated (count);
+    windowIndex = std::make_unique<ClipWindowIndex> (clip);
+
+    const auto count = (size_t) getNumNotes();
+    // Filled once here, so that the first dense block does not meet freshly
+    // mapped memory (page faults on the audio thread).
+    windowNotes.resize (2 * count);
+    windowNoteNumbers.resize (2 * count);
+    renderedEvents.resize (4 * count);
+    renderedOrder.resize (4 * count);
+
+    windowNotes.clear();
+    windowNoteNumbers.clear();
+    renderedEvents.clear();
+    renderedOrder.clear();
 }
 
 void LoadedClip::copyDeep (const IndexedNoteSequence& source, IndexedNoteSequence& destination)

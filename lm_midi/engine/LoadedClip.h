@@ -4,8 +4,10 @@
 
 #include "../model/IndexedNoteSequence.h"
 #include "../model/NoteSequence.h"
+#include "ClipWindowIndex.h"
 
 #include <memory>
+#include <vector>
 
 namespace lm
 {
@@ -17,12 +19,22 @@ namespace lm
 // notes. Those flags belong to this clip alone: the notes get their own
 // TrackFilterProperties (and MidiProperties) objects, so what the audio thread
 // writes there never meets the flags of the source's notes, which the message
-// thread filters. The clip also carries the scratch storage one block needs,
-// sized to its note count, so that finding and collecting the notes of a block
-// never allocates.
+// thread filters. The clip also carries the index that finds the notes of a
+// window and the scratch storage one block needs, sized to its note count, so
+// that finding and collecting the notes of a block never allocates.
 class LoadedClip
 {
 public:
+    // A note message one render produced, before the render's buffers take it:
+    // 0 the note-offs, 1 the note-ons, 2 the note-offs that follow the note-ons.
+    struct RenderedEvent
+    {
+        int sample;
+        juce::uint8 bytes[3];
+        juce::uint8 size;
+        juce::uint8 buffer;
+    };
+
     // Message thread: a complete copy of the sequence with room for its blocks.
     explicit LoadedClip (const IndexedNoteSequence& source);
 
@@ -37,11 +49,17 @@ public:
     // Never changed after construction (apart from the flags said above).
     IndexedNoteSequence clip;
 
-    // Audio-thread scratch: the notes of one block (room for two windows), the
-    // notes of the window after a wrap, and the bucket lookup.
-    NoteSequence collectedNotes;
-    juce::Array<Note> wrappedNotes;
-    juce::Array<int> candidates;
+    // Finds the notes of a render window in clip.
+    std::unique_ptr<ClipWindowIndex> windowIndex;
+
+
+    // Audio-thread scratch: the notes of one render (room for two windows) with
+    // their clipped place, the note number each sounds with, and the messages
+    // they produced with the order they are added in.
+    std::vector<ClipWindowIndex::Found> windowNotes;
+    std::vector<int> windowNoteNumbers;
+    std::vector<RenderedEvent> renderedEvents;
+    std::vector<int> renderedOrder;
 
 private:
     short ticksPerQuarterNote;

@@ -10,6 +10,22 @@ namespace
 
 constexpr float velocityScale = 1.0f / 127.0f;
 
+// How many notes ahead the memory of a note of the window is asked for.
+constexpr size_t prefetchDistance = 16;
+
+void prefetch (const void* object, size_t bytes) noexcept
+{
+    if (object == nullptr)
+        return;
+
+    const auto* first = static_cast<const char*> (object);
+
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch (first + offset);
+
+    __builtin_prefetch (first + bytes - 1);
+}
+
 bool isOn (const NoteSequence::BoolParameters& parameters, int index)
 {
     if (! juce::isPositiveAndBelow (index, parameters.size()))
@@ -31,10 +47,12 @@ MidiPlayerProcessor::~MidiPlayerProcessor() = default;
 
 void MidiPlayerProcessor::prepareToPlay (int maximumBlockSize)
 {
-    const auto bytes = bytesForShortEvents (juce::jmax (renderEventCapacity, 2 * maximumBlockSize));
+    const auto events = juce::jmax (renderEventCapacity, 2 * maximumBlockSize);
 
     for (auto* buffer : { &noteOnBuffer, &noteOffBuffer, &trailingNoteOffBuffer })
-        buffer->ensureSize (bytes);
+        buffer->prepare (events);
+
+    eventsBefore.assign ((size_t) juce::jmax (0, maximumBlockSize) + 1, 0);
 }
 
 void MidiPlayerProcessor::tryLoadSource()
@@ -103,7 +121,7 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
         return;
 
     collectWindowNotes (*blockClip, position + length / spb);
-    filterCollectedNotes (blockClip->collectedNotes, *blockSource);
+    filterCollectedNotes (*blockClip, *blockSource);
 
     RenderContext context;
     context.length = length;
@@ -113,63 +131,111 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
     context.velocityMode = properties.velocityMode.load();
     context.inputVelocity = inputVelocityOf (*blockSource);
 
-    for (const auto& note : blockClip->collectedNotes.notes)
-        renderNote (note, context, *blockSource);
+    blockClip->renderedEvents.clear();
 
-    // At one sample the note-offs go first, so the notes of a range that ends
-    // there are closed before the notes that start there.
-    addRendered (noteOffBuffer, samplePosition, length, out);
-    addRendered (noteOnBuffer, samplePosition, length, out);
-    addRendered (trailingNoteOffBuffer, samplePosition, length, out);
+    const auto& found = blockClip->windowNotes;
+
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        // A window of many notes has pushed the first ones' filter objects
+        // out of the cache again.
+        if (i + prefetchDistance < found.size())
+            prefetch (found[i + prefetchDistance].note->filter, sizeof (TrackFilterProperties));
+
+        renderNote (*blockClip, i, context, *blockSource);
+    }
+
+    addRendered (*blockClip, length);
+    mergeRendered (samplePosition, length, out);
 }
 
 void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowEnd)
 {
-    auto& collected = loaded.collectedNotes.notes;
+    auto& found = loaded.windowNotes;
+    auto& index = *loaded.windowIndex;
+    found.clear();
 
     if (! (position <= sliceEnd && sliceEnd <= windowEnd))
     {
-        loaded.clip.clampedToLoopNotesInBeatRange (position, windowEnd, sliceStart, sliceEnd, collected, loaded.candidates);
-        return;
+        index.find (position, windowEnd, sliceStart, sliceEnd, found);
     }
-
-    // The window reaches the slice end: the rest of the slice, then the slice
-    // from its start again, moved to follow on. One wrap per block at most.
-    loaded.clip.clampedToLoopNotesInBeatRange (position, sliceEnd, sliceStart, sliceEnd, collected, loaded.candidates);
-    loaded.clip.clampedToLoopNotesInBeatRange (sliceStart, windowEnd - sliceEnd + sliceStart, sliceStart, sliceEnd,
-                                               loaded.wrappedNotes, loaded.candidates);
-
-    const auto length = sliceEnd - sliceStart;
-
-    for (auto& note : loaded.wrappedNotes)
+    else
     {
-        note.setPosition (note.startBeats + length, note.endBeats + length);
-        collected.add (note);
+        // The window reaches the slice end: the rest of the slice, then the
+        // slice from its start again, moved to follow on. One wrap per block at most.
+        index.find (position, sliceEnd, sliceStart, sliceEnd, found);
+        const auto firstWrapped = found.size();
+        index.find (sliceStart, windowEnd - sliceEnd + sliceStart, sliceStart, sliceEnd, found);
+
+        const auto length = sliceEnd - sliceStart;
+
+        for (auto i = firstWrapped; i < found.size(); ++i)
+        {
+            found[i].start += length;
+            found[i].end += length;
+        }
     }
+
+    auto& noteNumbers = loaded.windowNoteNumbers;
+    noteNumbers.clear();
+
+    for (const auto& entry : found)
+        noteNumbers.push_back (entry.note->noteNumber);
 }
 
-void MidiPlayerProcessor::filterCollectedNotes (NoteSequence& collected, MidiSamplerSource& source)
+void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source)
 {
-    NoteSequence::filterMidiTracks (collected, source.trackFilters.parameters);
+    // The flags live in the clip note's filter object, which its other
+    // appearances in this render (and any note sharing it) see too: each step
+    // runs over every note before the next, as on a sequence of note copies.
+    const auto& found = loaded.windowNotes;
+    auto& noteNumbers = loaded.windowNoteNumbers;
 
-    for (auto& note : collected.notes)
-        if (! isOn (source.channelFilters.parameters, note.sentChannel() - 1))
-            note.setFiltered (true);
+    const auto setFiltered = [] (TrackFilterProperties* filter, bool filtered)
+    {
+        if (filter != nullptr)
+            filter->noteOnFiltered = filter->noteOffFiltered = filtered;
+    };
+
+    const auto isFiltered = [] (const TrackFilterProperties* filter)
+    {
+        return filter != nullptr && filter->noteOnFiltered && filter->noteOffFiltered;
+    };
+
+    for (size_t i = 0; i < found.size(); ++i)
+    {
+        // The filter objects of a window's notes are strewn over memory:
+        // asking for them some notes ahead lets their loads overlap instead
+        // of queueing, and the steps after this one find them cached.
+        if (i + prefetchDistance < found.size())
+            prefetch (found[i + prefetchDistance].note->filter, sizeof (TrackFilterProperties));
+
+        const auto& note = *found[i].note;
+
+        if (note.filter != nullptr)
+            setFiltered (note.filter, ! isOn (source.trackFilters.parameters, note.trackIndex));
+    }
+
+    for (const auto& entry : found)
+    {
+        if (! isOn (source.channelFilters.parameters, entry.note->sentChannel - 1))
+            setFiltered (entry.note->filter, true);
+    }
 
     const auto semitones = transposition.load();
 
-    for (auto& note : collected.notes)
+    for (size_t i = 0; i < found.size(); ++i)
     {
-        const auto transposed = note.noteNumber + semitones;
+        const auto transposed = noteNumbers[i] + semitones;
 
         if (juce::isPositiveAndBelow (transposed, 128))
         {
-            note.setNoteNumber (transposed);
+            noteNumbers[i] = transposed;
         }
         else
         {
-            note.setNoteNumber (0);
-            note.setFiltered (true);
+            noteNumbers[i] = 0;
+            setFiltered (found[i].note->filter, true);
         }
     }
 
@@ -178,14 +244,16 @@ void MidiPlayerProcessor::filterCollectedNotes (NoteSequence& collected, MidiSam
 
     // Only the notes that start the slice sound, and they are held: no note-off
     // of the clip closes them, the bookkeeping does.
-    for (auto& note : collected.notes)
+    for (const auto& entry : found)
     {
-        if (note.filterProperties == nullptr)
+        auto* filter = entry.note->filter;
+
+        if (filter == nullptr)
             continue;
 
-        const auto noteOnFiltered = note.isFiltered() || note.startBeats != sliceStart;
-        note.filterProperties->noteOnFiltered = noteOnFiltered;
-        note.filterProperties->noteOffFiltered = true;
+        const auto noteOnFiltered = isFiltered (filter) || entry.start != sliceStart;
+        filter->noteOnFiltered = noteOnFiltered;
+        filter->noteOffFiltered = true;
     }
 }
 
@@ -200,27 +268,56 @@ int MidiPlayerProcessor::placeOf (double beats, const RenderContext& context) co
     return juce::jmin ((int) offset, context.length - 1);
 }
 
-void MidiPlayerProcessor::renderNote (const Note& note, const RenderContext& context, MidiSamplerSource& source)
+void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const RenderContext& context,
+                                      MidiSamplerSource& source)
 {
-    const auto onSample = placeOf (note.startBeats, context);
-    const auto offSample = placeOf (note.endBeats, context);
-    const auto noteOnSent = renderMessage (note.noteOn, onSample, false, context, source);
+    const auto& entry = loaded.windowNotes[index];
+    const auto noteNumber = loaded.windowNoteNumbers[index];
+    const auto& note = *entry.note;
+
+    const auto onSample = placeOf (entry.start, context);
+    const auto offSample = placeOf (entry.end, context);
 
     // A note whose end lands on the very sample of its start (a note shorter
     // than a sample, or one pushed onto the block's last sample) must still end
     // after it starts, or it is left sounding.
-    renderMessage (note.noteOff, offSample, noteOnSent && offSample == onSample, context, source);
+    if (note.plain)
+    {
+        const auto noteOnSent = renderMessage ({ note.noteOnBytes, note.filter, note.properties, note.ticksPerQuarterNote },
+                                               entry.start, noteNumber, onSample, false, context, source, loaded);
+        renderMessage ({ note.noteOffBytes, note.filter, note.properties, note.ticksPerQuarterNote },
+                       entry.end, noteNumber, offSample, noteOnSent && offSample == onSample, context, source, loaded);
+        return;
+    }
+
+    const auto& clipNote = loaded.clip.sequence.notes.getReference (note.position);
+    const auto ticks = (double) clipNote.properties->ticksPerQuarterNote;
+    const auto noteOnSent = renderMessage ({ clipNote.noteOn, ticks }, entry.start, noteNumber, onSample, false,
+                                           context, source, loaded);
+    renderMessage ({ clipNote.noteOff, ticks }, entry.end, noteNumber, offSample, noteOnSent && offSample == onSample,
+                   context, source, loaded);
 }
 
-bool MidiPlayerProcessor::renderMessage (TrackMidiMessage m, int sample, bool afterNoteOns,
-                                         const RenderContext& context, MidiSamplerSource& source)
+bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample,
+                                         bool afterNoteOns, const RenderContext& context, MidiSamplerSource& source,
+                                         LoadedClip& loaded)
 {
     if (sample < 0)
         return false;
 
-    if (const auto* filter = m.filterProperties.get())
-        if (m.message.isNoteOn (false) ? filter->noteOnFiltered : filter->noteOffFiltered)
+    if (const auto* filter = original.filter)
+        if (original.isNoteOn() ? filter->noteOnFiltered : filter->noteOffFiltered)
             return false;
+
+    // The message as a copy of the note moved to its place in this render
+    // holds it: its note number and its stamp. The note map sees the note's
+    // own clip and filter objects without taking a share of them (that would
+    // cost two atomic operations a message on the audio thread), so it must
+    // not keep them.
+    TrackMidiMessage m { original.message (std::nearbyint (beats * original.ticksPerQuarterNote)),
+                         std::shared_ptr<MidiProperties> (std::shared_ptr<MidiProperties>(), original.properties),
+                         std::shared_ptr<TrackFilterProperties> (std::shared_ptr<TrackFilterProperties>(), original.filter) };
+    m.message.setNoteNumber (noteNumber);
 
     if (context.channelSum && m.message.getRawDataSize() > 0 && m.message.getRawData()[0] < 0xf0)
         m.message.setChannel (1);
@@ -228,9 +325,17 @@ bool MidiPlayerProcessor::renderMessage (TrackMidiMessage m, int sample, bool af
     if (source.noteMap != nullptr)
         source.noteMap (m);
 
+    // A note message keeps at most three bytes in a buffer.
+    const auto keep = [&loaded, sample] (const juce::MidiMessage& message, int buffer)
+    {
+        LoadedClip::RenderedEvent event { sample, {}, (juce::uint8) juce::jmin (3, message.getRawDataSize()), (juce::uint8) buffer };
+        std::memcpy (event.bytes, message.getRawData(), event.size);
+        loaded.renderedEvents.push_back (event);
+    };
+
     if (m.message.isNoteOff (true))
     {
-        (afterNoteOns ? trailingNoteOffBuffer : noteOffBuffer).addEventIfNotAlreadyThere (m, sample);
+        keep (m.message, afterNoteOns ? 2 : 0);
         return false;
     }
 
@@ -238,20 +343,87 @@ bool MidiPlayerProcessor::renderMessage (TrackMidiMessage m, int sample, bool af
         return false;
 
     const auto* data = m.message.getRawData();
-    m.message = juce::MidiMessage (data[0], data[1], velocityFor (data[2], context), m.message.getTimeStamp());
-    noteOnBuffer.addEventIfNotAlreadyThere (m, sample);
+    keep (juce::MidiMessage (data[0], data[1], velocityFor (data[2], context)), 1);
     return true;
 }
 
-void MidiPlayerProcessor::addRendered (const juce::MidiBuffer& rendered, int samplePosition, int length,
-                                       juce::MidiBuffer& out) const
+void MidiPlayerProcessor::addRendered (LoadedClip& loaded, int length)
 {
-    for (const auto event : rendered)
+    // Each buffer gets its messages in the order they were rendered, so what
+    // it keeps, and in what order, is as if they had been added one by one.
+    // Added in time order, each goes to the end of its buffer: a counting sort
+    // by sample, which keeps the order within a sample, spares them a search.
+    const auto& events = loaded.renderedEvents;
+    TrackMidiBuffer* const buffers[] = { &noteOffBuffer, &noteOnBuffer, &trailingNoteOffBuffer };
+
+    const auto add = [&buffers] (const LoadedClip::RenderedEvent& event)
+    {
+        buffers[event.buffer]->addEventIfNotAlreadyThere (event.bytes, event.size, event.sample);
+    };
+
+    if (events.size() < 2 || (size_t) length >= eventsBefore.size())
+    {
+        for (const auto& event : events)
+            add (event);
+
+        return;
+    }
+
+    std::fill (eventsBefore.begin(), eventsBefore.begin() + length + 1, 0);
+
+    for (const auto& event : events)
+        ++eventsBefore[(size_t) event.sample + 1];
+
+    for (int s = 1; s <= length; ++s)
+        eventsBefore[(size_t) s] += eventsBefore[(size_t) s - 1];
+
+    auto& order = loaded.renderedOrder;
+    order.resize (events.size());
+
+    for (size_t i = 0; i < events.size(); ++i)
+        order[(size_t) eventsBefore[(size_t) events[i].sample]++] = (int) i;
+
+    for (const auto i : order)
+        add (events[(size_t) i]);
+}
+
+void MidiPlayerProcessor::mergeRendered (int samplePosition, int length, juce::MidiBuffer& out) const
+{
+    // Into out at their place shifted by samplePosition, keeping only what
+    // falls inside the block. At one sample the note-offs go first, so the
+    // notes of a range that ends there are closed before the notes that start
+    // there; the trailing note-offs go last. The three buffers are each in
+    // time order, so merging them is one pass.
+    const juce::MidiBuffer* rendered[] = { &noteOffBuffer, &noteOnBuffer, &trailingNoteOffBuffer };
+    juce::MidiBufferIterator next[] = { noteOffBuffer.cbegin(), noteOnBuffer.cbegin(), trailingNoteOffBuffer.cbegin() };
+    MidiBufferAppender appender (out);
+
+    const auto keeps = [samplePosition, length] (const juce::MidiMessageMetadata& event)
     {
         const auto at = event.samplePosition + samplePosition;
+        return event.samplePosition < length && at >= 0 && at < length;
+    };
 
-        if (event.samplePosition < length && at >= 0 && at < length)
-            out.addEvent (event.data, event.numBytes, at);
+    for (;;)
+    {
+        auto chosen = -1;
+
+        for (int i = 0; i < 3; ++i)
+        {
+            while (next[i] != rendered[i]->cend() && ! keeps (*next[i]))
+                ++next[i];
+
+            if (next[i] != rendered[i]->cend()
+                && (chosen < 0 || (*next[i]).samplePosition < (*next[chosen]).samplePosition))
+                chosen = i;
+        }
+
+        if (chosen < 0)
+            return;
+
+        const auto event = *next[chosen];
+        appender.add (event.data, event.numBytes, event.samplePosition + samplePosition);
+        ++next[chosen];
     }
 }
 

@@ -105,13 +105,50 @@ private:
         float inputVelocity = 0.0f;
     };
 
+    // One message of a clip note as a render starts from: the three bytes of a
+    // plain note's message, or the note's own message.
+    struct NoteMessage
+    {
+        NoteMessage (const juce::uint8* noteBytes, TrackFilterProperties* filterToUse,
+                     MidiProperties* propertiesToUse, double ticks) noexcept
+            : bytes (noteBytes), filter (filterToUse), properties (propertiesToUse), ticksPerQuarterNote (ticks)
+        {
+        }
+
+        NoteMessage (const TrackMidiMessage& message, double ticks) noexcept
+            : whole (&message.message), filter (message.filterProperties.get()),
+              properties (message.properties.get()), ticksPerQuarterNote (ticks)
+        {
+        }
+
+        bool isNoteOn() const noexcept
+        {
+            return whole != nullptr ? whole->isNoteOn (false) : ((bytes[0] & 0xf0) == 0x90 && bytes[2] != 0);
+        }
+
+        juce::MidiMessage message (double timeStamp) const
+        {
+            if (whole != nullptr)
+                return juce::MidiMessage (*whole, timeStamp);
+
+            return juce::MidiMessage (bytes[0], bytes[1], bytes[2], timeStamp);
+        }
+
+        const juce::uint8* bytes = nullptr;
+        const juce::MidiMessage* whole = nullptr;
+        TrackFilterProperties* filter;
+        MidiProperties* properties;
+        double ticksPerQuarterNote;
+    };
+
     void collectWindowNotes (LoadedClip& loaded, double windowEnd);
-    void filterCollectedNotes (NoteSequence& notes, MidiSamplerSource& source);
-    void renderNote (const Note& note, const RenderContext& context, MidiSamplerSource& source);
+    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source);
+    void renderNote (LoadedClip& loaded, size_t index, const RenderContext& context, MidiSamplerSource& source);
     int placeOf (double beats, const RenderContext& context) const noexcept;
-    bool renderMessage (TrackMidiMessage message, int sample, bool afterNoteOns,
-                        const RenderContext& context, MidiSamplerSource& source);
-    void addRendered (const juce::MidiBuffer& rendered, int samplePosition, int length, juce::MidiBuffer& out) const;
+    bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
+                        const RenderContext& context, MidiSamplerSource& source, LoadedClip& loaded);
+    void addRendered (LoadedClip& loaded, int length);
+    void mergeRendered (int samplePosition, int length, juce::MidiBuffer& out) const;
 
     static float inputVelocityOf (const MidiSamplerSource& source) noexcept;
     static juce::uint8 velocityFor (int fileVelocity, const RenderContext& context) noexcept;
@@ -123,6 +160,10 @@ private:
     // Note-offs that land on the very sample of their own note-on; they go out
     // after the note-ons so that such a note is not left sounding.
     TrackMidiBuffer trailingNoteOffBuffer;
+
+    // Per sample of the block, where its rendered messages start in the
+    // order they are added in (a counting sort).
+    std::vector<int> eventsBefore;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiPlayerProcessor)
 };

@@ -265,12 +265,13 @@ void MidiProcessor::setBlockLength (int numSamples)
 void MidiProcessor::copyResultToHost (juce::MidiBuffer& midi, int numSamples)
 {
     midi.clear();
+    MidiBufferAppender toHost (midi);
 
     // The players stay inside the block; a host control change stamped beyond
     // its end goes out on its last sample.
     for (const auto event : blockResult)
         if (event.samplePosition >= 0)
-            midi.addEvent (event.data, event.numBytes, juce::jmin (event.samplePosition, numSamples - 1));
+            toHost.add (event.data, event.numBytes, juce::jmin (event.samplePosition, numSamples - 1));
 
     blockResult.clear();
 }
@@ -297,6 +298,13 @@ MidiSampler& MidiProcessor::activePlayer() const noexcept
 
 void MidiProcessor::applyActivePlayerRule() noexcept
 {
+    if (arePlayersOutOfPlay())
+    {
+        combinedSampler->active = false;
+        padSampler->active = false;
+        return;
+    }
+
     const auto combinedActive = &activePlayer() == combinedSampler.get();
     combinedSampler->active = combinedActive;
     padSampler->active = ! combinedActive;
@@ -363,8 +371,9 @@ void MidiProcessor::updateSampler()
         sampler = padSampler.get();
     }
 
-    combinedSampler->active = sampler == combinedSampler.get();
-    padSampler->active = sampler == padSampler.get();
+    const auto inPlay = ! arePlayersOutOfPlay();
+    combinedSampler->active = inPlay && sampler == combinedSampler.get();
+    padSampler->active = inPlay && sampler == padSampler.get();
 
     pushSettings (*sampler, *parameterSource);
     refreshSource (*sampler);
@@ -426,6 +435,20 @@ void MidiProcessor::sendPendingChanges()
             sendChangeMessage();
         }
     }
+}
+
+//==============================================================================
+MidiProcessor::OutOfPlay::OutOfPlay (MidiProcessor& engineToHold)
+    : engine (engineToHold)
+{
+    ++engine.outOfPlayCount;
+    engine.combinedSampler->active = false;
+    engine.padSampler->active = false;
+}
+
+MidiProcessor::OutOfPlay::~OutOfPlay()
+{
+    --engine.outOfPlayCount;
 }
 
 //==============================================================================
@@ -494,7 +517,7 @@ void MidiProcessor::reloadPlayer (MidiSampler& sampler)
         sampler.displaySequence.clear();
     }
 
-    sampler.active = true;
+    sampler.active = ! arePlayersOutOfPlay();
 }
 
 juce::String MidiProcessor::getMidiFileName()
@@ -586,6 +609,290 @@ void MidiProcessor::setStateInformation (const void*, int)
 bool MidiProcessor::isBusesLayoutSupported (const BusesLayout&) const
 {
     return true;
+}
+
+//==============================================================================
+// Slice export: what the editor drags out as MIDI files and what the piano roll
+// shows. Message thread only.
+namespace slice_export
+{
+    constexpr float velocityScale = 1.0f / 127.0f;
+
+    // Below this Tempo X a file's stamps would grow without bound.
+    constexpr float smallestFileTempo = 0.05f;
+
+    double sliceLengthOf (const MidiSamplerSource& source) noexcept
+    {
+        return midi_engine::valueOf (source.singleSliceSize, 1.0) / midi_engine::valueOf (source.singleSliceTempo, 1.0);
+    }
+
+    float inputVelocityOf (const juce::MidiMessage& reference) noexcept
+    {
+        const auto* data = reference.getRawData();
+
+        if (reference.getRawDataSize() < 3 || data[0] < 0x80 || data[0] > 0x9f)
+            return 0.0f;
+
+        return (float) data[2] * velocityScale;
+    }
+
+    juce::uint8 velocityFor (int fileVelocity, float inputVelocity, int velocityMode) noexcept
+    {
+        const auto u = velocityMode == 0 ? inputVelocity : inputVelocity * ((float) fileVelocity * velocityScale);
+        const auto velocity = juce::jlimit (0, 127, juce::roundToInt (u * 127.0f));
+
+        // A note-on of velocity 0 is a note-off to every receiver: after a key
+        // release the reference is a note-off, and the notes must still sound.
+        return (juce::uint8) juce::jmax (1, velocity);
+    }
+
+    void setNoteOnVelocity (juce::MidiMessage& message, float inputVelocity, int velocityMode)
+    {
+        if (! message.isNoteOn (false))
+            return;
+
+        const auto* data = message.getRawData();
+        message = juce::MidiMessage (data[0], data[1], velocityFor (data[2], inputVelocity, velocityMode),
+                                     message.getTimeStamp());
+    }
+
+    bool isSwitchedOff (const NoteSequence::BoolParameters& switches, int index) noexcept
+    {
+        if (! juce::isPositiveAndBelow (index, switches.size()))
+            return true;
+
+        const auto& parameter = switches.getReference (index);
+        return parameter == nullptr || parameter->getValue() < 0.5f;
+    }
+
+    // Decided per message, without touching the notes' filter flags: those are
+    // shared with the source's own notes.
+    bool passesFilters (TrackMidiMessage& m, MidiSamplerSource& source, int transpose)
+    {
+        const auto track = m.filterProperties != nullptr ? m.filterProperties->trackIndex : 0;
+        auto filtered = isSwitchedOff (source.trackFilters.parameters, track)
+                        || isSwitchedOff (source.channelFilters.parameters, m.message.getChannel() - 1);
+
+        const auto transposed = m.message.getNoteNumber() + transpose;
+
+        if (juce::isPositiveAndBelow (transposed, 128))
+            m.message.setNoteNumber (transposed);
+        else
+            filtered = true;
+
+        return ! filtered;
+    }
+
+    juce::MidiMessageSequence keptMessages (const NoteSequence& notes, MidiSamplerSource& source,
+                                            float inputVelocity, int velocityMode)
+    {
+        const auto transpose = midi_engine::truncateToInt (midi_engine::valueOf (source.singleTransposeSemitones, 0.0));
+        juce::MidiMessageSequence result;
+
+        for (const auto& note : notes.notes)
+        {
+            for (auto m : { note.noteOn, note.noteOff })
+            {
+                if (! passesFilters (m, source, transpose))
+                    continue;
+
+                setNoteOnVelocity (m.message, inputVelocity, velocityMode);
+                result.addEvent (m.message);
+            }
+        }
+
+        result.updateMatchedPairs();
+        return result;
+    }
+
+    // The slice played Loop X times in a row; frozen, only its first chord,
+    // held for the whole repeat.
+    void repeatSlice (NoteSequence& notes, double length, double loops, bool freeze)
+    {
+        if (const auto count = midi_engine::truncateToInt (loops - 1.0); count > 0)
+        {
+            NoteSequence original (notes);
+            notes.appendNotes (original, length, length, count);
+        }
+
+        if (freeze)
+            notes = notes.glueChordNotes (length * loops);
+    }
+
+    // The notes to write: the slice as the source makes it for the current mode
+    // (or its whole edit MIDI), with the combined freeze and the repeats.
+    NoteSequence exportedNotes (MidiSamplerSource& source, const MultiMidiSamplerSource& combined, bool useMidiFileName)
+    {
+        const auto combinedMode = combined.isCombinedMode.load();
+        source.wholeFileMode = ! combinedMode;
+
+        const auto* processable = combinedMode ? source.getProcessableMidi() : source.getProcessableMidiTemp();
+
+        if (processable == nullptr)
+            return {};
+
+        IndexedNoteSequence slice (*processable);
+        const auto length = sliceLengthOf (source);
+
+        if (midi_engine::isOn (combined.freezeModeEnabled))
+        {
+            slice.sequence = slice.sliceInstantaneous (0.0, length);
+            slice.run();
+        }
+
+        const auto* chosen = useMidiFileName ? source.getEditMidi() : &slice;
+
+        if (chosen == nullptr)
+            return {};
+
+        NoteSequence notes (chosen->sequence);
+
+        if (! useMidiFileName)
+            repeatSlice (notes, length, midi_engine::valueOf (source.singleSliceLoopX, 1.0),
+                         midi_engine::isOn (source.freezeModeEnabled));
+
+        return notes;
+    }
+
+    // Made legal and kept inside the temporary folder by the file writer.
+    juce::String exportName (MidiSamplerSource& source, int pad, bool useMidiFileName, bool numbered)
+    {
+        const auto prefix = numbered && pad >= 0 && ! useMidiFileName ? juce::String (pad + 1) + " - "
+                                                                       : juce::String();
+
+        if (! useMidiFileName)
+            return prefix + source.labelName;
+
+        const auto path = source.isSingle() ? source.getMidiFilePath() : source.rhythmMidiPath;
+        return prefix + juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
+    }
+
+    double validTempoFactor (double factor) noexcept
+    {
+        // As the blocks take it over.
+        return std::isfinite (factor) && factor > 0.0 ? factor : 1.0;
+    }
+} // namespace slice_export
+
+MidiSamplerSource* MidiProcessor::findExportSource (int pad) const noexcept
+{
+    if (combinedSource == nullptr)
+        return nullptr;
+
+    if (pad < 0)
+        return combinedSource.get();
+
+    return combinedSource->padBank.getPad (pad);
+}
+
+MidiSamplerSource* MidiProcessor::resolveEditedPadInPadMode()
+{
+    if (combinedSource->isCombinedMode.load())
+        return nullptr;
+
+    return combinedSource->resolveEditedPad();
+}
+
+juce::MidiMessage MidiProcessor::velocityReference (bool liveNote)
+{
+    MidiSamplerSource* from = combinedSource.get();
+
+    if (auto* pad = resolveEditedPadInPadMode())
+        from = pad;
+
+    return liveNote ? from->lastInputOnMidiMessageTemp.load() : from->lastInputMidiMessage.load();
+}
+
+double MidiProcessor::exportTimeScale (MidiSamplerSource& source, int pad, bool useMidiFileName)
+{
+    if (padSampler->player.freeze.load())
+        return 1.0;
+
+    const auto& tempoSource = useMidiFileName && pad >= 0 ? source : *combinedSource;
+    const auto tempo = (float) midi_engine::valueOf (tempoSource.singleSliceTempo, 1.0);
+    return 1.0 / (double) juce::jmax (slice_export::smallestFileTempo, tempo);
+}
+
+juce::File MidiProcessor::getFile (int pad, bool useMidiFileName, bool numbered)
+{
+    auto* source = findExportSource (pad);
+
+    if (source == nullptr)
+        return {};
+
+    const auto notes = slice_export::exportedNotes (*source, *combinedSource, useMidiFileName);
+
+    if (notes.notes.isEmpty())
+        return {};
+
+    const auto inputVelocity = slice_export::inputVelocityOf (velocityReference (false));
+    const auto sequence = slice_export::keptMessages (notes, *source, inputVelocity, properties.velocityMode.load());
+    const auto channel = midi_engine::isOn (combinedSource->useChannelSum) ? 1 : -1;
+
+    return MidiFunctions::midiToTempFile (slice_export::exportName (*source, pad, useMidiFileName, numbered),
+                                          sequence,
+                                          notes.properties->ticksPerQuarterNote,
+                                          exportTimeScale (*source, pad, useMidiFileName),
+                                          channel);
+}
+
+//==============================================================================
+void MidiProcessor::updateDisplay (MidiSampler& sampler)
+{
+    // The audio thread moves the player's own slice range at every note-on and
+    // rewrites its time base every block; the display reads instead the range
+    // and the clip this thread handed over last, and the pushed tempo factor.
+    auto& player = sampler.player;
+    const auto range = sampler.getDisplaySlice();
+    const auto factor = slice_export::validTempoFactor (sampler.tempoFactor.load());
+
+    auto slice = player.loadedMidi.slice (range.start, juce::jmax (range.end, range.start));
+    auto instant = player.loadedMidi.sliceInstantaneous (range.start, std::abs (range.end - range.start) / factor);
+
+    const juce::SpinLock::ScopedLockType lock (sampler.displayLock);
+    player.displaySlice = slice;
+    player.displayInstantSlice = instant;
+    sampler.displaySequence = player.freeze.load() ? player.displayInstantSlice : player.displaySlice;
+}
+
+NoteSequence* MidiProcessor::getLatestFilteredSlice()
+{
+    if (combinedSource == nullptr)
+        return &latestFilteredSlice;
+
+    const auto combinedMode = combinedSource->isCombinedMode.load();
+    auto* editedPad = resolveEditedPadInPadMode();
+
+    if (! combinedMode && editedPad == nullptr)
+        return &latestFilteredSlice;
+
+    // The blocks set the players' active flags by this same rule every block,
+    // and keep both off while the pads are being restored: only the choice is
+    // made here.
+    auto& sampler = activePlayer();
+    auto& current = combinedMode || isOtherPadPreviewed() ? *combinedSource : *editedPad;
+
+    if (sampler.source.load() != nullptr)
+        updateDisplay (sampler);
+
+    NoteSequence shown;
+
+    {
+        const juce::SpinLock::ScopedLockType lock (sampler.displayLock);
+        shown = sampler.displaySequence;
+    }
+
+    const auto transpose = midi_engine::truncateToInt (midi_engine::valueOf (current.singleTransposeSemitones, 0.0));
+    latestFilteredSlice = NoteSequence::filterNotes (shown, current.trackFilters.parameters,
+                                                     current.channelFilters.parameters, transpose);
+
+    const auto inputVelocity = slice_export::inputVelocityOf (velocityReference (true));
+    const auto mode = properties.velocityMode.load();
+
+    for (auto& note : latestFilteredSlice.notes)
+        slice_export::setNoteOnVelocity (note.noteOn.message, inputVelocity, mode);
+
+    return &latestFilteredSlice;
 }
 
 } // namespace lm

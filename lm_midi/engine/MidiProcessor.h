@@ -5,6 +5,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "../model/IndexedNoteSequence.h"
+#include "../model/NoteSequence.h"
 #include "MappingSlot.h"
 #include "MidiSampler.h"
 #include "MidiSamplerSource.h"
@@ -99,6 +101,23 @@ public:
     // Reloads both players and comes back to the pad that was being edited.
     void reloadGlobalAsYouWere();
 
+    // Message thread: writes what the editor drags out into a new temporary
+    // MIDI file: a pad's current slice (pad 0 to 127) or the combined result
+    // (a negative pad), played Loop X times; with useMidiFileName the pad's
+    // whole MIDI file instead, named after that file. numbered puts the pad's
+    // number before its label. Leaves the source's wholeFileMode set for the
+    // current mode. An empty juce::File when the pad does not exist, when there
+    // are no notes to write or when the file could not be written.
+    juce::File getFile (int pad, bool useMidiFileName, bool numbered);
+
+    // Message thread: the notes the active player is playing, filtered,
+    // transposed and given their velocities as playback does, for the piano
+    // roll. Always points at latestFilteredSlice, which the next call rewrites.
+    // Of the players it reads only what the message thread handed them itself
+    // (the clip and the slice range) and their atomic settings; it leaves their
+    // active flags to the blocks.
+    NoteSequence* getLatestFilteredSlice();
+
     // Any thread: true when the first slot whose trigger is the message's
     // second byte exists and is enabled. A message without a second byte
     // (clock, start, stop, active sensing) matches no slot.
@@ -107,10 +126,32 @@ public:
 
     static const juce::String noPadFileHint;
 
+    // Message thread: while one of these lives, neither player takes part in
+    // play, whatever mode and pad are selected; flushes are still served, so
+    // what was sounding gets closed. Used around rebuilds of the pads as a
+    // whole (state restores, preset loads, capture loads), so that no block
+    // plays a half-restored selection. They may nest.
+    class OutOfPlay
+    {
+    public:
+        explicit OutOfPlay (MidiProcessor& engine);
+        ~OutOfPlay();
+
+    private:
+        MidiProcessor& engine;
+        JUCE_DECLARE_NON_COPYABLE (OutOfPlay)
+    };
+
+    bool arePlayersOutOfPlay() const noexcept { return outOfPlayCount.load() > 0; }
+
     ProcessorProperties properties;
     std::shared_ptr<MultiMidiSamplerSource> combinedSource;
     std::shared_ptr<MidiSampler> padSampler;
     std::shared_ptr<MidiSampler> combinedSampler;
+
+    // Message thread only: what getLatestFilteredSlice gave last.
+    NoteSequence latestFilteredSlice;
+
     juce::MidiKeyboardState keyboardState;
     SineWaveSynthProcessor synth;
 
@@ -145,6 +186,12 @@ private:
     void reloadPlayer (MidiSampler& sampler);
     void sendPendingChanges();
 
+    MidiSamplerSource* findExportSource (int pad) const noexcept;
+    MidiSamplerSource* resolveEditedPadInPadMode();
+    juce::MidiMessage velocityReference (bool liveNote);
+    double exportTimeScale (MidiSamplerSource& source, int pad, bool useMidiFileName);
+    void updateDisplay (MidiSampler& sampler);
+
     // The events of one block that got through the mapping; a block without
     // samples leaves them (and the set-aside control changes) for the next.
     juce::MidiBuffer filteredInput;
@@ -154,6 +201,8 @@ private:
     // their note-off: that note-off must reach them as well, whatever the
     // mapping says by then, or the player never learns that the key is up.
     std::array<std::array<juce::uint16, 128>, 16> passedNoteOns {};
+
+    std::atomic<int> outOfPlayCount { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiProcessor)
 };

@@ -166,9 +166,10 @@ void MidiSampler::flushBlock()
 
     auto& out = properties.outputMidi;
     out.clear();
+    MidiBufferAppender appender (out);
 
     for (const auto& owed : bufferProcessor.noteOffManager.pendingNoteOffs)
-        out.addEvent (owed.message, 0);
+        appender.add (owed.message, 0);
 }
 
 void MidiSampler::readInput (int length)
@@ -278,7 +279,8 @@ void MidiSampler::renderRanges()
         return;
     }
 
-    auto& owed = bufferProcessor.noteOffManager.pendingNoteOffs;
+    auto& bookkeeping = bufferProcessor.noteOffManager;
+    MidiBufferAppender appender (blockBuffer);
 
     for (int i = 0; i < bufferProcessor.numRangedBuffers; ++i)
     {
@@ -288,10 +290,10 @@ void MidiSampler::renderRanges()
         // end come before the notes that start.
         if (! range.continuesPlayback)
         {
-            for (const auto& noteOff : owed)
-                blockBuffer.addEvent (noteOff.message, range.startSample);
+            for (const auto& noteOff : bookkeeping.pendingNoteOffs)
+                appender.add (noteOff.message, range.startSample);
 
-            owed.clearQuick();
+            bookkeeping.clear();
         }
 
         for (const auto event : range.buffer)
@@ -299,7 +301,7 @@ void MidiSampler::renderRanges()
             if (event.samplePosition < range.startSample || event.samplePosition >= range.endSample)
                 continue;
 
-            blockBuffer.addEvent (event.data, event.numBytes, event.samplePosition);
+            appender.add (event.data, event.numBytes, event.samplePosition);
             manage (event);
         }
     }
@@ -319,9 +321,11 @@ void MidiSampler::advance (int length) noexcept
 
 void MidiSampler::appendToOutput (int length)
 {
+    MidiBufferAppender appender (properties.outputMidi);
+
     for (const auto event : blockBuffer)
         if (juce::isPositiveAndBelow (event.samplePosition, length))
-            properties.outputMidi.addEvent (event.data, event.numBytes, event.samplePosition);
+            appender.add (event.data, event.numBytes, event.samplePosition);
 }
 
 void MidiSampler::manageOutput()
@@ -332,12 +336,11 @@ void MidiSampler::manageOutput()
 
 void MidiSampler::manage (const juce::MidiMessageMetadata& event)
 {
-    // Only note messages matter, and a short one is built without allocating.
+    // Only note messages matter, and they are short.
     if (event.numBytes < 1 || event.numBytes > 3)
         return;
 
-    auto message = event.getMessage();
-    bufferProcessor.noteOffManager.manage (message);
+    bufferProcessor.noteOffManager.manage (event.data, event.numBytes);
 }
 
 } // namespace lm

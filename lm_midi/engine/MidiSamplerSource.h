@@ -171,6 +171,10 @@ public:
     std::function<void (TrackMidiMessage&)> noteMap = [] (TrackMidiMessage&) {};
 
 protected:
+    // Each held message takes the stored note number (1 when missing) and
+    // keeps its channel and velocity.
+    void readLastInputMessages (const juce::XmlElement& element);
+
     // Kept for the derived sources; no operation of the base reads it.
     MidiMapping& midiMapping;
 
@@ -182,7 +186,6 @@ private:
     void listenToParameters();
     void readMidiTexts (const juce::XmlElement& element);
     void readParameters (const juce::XmlElement& element);
-    void readLastInputMessages (const juce::XmlElement& element);
 
     static_assert (std::atomic<double>::is_always_lock_free, "the audio thread reads the slice geometry");
     static_assert (std::atomic<int>::is_always_lock_free, "the audio thread reads the slice geometry");

@@ -40,6 +40,29 @@ namespace combined_source
 
         return (int) juce::jlimit ((double) INT_MIN, (double) INT_MAX, std::trunc (value));
     }
+
+    template <typename Parameter>
+    void writeValue (juce::XmlElement& element, const std::shared_ptr<Parameter>& parameter, const char* attribute)
+    {
+        if (parameter != nullptr)
+            element.setAttribute (juce::Identifier (attribute), (double) parameter->getValue());
+    }
+
+    template <typename Parameter>
+    void readValue (const juce::XmlElement& element, const std::shared_ptr<Parameter>& parameter, const char* attribute)
+    {
+        if (parameter != nullptr)
+            parameter->setValue (GuardedXml::readFloat (element, juce::Identifier (attribute), parameter->getDefaultValue()));
+    }
+
+    int readWhole (const juce::XmlElement& element, const char* attribute)
+    {
+        return GuardedXml::readInt (element, juce::Identifier (attribute), 0, INT_MIN, INT_MAX);
+    }
+
+    const juce::String statesTag { "States" };
+    const juce::String emptyTag { "Empty" };
+    const juce::String padTag { "State" };
 } // namespace combined_source
 
 //==============================================================================
@@ -413,6 +436,150 @@ void MultiMidiSamplerSource::remaskNoteByte (TrackMidiMessage& trackMessage)
     // and leaves every other message alone.
     auto& message = trackMessage.message;
     message.setNoteNumber (message.getNoteNumber());
+}
+
+//==============================================================================
+juce::String MultiMidiSamplerSource::getBuildName()
+{
+   #ifdef JucePlugin_Name
+    return JucePlugin_Name;
+   #else
+    return "Morvix 2";
+   #endif
+}
+
+juce::String MultiMidiSamplerSource::getBuildVersion()
+{
+   #ifdef JucePlugin_VersionString
+    return JucePlugin_VersionString;
+   #else
+    return "2.0.5";
+   #endif
+}
+
+void MultiMidiSamplerSource::toXmlElement (juce::XmlElement& preset)
+{
+    preset.setAttribute ("name", getBuildName());
+    preset.setAttribute ("version", getBuildVersion());
+    writeParameters (preset);
+    writePads (preset);
+    mapping.toXml (*preset.createNewChildElement (MidiMapping::XML_NAME));
+}
+
+void MultiMidiSamplerSource::writeParameters (juce::XmlElement& preset) const
+{
+    using combined_source::writeValue;
+
+    writeValue (preset, singleSliceTempo, "singleSliceTempo");
+    writeValue (preset, singleTransposeSemitones, "singleTransposeSemitones");
+    writeValue (preset, customSampleRate, "customSampleRate");
+    writeValue (preset, useCustomSampleRate, "useCustomSampleRate");
+    writeValue (preset, customBaseTempo, "customBaseTempo");
+    writeValue (preset, useCustomBaseTempo, "useCustomBaseTempo");
+    writeValue (preset, useChannelSum, "useChannelSum");
+    writeValue (preset, useInternalSound, "useInternalSound");
+    writeValue (preset, useInputVelocity, "useInputVelocity");
+    writeValue (preset, useOriginalVelocity, "useOriginalVelocity");
+    writeValue (preset, showMidiView, "showMidiView");
+
+    preset.setAttribute ("stateIndex", stateIndex.load());
+    preset.setAttribute ("globalTabIndex", globalTabIndex);
+    preset.setAttribute ("editTabIndex", editTabIndex);
+    preset.setAttribute ("gridLowestVisibleKey", gridLowestVisibleKey);
+
+    writeValue (preset, freezeModeEnabled, "freezeModeEnabled");
+
+    trackFilters.applyStateToXml (&preset);
+    channelFilters.applyStateToXml (&preset);
+
+    preset.setAttribute ("lastInputMidiMessage", lastInputMidiMessage.getNoteNumber());
+    preset.setAttribute ("lastInputOnMidiMessage", lastInputOnMidiMessage.getNoteNumber());
+    preset.setAttribute ("lastInputOnMidiMessageTemp", lastInputOnMidiMessageTemp.getNoteNumber());
+}
+
+void MultiMidiSamplerSource::writePads (juce::XmlElement& preset) const
+{
+    auto* states = preset.createNewChildElement (combined_source::statesTag);
+
+    for (int i = 0; i < MidiSampleArray::numPads; ++i)
+    {
+        if (auto* pad = padBank.getPad (i))
+            pad->toXmlElement (*states->createNewChildElement (pad->stateXmlTag));
+        else
+            states->createNewChildElement (combined_source::emptyTag);
+    }
+}
+
+void MultiMidiSamplerSource::fromXmlElement (const juce::XmlElement* preset, bool)
+{
+    if (preset == nullptr)
+        return;
+
+    readParameters (*preset);
+
+    if (mapping.size() == 0)
+        mapping.loadDefault();
+
+    readPads (*preset);
+    restoreSelection();
+}
+
+void MultiMidiSamplerSource::readParameters (const juce::XmlElement& preset)
+{
+    using combined_source::readValue;
+    using combined_source::readWhole;
+
+    readValue (preset, singleSliceTempo, "singleSliceTempo");
+    readValue (preset, singleTransposeSemitones, "singleTransposeSemitones");
+    readValue (preset, customSampleRate, "customSampleRate");
+    readValue (preset, useCustomSampleRate, "useCustomSampleRate");
+    readValue (preset, customBaseTempo, "customBaseTempo");
+    readValue (preset, useCustomBaseTempo, "useCustomBaseTempo");
+    readValue (preset, useChannelSum, "useChannelSum");
+    readValue (preset, useInternalSound, "useInternalSound");
+    readValue (preset, useInputVelocity, "useInputVelocity");
+    readValue (preset, useOriginalVelocity, "useOriginalVelocity");
+    readValue (preset, showMidiView, "showMidiView");
+
+    stateIndex = readWhole (preset, "stateIndex");
+    globalTabIndex = readWhole (preset, "globalTabIndex");
+    editTabIndex = readWhole (preset, "editTabIndex");
+    gridLowestVisibleKey = readWhole (preset, "gridLowestVisibleKey");
+
+    trackFilters.applyStateFromXml (&preset);
+    channelFilters.applyStateFromXml (&preset);
+
+    readValue (preset, freezeModeEnabled, "freezeModeEnabled");
+    readLastInputMessages (preset);
+}
+
+void MultiMidiSamplerSource::readPads (const juce::XmlElement& preset)
+{
+    const auto* states = GuardedXml::findChildIgnoringCase (&preset, combined_source::statesTag);
+
+    if (states == nullptr)
+        return;
+
+    int pad = 0;
+
+    for (const auto* child : states->getChildIterator())
+    {
+        if (pad >= MidiSampleArray::numPads)
+            break;
+
+        if (! child->getTagName().equalsIgnoreCase (combined_source::emptyTag))
+            padBank.setSliceWithXml (pad, juce::XmlElement (*child));
+
+        ++pad;
+    }
+}
+
+void MultiMidiSamplerSource::restoreSelection()
+{
+    isCombinedMode = stateIndex.load() < 0;
+
+    if (auto* pad = resolveEditedPad())
+        pad->reloadCellNotes();
 }
 
 } // namespace lm

@@ -91,6 +91,20 @@ public:
 
     bool isValidXmlState (juce::XmlElement* element) override;
 
+    // Fills the "Preset" element: the global and own parameters, the
+    // selection, one "State" (or "Empty") child per pad and the mapping.
+    void toXmlElement (juce::XmlElement& preset) override;
+
+    // Restores from a "Preset" element (null does nothing): parameters,
+    // selection, filters, held notes, then the pads. The "MidiMapping" child is
+    // left to the caller; an empty mapping gets the default one first. The
+    // players are not reloaded here.
+    void fromXmlElement (const juce::XmlElement* preset, bool) override;
+
+    // The deliverable's name and version, as written into every "Preset".
+    static juce::String getBuildName();
+    static juce::String getBuildVersion();
+
     // Audio thread (the pad grid also calls it on the message thread): for each
     // slot whose trigger is the live note's number, the slot index plus its
     // index shift, each value once. The argument is ignored.
@@ -183,6 +197,12 @@ public:
     std::shared_ptr<InstrumentBrowsedDirectoryManager> instrumentDirectoryManager;
 
 private:
+    void writeParameters (juce::XmlElement& preset) const;
+    void readParameters (const juce::XmlElement& preset);
+    void writePads (juce::XmlElement& preset) const;
+    void readPads (const juce::XmlElement& preset);
+    void restoreSelection();
+
     void createGlobalParameters();
     void createSettingsAndFolders();
 

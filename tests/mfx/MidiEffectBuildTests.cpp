@@ -5,7 +5,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "CorpusPadPlayback.h"
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+using namespace corpus_pad;
 
 namespace
 {
@@ -72,6 +76,136 @@ TEST (MidiEffectBuild, stateBytesSavedByTheWrapperRestoreIntoAFreshInstance)
     juce::MemoryBlock again;
     second->getStateInformation (again);
     EXPECT_EQ (again, saved);
+}
+
+//==============================================================================
+juce::File corpusFile()
+{
+    return testing_support::corpusFolder().getChildFile ("mma/8beat1.mid");
+}
+
+// The plug-in state as the Audio Unit wrapper keeps it: the processor's bytes,
+// unchanged, under "jucePluginState" in the host's state dictionary.
+juce::NamedValueSet saveAsAudioUnitWrapperDoes (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock bytes;
+    processor.getStateInformation (bytes);
+    juce::NamedValueSet dictionary;
+    dictionary.set ("jucePluginState", juce::var (bytes));
+    return dictionary;
+}
+
+void restoreAsAudioUnitWrapperDoes (juce::AudioProcessor& processor, const juce::NamedValueSet& dictionary)
+{
+    if (const auto* bytes = dictionary.getVarPointer ("jucePluginState"))
+        if (const auto* block = bytes->getBinaryData())
+            processor.setStateInformation (block->getData(), (int) block->getSize());
+}
+
+juce::MemoryBlock stateOf (juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock bytes;
+    processor.getStateInformation (bytes);
+    return bytes;
+}
+
+// A pad of a real MIDI file restored into the MIDI effect as a host would
+// restore it, played through key 5: the slice [8, 10) of 2 beats, looping.
+class MidiEffectCorpusPad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (corpusFile().existsAsFile());
+        file = readMidi (corpusFile());
+        chunk = chunkWithCorpusPad (corpusFile(), 2.0f);
+        ASSERT_GT (chunk.getSize(), 64u);
+        processor = prepared();
+        processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    }
+
+    void TearDown() override
+    {
+        if (processor != nullptr)
+            processor->setPlayHead (nullptr);
+    }
+
+    static std::unique_ptr<juce::AudioProcessor> prepared()
+    {
+        auto p = createAsAudioUnitWrapperDoes();
+        p->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p->prepareToPlay (sampleRate, blockSize);
+        return p;
+    }
+
+    std::vector<Event> playKey (juce::AudioProcessor& p, double bpm, const HeldKey& held, int velocity)
+    {
+        useTempo (p, transport, bpm);
+        transport.samplePosition = 0;
+        const auto output = play (p, transport, held.keyUp + 2 * blockSize,
+                                  { { held.keyDown, juce::MidiMessage::noteOn (1, key, (juce::uint8) velocity) },
+                                    { held.keyUp, juce::MidiMessage::noteOff (1, key) } });
+        p.setPlayHead (nullptr);
+        return output;
+    }
+
+    static constexpr int key = 5;
+    static constexpr juce::int64 sliceStart = 8 * clipTicksPerBeat;
+    static constexpr juce::int64 sliceEnd = 10 * clipTicksPerBeat;
+
+    HostTransport transport;
+    juce::MidiFile file;
+    juce::MemoryBlock chunk;
+    std::unique_ptr<juce::AudioProcessor> processor;
+};
+
+TEST_F (MidiEffectCorpusPad, aHeldKeyLoopsItsSliceSampleAccuratelyAtTheHostTempo)
+{
+    const auto notes = clipNotesOf (file);
+
+    for (const auto bpm : { 120.0, 90.0 })
+    {
+        SCOPED_TRACE ("host tempo " + juce::String (bpm));
+        const SlicePlay slice { bpm, sliceStart, sliceEnd, 2.5 };
+        const auto held = heldKey (notes, slice);
+        const auto expected = expectedNoteOns (notes, slice, held, 100);
+        ASSERT_GT (expected.size(), 8u) << "the slice should hold notes";
+
+        const auto output = playKey (*processor, bpm, held, 100);
+
+        EXPECT_EQ (noteOnsOf (output), expected);
+        ASSERT_FALSE (output.empty());
+        EXPECT_GE (output.front().sample, held.keyDown);
+        EXPECT_LE (output.back().sample, held.keyUp);
+        EXPECT_TRUE (soundingAfter (output).empty());
+    }
+}
+
+TEST_F (MidiEffectCorpusPad, stateKeptByTheWrapperPlaysTheSameInAFreshInstance)
+{
+    const auto dictionary = saveAsAudioUnitWrapperDoes (*processor);
+
+    auto fresh = prepared();
+    restoreAsAudioUnitWrapperDoes (*fresh, dictionary);
+    EXPECT_EQ (stateOf (*fresh), *dictionary["jucePluginState"].getBinaryData());
+
+    const auto held = heldKey (clipNotesOf (file), { 90.0, sliceStart, sliceEnd, 1.5 });
+    const auto original = playKey (*processor, 90.0, held, 77);
+    const auto restored = playKey (*fresh, 90.0, held, 77);
+
+    ASSERT_FALSE (original.empty());
+    EXPECT_EQ (restored, original);
+}
+
+TEST_F (MidiEffectCorpusPad, theStateNamesThisBuildAndTheInstrumentsStateLoadsUnchanged)
+{
+    const auto saved = stateOf (*processor);
+    EXPECT_EQ (presetNameOf (saved), "Morvix 2 MFX");
+
+    auto fresh = prepared();
+    const auto fromInstrument = withPresetName (saved, "Morvix 2");
+    fresh->setStateInformation (fromInstrument.getData(), (int) fromInstrument.getSize());
+    EXPECT_EQ (stateOf (*fresh), saved);
 }
 
 } // namespace

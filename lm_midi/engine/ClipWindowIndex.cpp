@@ -1,0 +1,369 @@
+#include "../lm_midi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace lm
+{
+
+namespace
+{
+
+// Found notes sorted by a radix sort, a byte of their order key at a time;
+// so few that sorting them by insertion is quicker.
+constexpr int radixBits = 8;
+constexpr int fewHits = 32;
+
+} // namespace
+
+ClipWindowIndex::ClipWindowIndex (const IndexedNoteSequence& source)
+    : clip (source),
+      numNotes (source.sequence.notes.size()),
+      numBuckets (source.buckets.size()),
+      bucketBeats (source.bucketBeats)
+{
+    std::vector<Span> spans ((size_t) numNotes);
+
+    for (int p = 0; p < numNotes; ++p)
+    {
+        const auto& note = clip.sequence.notes.getReference (p);
+        auto& span = spans[(size_t) p];
+        span.start = note.startBeats;
+        span.end = note.endBeats;
+        span.note = renderNoteOf (note, p);
+    }
+
+    exact = listsExactlyAsRunDoes (spans);
+
+    if (! exact)
+    {
+        byPosition = std::move (spans);
+        walked.ensureStorageAllocated (numNotes);
+        return;
+    }
+
+    sortBy (true, spans, byStart, startKeys);
+    sortBy (false, spans, byEnd, endKeys);
+
+    startSlots.assign ((size_t) numNotes, -1);
+    positionStarts.resize ((size_t) numNotes);
+    positionEnds.resize ((size_t) numNotes);
+
+    for (size_t p = 0; p < spans.size(); ++p)
+    {
+        positionStarts[p] = spans[p].start;
+        positionEnds[p] = spans[p].end;
+    }
+
+    for (size_t slot = 0; slot < byStart.size(); ++slot)
+        startSlots[(size_t) byStart[slot].note.position] = (int) slot;
+
+    // Filled once here, so that a dense window does not meet freshly mapped
+    // memory on the audio thread.
+    hits.resize ((size_t) numNotes);
+    sortedHits.resize ((size_t) numNotes);
+    hits.clear();
+    sortedHits.clear();
+    digitCounts.assign ((size_t) 1 << radixBits, 0);
+}
+
+RenderNote ClipWindowIndex::renderNoteOf (const Note& note, int position)
+{
+    RenderNote r;
+    r.filter = note.filterProperties.get();
+    r.properties = note.properties.get();
+    r.ticksPerQuarterNote = note.properties != nullptr ? (double) note.properties->ticksPerQuarterNote : 0.0;
+    r.position = position;
+    r.noteNumber = note.noteNumber;
+    r.sentChannel = note.sentChannel();
+    r.trackIndex = r.filter != nullptr ? r.filter->trackIndex : 0;
+
+    const auto isShortNoteMessage = [] (const TrackMidiMessage& m)
+    {
+        const auto type = m.message.getRawData()[0] & 0xf0;
+        return m.message.getRawDataSize() == 3 && (type == 0x80 || type == 0x90);
+    };
+
+    r.plain = note.properties != nullptr
+           && isShortNoteMessage (note.noteOn) && isShortNoteMessage (note.noteOff)
+           && note.noteOn.filterProperties == note.filterProperties && note.noteOff.filterProperties == note.filterProperties
+           && note.noteOn.properties == note.properties && note.noteOff.properties == note.properties;
+
+    if (r.plain)
+    {
+        std::memcpy (r.noteOnBytes, note.noteOn.message.getRawData(), 3);
+        std::memcpy (r.noteOffBytes, note.noteOff.message.getRawData(), 3);
+    }
+
+    return r;
+}
+
+bool ClipWindowIndex::listsExactlyAsRunDoes (std::vector<Span>& spans) const noexcept
+{
+    if (numBuckets == 0)
+        return true;
+
+    if (! (bucketBeats > 0.0) || ! std::isfinite (bucketBeats))
+        return false;
+
+    // Each bucket ascending, each note in one run of buckets...
+    for (int k = 0; k < numBuckets; ++k)
+    {
+        auto previous = -1;
+
+        for (const auto p : clip.buckets.getReference (k))
+        {
+            if (p <= previous || p >= numNotes)
+                return false;
+
+            previous = p;
+            auto& span = spans[(size_t) p];
+
+            if (span.firstListed < 0)
+                span.firstListed = span.lastListed = k;
+            else if (span.lastListed == k - 1)
+                span.lastListed = k;
+            else
+                return false;
+        }
+    }
+
+    // ... and that run the buckets its start and end fall in, as the clip's
+    // own index puts it.
+    for (const auto& span : spans)
+    {
+        const auto first = std::floor (span.start / bucketBeats);
+        const auto last = std::floor (span.end / bucketBeats);
+        auto from = -1, to = -1;
+
+        if (last >= first && first < (double) numBuckets && last >= 0.0)
+        {
+            from = (int) juce::jmax (0.0, first);
+            to = (int) juce::jmin ((double) numBuckets - 1.0, last);
+        }
+
+        if (span.firstListed != from || span.lastListed != to)
+            return false;
+    }
+
+    return true;
+}
+
+void ClipWindowIndex::sortBy (bool byStartBeats, const std::vector<Span>& spans, std::vector<Span>& sorted,
+                              std::vector<double>& keys)
+{
+    const auto keyOf = [byStartBeats] (const Span& span) { return byStartBeats ? span.start : span.end; };
+
+    // A note whose key is not a number lies in no window by it.
+    sorted.clear();
+
+    for (const auto& span : spans)
+        if (! std::isnan (keyOf (span)))
+            sorted.push_back (span);
+
+    std::stable_sort (sorted.begin(), sorted.end(), [&keyOf] (const Span& a, const Span& b) { return keyOf (a) < keyOf (b); });
+
+    keys.clear();
+    keys.reserve (sorted.size());
+
+    for (const auto& span : sorted)
+        keys.push_back (keyOf (span));
+}
+
+//==============================================================================
+// These two must agree with the bucket scan of IndexedNoteSequence, which
+// finds the same notes.
+bool ClipWindowIndex::clipToRange (double s, double e, double c, double d, double& clippedStart, double& clippedEnd) noexcept
+{
+    if (c < s && e < d)                 { clippedStart = s; clippedEnd = e; return true; }
+    if (s <= c && c < e && e <= d)      { clippedStart = c; clippedEnd = e; return true; }
+    if (c <= s && s < d && d <= e)      { clippedStart = s; clippedEnd = d; return true; }
+    if (s < c && d < e)                 { clippedStart = c; clippedEnd = d; return true; }
+    return false;
+}
+
+bool ClipWindowIndex::startsOrEndsInWindow (double start, double end, double windowStart, double windowEnd) noexcept
+{
+    const auto h = juce::jmax (windowStart, windowEnd);
+    const auto startInside = start != windowEnd && (start == h || (windowStart <= start && start < h));
+    const auto endInside = end == h || (windowStart <= end && end < h);
+    return startInside || endInside;
+}
+
+int ClipWindowIndex::bucketOf (double beats) const noexcept
+{
+    const auto bucket = std::floor (beats / bucketBeats);
+
+    if (std::isnan (bucket))
+        return -1;
+
+    return (int) juce::jlimit (-1.0e9, 1.0e9, bucket);
+}
+
+//==============================================================================
+void ClipWindowIndex::find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found)
+{
+    const auto firstBucket = bucketOf (windowStart);
+    const auto lastBucket = bucketOf (windowEnd);
+
+    // The window's bucket range as the clip's bucket scan takes it.
+    if (lastBucket < firstBucket || (firstBucket < 0 && lastBucket < 0) || numBuckets == 0)
+        return;
+
+    const auto from = juce::jlimit (0, numBuckets - 1, firstBucket);
+    const auto to = juce::jmax (from, juce::jmin (lastBucket, numBuckets - 1));
+    const Window window { windowStart, windowEnd, loopStart, loopEnd, from, to };
+
+    if (! exact)
+    {
+        findByBucketWalk (window, found);
+        return;
+    }
+
+    // Nothing lies in a window whose bounds are not numbers.
+    if (std::isnan (windowStart) || std::isnan (windowEnd))
+        return;
+
+    hits.clear();
+
+    // A found note's clipped start or end lies in the window: its own start or
+    // end, or the loop start or end where the loop cuts it. Each note is
+    // looked at once: every step skips what an earlier one covered.
+    const auto low = juce::jmin (windowStart, windowEnd);
+    const auto high = juce::jmax (windowStart, windowEnd);
+    const auto inside = [low, high] (double beats) { return low <= beats && beats <= high; };
+
+    for (auto i = (size_t) (std::lower_bound (startKeys.begin(), startKeys.end(), low) - startKeys.begin());
+         i < startKeys.size() && startKeys[i] <= high; ++i)
+        consider (byStart[i], window);
+
+    for (auto i = (size_t) (std::lower_bound (endKeys.begin(), endKeys.end(), low) - endKeys.begin());
+         i < endKeys.size() && endKeys[i] <= high; ++i)
+        if (! inside (byEnd[i].start))
+            consider (byEnd[i], window);
+
+    // A note cut by the loop start has it as clipped start, and it is listed
+    // in the bucket of that cut (or, beyond the window's buckets, in the
+    // nearest of them); the same for the loop end and the clipped end.
+    const auto cutsStart = inside (loopStart);
+    const auto startBucket = juce::jlimit (from, to, bucketOf (loopStart));
+
+    if (cutsStart)
+        considerCutNotes (startBucket, low, high, [loopStart] (double s, double e) { return s <= loopStart && loopStart < e; },
+                          window);
+
+    if (inside (loopEnd))
+        considerCutNotes (juce::jlimit (from, to, bucketOf (loopEnd)), low, high,
+                          [cutsStart, loopStart, loopEnd] (double s, double e)
+                          {
+                              // ... unless the loop start's step took it already.
+                              return s < loopEnd && loopEnd <= e && ! (cutsStart && s <= loopStart && loopStart < e);
+                          },
+                          window);
+
+    sortHits();
+
+    for (const auto& hit : hits)
+        found.push_back ({ &hit.span->note, hit.start, hit.end });
+}
+
+template <typename Cut>
+void ClipWindowIndex::considerCutNotes (int bucket, double low, double high, Cut isCut, const Window& window) noexcept
+{
+    for (const auto p : clip.buckets.getReference (bucket))
+    {
+        const auto start = positionStarts[(size_t) p];
+        const auto end = positionEnds[(size_t) p];
+
+        // What starts or ends in the window was looked at already.
+        if ((low <= start && start <= high) || (low <= end && end <= high) || ! isCut (start, end))
+            continue;
+
+        // A listed note has a start that is a number, so it is in byStart.
+        consider (byStart[(size_t) startSlots[(size_t) p]], window);
+    }
+}
+
+void ClipWindowIndex::consider (const Span& span, const Window& window) noexcept
+{
+    // Only the notes listed in the window's buckets are looked at by the scan.
+    if (span.firstListed < 0 || span.firstListed > window.toBucket || span.lastListed < window.fromBucket)
+        return;
+
+    double start = 0.0, end = 0.0;
+
+    if (! clipToRange (span.start, span.end, window.loopStart, window.loopEnd, start, end)
+        || ! startsOrEndsInWindow (start, end, window.start, window.end))
+        return;
+
+    // The scan meets a note in the first bucket of the window that lists it,
+    // and within a bucket in ascending position.
+    const auto rank = (std::uint64_t) (juce::jmax (window.fromBucket, span.firstListed) - window.fromBucket);
+    hits.push_back ({ rank * (std::uint64_t) numNotes + (std::uint64_t) span.note.position, &span, start, end });
+}
+
+void ClipWindowIndex::sortHits() noexcept
+{
+    const auto count = hits.size();
+
+    if (count <= (size_t) fewHits)
+    {
+        for (size_t i = 1; i < count; ++i)
+            for (auto j = i; j > 0 && hits[j].order < hits[j - 1].order; --j)
+                std::swap (hits[j], hits[j - 1]);
+
+        return;
+    }
+
+    std::uint64_t highest = 0;
+
+    for (const auto& hit : hits)
+        highest = juce::jmax (highest, hit.order);
+
+    constexpr auto digits = (std::uint64_t) 1 << radixBits;
+    sortedHits.resize (count);
+
+    for (auto shift = 0; shift < 64 && (highest >> shift) != 0; shift += radixBits)
+    {
+        std::fill (digitCounts.begin(), digitCounts.end(), 0);
+
+        for (const auto& hit : hits)
+            ++digitCounts[(size_t) ((hit.order >> shift) & (digits - 1))];
+
+        // One digit for all of them: this byte orders nothing.
+        if (digitCounts[(size_t) ((hits.front().order >> shift) & (digits - 1))] == (int) count)
+            continue;
+
+        auto before = 0;
+
+        for (auto& c : digitCounts)
+            before += std::exchange (c, before);
+
+        for (const auto& hit : hits)
+            sortedHits[(size_t) digitCounts[(size_t) ((hit.order >> shift) & (digits - 1))]++] = hit;
+
+        std::swap (hits, sortedHits);
+    }
+}
+
+void ClipWindowIndex::findByBucketWalk (const Window& window, std::vector<Found>& found)
+{
+    clip.mergeIndices (bucketOf (window.start), bucketOf (window.end), walked);
+
+    for (const auto p : walked)
+    {
+        if (! juce::isPositiveAndBelow (p, numNotes))
+            continue;
+
+        const auto& span = byPosition[(size_t) p];
+        double start = 0.0, end = 0.0;
+
+        if (clipToRange (span.start, span.end, window.loopStart, window.loopEnd, start, end)
+            && startsOrEndsInWindow (start, end, window.start, window.end))
+            found.push_back ({ &span.note, start, end });
+    }
+}
+
+} // namespace lm

@@ -1,0 +1,164 @@
+#include "../lm_midi.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace lm
+{
+
+MPresetManager::MPresetManager (juce::String rootTagToUse, juce::String extensionToUse,
+                                juce::File folderToUse, juce::String defaultNameToUse)
+    : rootTag (std::move (rootTagToUse)),
+      extension (std::move (extensionToUse)),
+      folder (std::move (folderToUse)),
+      defaultName (std::move (defaultNameToUse))
+{
+}
+
+void MPresetManager::createNewPreset()
+{
+    resetState();
+    saved = false;
+    presetName = defaultName;
+    setPresetNameInState();
+}
+
+//==============================================================================
+void MPresetManager::getStateInformation (juce::MemoryBlock& destData)
+{
+    state = std::make_unique<juce::XmlElement> (rootTag);
+    toXmlElement (*state);
+    copyXmlToBinary (*state, destData);
+}
+
+void MPresetManager::copyXmlToBinary (const juce::XmlElement& xml, juce::MemoryBlock& destData) const
+{
+    {
+        juce::MemoryOutputStream out (destData, false);
+        out.writeInt ((int) magic);
+        out.writeInt (0);
+        xml.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+
+    // The text length goes in once the text has been written.
+    const auto textLength = juce::ByteOrder::swapIfBigEndian ((juce::uint32) (destData.getSize() - 9));
+    std::memcpy (static_cast<char*> (destData.getData()) + 4, &textLength, sizeof (textLength));
+}
+
+std::unique_ptr<juce::XmlElement> MPresetManager::getXmlFromBinary (const void* data, size_t sizeInBytes) const
+{
+    if (data == nullptr || sizeInBytes < 9)
+        return {};
+
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != magic)
+        return {};
+
+    const auto storedLength = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (storedLength <= 0)
+        return {};
+
+    // A length that overstates the data reads only the bytes that are there;
+    // the text ends at its first zero byte.
+    const auto available = juce::jmin ((size_t) storedLength, sizeInBytes - 8);
+    const auto* text = reinterpret_cast<const char*> (bytes + 8);
+    const auto textLength = (size_t) (std::find (text, text + available, '\0') - text);
+
+    if (textLength == 0)
+        return {};
+
+    return GuardedXml::parseUntrustedDocument (juce::String::fromUTF8 (text, (int) textLength));
+}
+
+//==============================================================================
+juce::String MPresetManager::toLegalPresetName (const juce::String& name)
+{
+    return juce::File::createLegalFileName (name).trim();
+}
+
+juce::File MPresetManager::getPresetFile (const juce::String& name) const
+{
+    const auto legalName = toLegalPresetName (name);
+
+    if (legalName.isEmpty())
+        return {};
+
+    return folder.getChildFile (legalName + extension);
+}
+
+bool MPresetManager::getIsPreset (juce::String name) const
+{
+    const auto file = getPresetFile (name);
+    return file != juce::File() && file.existsAsFile();
+}
+
+juce::String MPresetManager::getNextValidPresetName() const
+{
+    auto name = toLegalPresetName (presetName);
+
+    if (name.isEmpty())
+        name = toLegalPresetName (defaultName);
+
+    return firstFreeName (name);
+}
+
+juce::String MPresetManager::firstFreeName (const juce::String& name) const
+{
+    // Taken apart by hand rather than with getFileNameWithoutExtension, which
+    // would cut a name holding a full stop ("Mix.2") at that stop.
+    const auto candidate = folder.getNonexistentChildFile (name, extension, true).getFileName();
+    return candidate.dropLastCharacters (extension.length());
+}
+
+bool MPresetManager::saveAsPreset (juce::String name)
+{
+    auto legalName = toLegalPresetName (name);
+
+    if (legalName.isEmpty())
+        legalName = getNextValidPresetName();
+
+    const auto target = folder.getChildFile (legalName + extension);
+
+    juce::MemoryBlock bytes;
+    getStateInformation (bytes);
+
+    if (bytes.isEmpty() || ! writeReplacing (target, bytes))
+        return false;
+
+    presetName = legalName;
+    setPresetNameInState();
+    saved = true;
+    return true;
+}
+
+bool MPresetManager::writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    if (! target.getParentDirectory().createDirectory())
+        return false;
+
+    // Written aside and moved over the target in one rename: a full disk or a
+    // crash half way through leaves the old preset untouched.
+    // The temporary file's name does not end in the preset extension, so a
+    // save cut short never shows up as a preset of its own.
+    juce::TemporaryFile temporary (target, target.getParentDirectory()
+                                               .getNonexistentChildFile (target.getFileNameWithoutExtension() + "-saving", ".tmp", false));
+
+    {
+        juce::FileOutputStream out (temporary.getFile(), 8192);
+
+        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return ! target.isDirectory() && temporary.getFile().replaceFileIn (target);
+}
+
+} // namespace lm

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace lm
+{
+
+// Turns one part of the plug-in's state into bytes and back, and keeps the
+// preset files of one kind in one folder. Subclasses decide what the state is.
+//
+// Every chunk and file is laid out as: the magic number (32-bit little-endian),
+// the length N of the XML text (32-bit little-endian), N bytes of single-line
+// UTF-8 XML, one zero byte. That is the layout juce::AudioProcessor's own
+// copyXmlToBinary writes, so the bytes stay readable by JUCE's reader too.
+//
+// Message thread only.
+class MPresetManager
+{
+public:
+    MPresetManager (juce::String rootTag, juce::String extension, juce::File folder, juce::String defaultName);
+
+    virtual void resetState() = 0;
+    virtual void setPresetNameInState() = 0;
+    virtual void toXmlElement (juce::XmlElement& root) = 0;
+    virtual void fromXmlElement (juce::XmlElement* root) = 0;
+    virtual juce::String getPresetNameInState() = 0;
+    virtual void actionAfterLoadPreset() = 0;
+
+    // Resets the state and starts a preset of the default name, not yet saved.
+    virtual void createNewPreset();
+
+    // The managed state as a new root element (kept in `state`), in the binary layout.
+    void getStateInformation (juce::MemoryBlock& destData);
+
+    // Writes the element in the binary layout, replacing what the block held.
+    void copyXmlToBinary (const juce::XmlElement& xml, juce::MemoryBlock& destData) const;
+
+    // The root element held by bytes in the binary layout, or null when the
+    // bytes fail a test of the layout or hold no well-formed XML.
+    std::unique_ptr<juce::XmlElement> getXmlFromBinary (const void* data, size_t sizeInBytes) const;
+
+    // Saves the managed state as a preset file named after `name`. The file is
+    // written beside the target and then moved over it, so a failed save leaves
+    // the old preset as it was. False when the file could not be written; the
+    // preset name and `saved` change only on success.
+    bool saveAsPreset (juce::String name);
+
+    // Whether the preset file that saveAsPreset would write for this name exists.
+    bool getIsPreset (juce::String name) const;
+
+    // A name under which a new preset file can be saved without replacing one.
+    juce::String getNextValidPresetName() const;
+
+    // The preset file a name stands for: made legal for a file name, so that
+    // the existence check and the save always name the same file. An empty
+    // file when nothing legal is left of the name.
+    juce::File getPresetFile (const juce::String& name) const;
+
+    // A stored name made legal for a file name (may come out empty).
+    static juce::String toLegalPresetName (const juce::String& name);
+
+    juce::uint32 magic = 0x21324356;
+    bool saved = false;
+    juce::File currentFile;
+    juce::Array<juce::File> presetFiles;
+    juce::String presetName;
+    juce::String rootTag;
+    juce::String extension;
+    juce::File folder;
+    juce::String defaultName;
+    std::unique_ptr<juce::XmlElement> state;
+
+protected:
+    ~MPresetManager() = default;
+
+private:
+    // The first free "<name>(n)" file in the folder, numbered as
+    // juce::File::getNonexistentChildFile numbers.
+    juce::String firstFreeName (const juce::String& name) const;
+
+    static bool writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes);
+};
+
+} // namespace lm

@@ -1,0 +1,64 @@
+#include "../lm_midi.h"
+
+namespace lm
+{
+
+MidiBufferAppender::MidiBufferAppender (juce::MidiBuffer& target) noexcept
+    : buffer (target)
+{
+    for (const auto event : buffer)
+        latest = juce::jmax (latest, event.samplePosition);
+}
+
+int MidiBufferAppender::shortEventLength (const juce::uint8* data, int numBytes) noexcept
+{
+    if (data == nullptr || numBytes < 1 || data[0] < 0x80 || data[0] >= 0xf0)
+        return 0;
+
+    // As juce::MidiMessage::getMessageLengthFromFirstByte has it for these.
+    const auto type = data[0] & 0xf0;
+    return juce::jmin (numBytes, type == 0xc0 || type == 0xd0 ? 2 : 3);
+}
+
+int MidiBufferAppender::insertShortEvent (juce::MidiBuffer& target, int byteOffset,
+                                          const juce::uint8* data, int length, int samplePosition)
+{
+    juce::uint8 item[eventHeaderBytes + 3];
+    const auto itemSize = eventHeaderBytes + length;
+    juce::writeUnaligned<juce::int32> (item, samplePosition);
+    juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) length);
+    std::memcpy (item + eventHeaderBytes, data, (size_t) length);
+
+    if (byteOffset >= target.data.size())
+        target.data.addArray (&item[0], itemSize);
+    else
+        target.data.insertArray (byteOffset, &item[0], itemSize);
+
+    return itemSize;
+}
+
+void MidiBufferAppender::add (const juce::uint8* data, int numBytes, int samplePosition)
+{
+    const auto length = shortEventLength (data, numBytes);
+
+    if (length > 0 && samplePosition >= latest)
+    {
+        insertShortEvent (buffer, buffer.data.size(), data, length, samplePosition);
+        latest = samplePosition;
+        return;
+    }
+
+    // Out of order, or not a short channel message: addEvent finds the place
+    // (and decides what to keep of a system message). Taking the later of the
+    // two positions is safe even if it adds nothing: it only sends a later
+    // event this way too.
+    buffer.addEvent (data, numBytes, samplePosition);
+    latest = juce::jmax (latest, samplePosition);
+}
+
+void MidiBufferAppender::add (const juce::MidiMessage& message, int samplePosition)
+{
+    add (message.getRawData(), message.getRawDataSize(), samplePosition);
+}
+
+} // namespace lm

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <limits>
+
+namespace lm
+{
+
+// Adds events to a juce::MidiBuffer with the same result as
+// juce::MidiBuffer::addEvent, for streams that arrive mostly in time order.
+//
+// addEvent walks the buffer from its first event to find its place, so filling
+// a buffer event by event costs the square of its length. The appender knows
+// the latest sample position in the buffer: an event at or after it goes
+// straight to the end, anything else takes addEvent's way. It stays right
+// only while the buffer is changed through it alone.
+class MidiBufferAppender
+{
+public:
+    // Reads the buffer's latest position once.
+    explicit MidiBufferAppender (juce::MidiBuffer& target) noexcept;
+
+    // Allocates only when the buffer has to grow, as addEvent does.
+    void add (const juce::uint8* data, int numBytes, int samplePosition);
+    void add (const juce::MidiMessage& message, int samplePosition);
+
+    // What juce::MidiBuffer stores before the bytes of each event: its sample
+    // position and its size.
+    static constexpr int eventHeaderBytes = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+
+    // The bytes of a short channel message as juce::MidiBuffer keeps them
+    // (status 0x80 to 0xef; its length from the status byte, at most numBytes),
+    // or 0 for any other event.
+    static int shortEventLength (const juce::uint8* data, int numBytes) noexcept;
+
+    // Writes a short channel message (at most three bytes) at a byte offset of
+    // the buffer's storage, which must be the start of an event or the end;
+    // returns the bytes added.
+    static int insertShortEvent (juce::MidiBuffer& buffer, int byteOffset,
+                                 const juce::uint8* data, int length, int samplePosition);
+
+private:
+    juce::MidiBuffer& buffer;
+    int latest = std::numeric_limits<int>::min();
+};
+
+} // namespace lm

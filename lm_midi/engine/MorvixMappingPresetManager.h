@@ -1,0 +1,42 @@
+#pragma once
+
+#include "MPresetManager.h"
+#include "MidiProcessor.h"
+#include "MultiMidiSamplerSource.h"
+
+#include <memory>
+
+namespace lm
+{
+
+// The binding presets (".map"): only the mapping of pads to trigger notes.
+// Loading one leaves the pads alone. Message thread only.
+class MorvixMappingPresetManager : public MPresetManager
+{
+public:
+    MorvixMappingPresetManager (juce::String rootTag, juce::String extension, juce::File folder,
+                                juce::String defaultName,
+                                std::shared_ptr<MidiProcessor> engine,
+                                std::shared_ptr<MultiMidiSamplerSource> combined);
+
+    // The 120 default slots.
+    void resetState() override;
+    void setPresetNameInState() override;
+    void toXmlElement (juce::XmlElement& root) override;
+
+    // Reads the mapping from the element's "Slots" child and reloads the
+    // engine; null does nothing.
+    void fromXmlElement (juce::XmlElement* root) override;
+    juce::String getPresetNameInState() override;
+
+    // The engine reloads both players and tells its listeners.
+    void actionAfterLoadPreset() override;
+    void createNewPreset() override;
+
+    virtual ~MorvixMappingPresetManager();
+
+    std::shared_ptr<MidiProcessor> midiProcessor;
+    std::shared_ptr<MultiMidiSamplerSource> combinedSource;
+};
+
+} // namespace lm

@@ -1,0 +1,75 @@
+#include "../lm_midi.h"
+
+namespace lm
+{
+
+MorvixPresetManager::MorvixPresetManager (juce::String rootTagToUse, juce::String extensionToUse,
+                                          juce::File folderToUse, juce::String defaultNameToUse,
+                                          std::shared_ptr<MidiProcessor> engine,
+                                          std::shared_ptr<MultiMidiSamplerSource> combined)
+    : MPresetManager (std::move (rootTagToUse), std::move (extensionToUse),
+                      std::move (folderToUse), std::move (defaultNameToUse)),
+      midiProcessor (std::move (engine)),
+      combinedSource (std::move (combined))
+{
+}
+
+void MorvixPresetManager::resetState()
+{
+    combinedSource->toDefault();
+}
+
+void MorvixPresetManager::setPresetNameInState()
+{
+    combinedSource->presetNameInState = presetName;
+}
+
+void MorvixPresetManager::toXmlElement (juce::XmlElement& root)
+{
+    combinedSource->toXmlElement (*root.createNewChildElement ("Preset"));
+}
+
+void MorvixPresetManager::fromXmlElement (juce::XmlElement* root)
+{
+    if (root == nullptr)
+        return;
+
+    if (auto* preset = GuardedXml::findChildIgnoringCase (root, "Preset"))
+    {
+        combinedSource->fromXmlElement (preset, true);
+
+        if (mappingPresetManager != nullptr)
+            mappingPresetManager->fromXmlElement (GuardedXml::findChildIgnoringCase (preset, MidiMapping::XML_NAME));
+    }
+
+    actionAfterLoadPreset();
+}
+
+juce::String MorvixPresetManager::getPresetNameInState()
+{
+    return combinedSource->presetNameInState;
+}
+
+void MorvixPresetManager::actionAfterLoadPreset()
+{
+    midiProcessor->reloadGlobalAsYouWere();
+    midiProcessor->sendChangeMessage();
+}
+
+void MorvixPresetManager::createNewPreset()
+{
+    resetState();
+    saved = false;
+    presetName = defaultName;
+    setPresetNameInState();
+
+    for (int i = 0; i < MidiSampleArray::numPads; ++i)
+        if (auto* pad = combinedSource->padBank.getPad (i))
+            pad->toDefault();
+
+    combinedSource->padBank.purgeUnusedMidiStates();
+    midiProcessor->setState (0);
+    actionAfterLoadPreset();
+}
+
+} // namespace lm

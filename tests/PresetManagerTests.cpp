@@ -1,0 +1,581 @@
+// The binary XML layout of host chunks and preset files, and the two preset
+// managers (".mvx" whole state, ".map" bindings) saving into and loading from
+// a folder of the test.
+#include "PadSourceTestSupport.h"
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace pad_test;
+
+namespace
+{
+
+using Bytes = std::vector<juce::uint8>;
+
+Bytes bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* data = static_cast<const juce::uint8*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+void putLittleEndian (Bytes& bytes, size_t offset, juce::uint32 value)
+{
+    for (size_t i = 0; i < 4; ++i)
+        bytes[offset + i] = (juce::uint8) (value >> (8 * i));
+}
+
+juce::MemoryBlock blockOf (const Bytes& bytes)
+{
+    return juce::MemoryBlock (bytes.data(), bytes.size());
+}
+
+// Magic, the given length field, the text and a closing zero.
+Bytes layoutWithText (const juce::String& text, juce::uint32 lengthField)
+{
+    Bytes bytes (8);
+    putLittleEndian (bytes, 0, 0x21324356);
+    putLittleEndian (bytes, 4, lengthField);
+    const auto* utf8 = text.toRawUTF8();
+    bytes.insert (bytes.end(), utf8, utf8 + text.getNumBytesAsUTF8());
+    bytes.push_back (0);
+    return bytes;
+}
+
+Bytes layoutWithText (const juce::String& text)
+{
+    return layoutWithText (text, (juce::uint32) text.getNumBytesAsUTF8());
+}
+
+// Built as a std::string: appending to a juce::String measures it every time.
+juce::String repeated (const char* piece, int times)
+{
+    std::string result;
+    result.reserve ((size_t) times * std::strlen (piece));
+
+    for (int i = 0; i < times; ++i)
+        result += piece;
+
+    return juce::String (result);
+}
+
+// Only the layout functions are used, and they touch neither engine nor source.
+struct Layout
+{
+    lm::MorvixMappingPresetManager manager { "mapping", ".map", juce::File(), "Untitled", nullptr, nullptr };
+
+    static juce::XmlElement sample()
+    {
+        juce::XmlElement root ("a");
+        root.setAttribute ("b", 1);
+        root.createNewChildElement ("c")->setAttribute ("d", "x & <y>");
+        return root;
+    }
+
+    Bytes written (const juce::XmlElement& xml) const
+    {
+        juce::MemoryBlock block;
+        manager.copyXmlToBinary (xml, block);
+        return bytesOf (block);
+    }
+};
+
+} // namespace
+
+//==============================================================================
+TEST (BinaryXmlLayout, a_tiny_element_is_magic_length_single_line_text_and_a_zero)
+{
+    Layout layout;
+    juce::XmlElement a ("a");
+    a.setAttribute ("b", 1);
+
+    // What the block held before is replaced, not appended to.
+    juce::MemoryBlock block (1000, true);
+    layout.manager.copyXmlToBinary (a, block);
+
+    const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <a b=\"1\"/>");
+    Bytes expected { 0x56, 0x43, 0x32, 0x21, (juce::uint8) text.length(), 0, 0, 0 };
+    expected.insert (expected.end(), text.toRawUTF8(), text.toRawUTF8() + text.length());
+    expected.push_back (0);
+
+    EXPECT_EQ (bytesOf (block), expected);
+    EXPECT_EQ ((size_t) text.length(), block.getSize() - 9);
+}
+
+struct ReaderCase
+{
+    const char* name;
+    std::function<Bytes (const Bytes& valid)> bytes;
+    bool parses;
+
+    friend void PrintTo (const ReaderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BinaryXmlReader : public ::testing::TestWithParam<ReaderCase> {};
+
+TEST_P (BinaryXmlReader, yields_the_written_tree_or_nothing)
+{
+    const auto& c = GetParam();
+    Layout layout;
+    const auto sample = Layout::sample();
+
+    // An exact-size heap copy, so that a read past the end shows under ASan.
+    const auto block = blockOf (c.bytes (layout.written (sample)));
+    const auto parsed = layout.manager.getXmlFromBinary (block.getData(), block.getSize());
+
+    if (c.parses)
+    {
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_TRUE (parsed->isEquivalentTo (&sample, false)) << parsed->toString();
+    }
+    else
+    {
+        EXPECT_EQ (parsed, nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, BinaryXmlReader,
+    ::testing::Values (
+        ReaderCase { "round_trip", [] (const Bytes& b) { return b; }, true },
+        ReaderCase { "length_beyond_the_data_without_the_closing_zero",
+                     [] (Bytes b) { b.pop_back(); putLittleEndian (b, 4, 1000000); return b; }, true },
+        ReaderCase { "the_text_ends_at_its_first_zero_byte",
+                     [] (Bytes b) { putLittleEndian (b, 4, 1000000); for (auto c : { '<', 'x', ' ' }) b.push_back ((juce::uint8) c); return b; }, true },
+        ReaderCase { "length_shorter_than_the_text", [] (Bytes b) { putLittleEndian (b, 4, 20); return b; }, false },
+        ReaderCase { "length_0", [] (Bytes b) { putLittleEndian (b, 4, 0); return b; }, false },
+        ReaderCase { "negative_length", [] (Bytes b) { putLittleEndian (b, 4, (juce::uint32) -5); return b; }, false },
+        ReaderCase { "other_magic", [] (Bytes b) { b[3] = 0x22; return b; }, false },
+        ReaderCase { "magic_in_big_endian_order", [] (Bytes b) { putLittleEndian (b, 0, 0x56433221); return b; }, false },
+        ReaderCase { "no_bytes", [] (const Bytes&) { return Bytes(); }, false },
+        ReaderCase { "fewer_than_9_bytes", [] (Bytes b) { b.resize (5); return b; }, false },
+        ReaderCase { "8_bytes", [] (Bytes b) { b.resize (8); putLittleEndian (b, 4, 1); return b; }, false },
+        ReaderCase { "first_text_byte_0", [] (Bytes b) { b[8] = 0; return b; }, false },
+        ReaderCase { "text_that_does_not_parse", [] (const Bytes&) { return layoutWithText ("<a b=\"1/><c/></a>"); }, false },
+        ReaderCase { "text_that_is_no_xml", [] (const Bytes&) { return layoutWithText ("hello"); }, false },
+        ReaderCase { "doctype_with_nested_entities",
+                     [] (const Bytes&)
+                     {
+                         juce::String dtd ("<!ENTITY l0 \"lol\">");
+
+                         for (int level = 1; level <= 6; ++level)
+                             dtd << "<!ENTITY l" << level << " \"" << repeated (("&l" + juce::String (level - 1) + ";").toRawUTF8(), 10) << "\">";
+
+                         return layoutWithText ("<?xml version=\"1.0\"?><!DOCTYPE a [" + dtd + "]><a>&l6;</a>");
+                     }, false },
+        ReaderCase { "nesting_a_million_deep",
+                     [] (const Bytes&) { return layoutWithText (repeated ("<a>", 1000000) + repeated ("</a>", 1000000)); }, false }));
+
+TEST (BinaryXmlReader, a_null_pointer_yields_nothing_whatever_the_size)
+{
+    Layout layout;
+    EXPECT_EQ (layout.manager.getXmlFromBinary (nullptr, 100), nullptr);
+}
+
+//==============================================================================
+namespace
+{
+
+// The names in a folder, sorted; hidden files included.
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+struct ChangeCounter : public juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+// A processor as a host creates it, its preset folders in a folder of the test.
+class Presets : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        lm::ProductFolders::setVolumeParents ({});
+        folder = testing_support::freshFolder ("presets-" + currentTestName());
+        presetFolder = folder.getChildFile ("Presets");
+        mappingFolder = folder.getChildFile ("Mapping");
+        processor = makeProcessor();
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        other.reset();
+        lm::ProductFolders::useDefaultVolumeParents();
+    }
+
+    std::unique_ptr<lm::MorvixMixerProcessor> makeProcessor()
+    {
+        const auto buses = lm::MorvixMixerProcessor::BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+        auto made = std::make_unique<lm::MorvixMixerProcessor> ("Morvix2", buses);
+        made->presetManager->folder = presetFolder;
+        made->presetManager->mappingPresetManager->folder = mappingFolder;
+        made->setRateAndBufferSizeDetails (48000.0, 512);
+        made->prepareToPlay (48000.0, 512);
+        return made;
+    }
+
+    static lm::MultiMidiSamplerSource& combined (lm::MorvixMixerProcessor& p) { return *p.midiProcessor->combinedSource; }
+    lm::MorvixPresetManager& presets() { return *processor->presetManager; }
+    lm::MorvixMappingPresetManager& bindings() { return *processor->presetManager->mappingPresetManager; }
+
+    // Pad `index` plays a small file and has a slice size of its own.
+    void configurePad (lm::MorvixMixerProcessor& p, int index, float size)
+    {
+        const auto file = writeMidi (folder.getChildFile ("pad" + juce::String (index) + ".mid"),
+                                     fileOf (8.0, { { 60 + index, 0.0, 0.5 }, { 62, 4.0, 4.5 } }));
+        combined (p).padBank.applyMidiPath (index, file.getFullPathName(), nullptr);
+        auto* pad = combined (p).padBank.getPad (index);
+        pad->singleSliceSize->setValue (size);
+        pad->updateSlicer();
+    }
+
+    static void customMapping (lm::MidiMapping& mapping)
+    {
+        mapping.slots.clearQuick();
+
+        for (int i = 0; i < 3; ++i)
+        {
+            lm::MappingSlot slot;
+            slot.type = i == 1 ? lm::MappingSlot::MIXED : lm::MappingSlot::SINGLE;
+            slot.midiTrigger = 70 + i;
+            slot.indexShift = i * 3;
+            slot.enabled = i != 2;
+            mapping.slots.add (slot);
+        }
+    }
+
+    // What a preset bar does with a chosen file.
+    static void load (lm::MPresetManager& manager, lm::MidiProcessor& engine, const juce::File& file)
+    {
+        const auto bytes = contentOf (file);
+        auto root = manager.getXmlFromBinary (bytes.getData(), bytes.getSize());
+        ASSERT_NE (root, nullptr) << file.getFullPathName();
+
+        const lm::MidiProcessor::OutOfPlay outOfPlay (engine);
+        manager.fromXmlElement (root.get());
+    }
+
+    void writeFile (const juce::String& name, const juce::String& content)
+    {
+        presetFolder.createDirectory();
+        ASSERT_TRUE (presetFolder.getChildFile (name).replaceWithText (content));
+    }
+
+    juce::File folder, presetFolder, mappingFolder;
+    std::unique_ptr<lm::MorvixMixerProcessor> processor, other;
+};
+
+} // namespace
+
+//==============================================================================
+TEST_F (Presets, a_saved_preset_loads_back_into_another_instance_and_the_folder_holds_only_it)
+{
+    configurePad (*processor, 2, 8.0f);
+    customMapping (combined (*processor).mapping);
+
+    ASSERT_TRUE (presets().saveAsPreset ("Groove"));
+    EXPECT_EQ (presets().presetName, "Groove");
+    EXPECT_EQ (presets().getPresetNameInState(), "Groove");
+    EXPECT_TRUE (presets().saved);
+
+    // Exactly the state, and no temporary file left beside it.
+    EXPECT_EQ (namesIn (presetFolder), juce::StringArray ("Groove.mvx"));
+    juce::MemoryBlock state;
+    presets().getStateInformation (state);
+    EXPECT_TRUE (contentOf (presetFolder.getChildFile ("Groove.mvx")) == state);
+
+    other = makeProcessor();
+    other->presetManager->createNewPreset();
+    load (*other->presetManager, *other->midiProcessor, presetFolder.getChildFile ("Groove.mvx"));
+
+    auto* pad = combined (*other).padBank.getPad (2);
+    EXPECT_EQ (pad->singleSliceSize->getValue(), 8.0f);
+    EXPECT_EQ (pad->getMidiFilePath(), folder.getChildFile ("pad2.mid").getFullPathName());
+    EXPECT_FALSE (pad->isEmpty());
+    EXPECT_EQ (combined (*other).mapping.slots, combined (*processor).mapping.slots);
+}
+
+TEST_F (Presets, saving_under_an_existing_name_replaces_the_file_instead_of_appending)
+{
+    writeFile ("Groove.mvx", repeated ("x", 200000));
+
+    ASSERT_TRUE (presets().saveAsPreset ("Groove"));
+
+    juce::MemoryBlock state;
+    presets().getStateInformation (state);
+    const auto written = contentOf (presetFolder.getChildFile ("Groove.mvx"));
+    EXPECT_TRUE (written == state) << written.getSize() << " bytes written, the state has " << state.getSize();
+    EXPECT_EQ (namesIn (presetFolder), juce::StringArray ("Groove.mvx"));
+}
+
+struct UnnamedSaveCase
+{
+    const char* name;
+    juce::String presetName;
+    juce::String requested;
+    std::vector<juce::String> existing;
+    juce::String expected;
+
+    friend void PrintTo (const UnnamedSaveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PresetsUnnamedSave : public Presets, public ::testing::WithParamInterface<UnnamedSaveCase> {};
+
+TEST_P (PresetsUnnamedSave, a_save_without_a_usable_name_takes_the_next_free_name_and_replaces_nothing)
+{
+    const auto& c = GetParam();
+
+    for (const auto& name : c.existing)
+        writeFile (name + ".mvx", "old " + name);
+
+    presets().presetName = c.presetName;
+
+    ASSERT_TRUE (presets().saveAsPreset (c.requested));
+    EXPECT_EQ (presets().presetName, c.expected);
+    EXPECT_TRUE (presetFolder.getChildFile (c.expected + ".mvx").existsAsFile());
+
+    for (const auto& name : c.existing)
+        EXPECT_EQ (presetFolder.getChildFile (name + ".mvx").loadFileAsString(), "old " + name) << name;
+
+    EXPECT_EQ (namesIn (presetFolder).size(), (int) c.existing.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, PresetsUnnamedSave,
+    ::testing::Values (
+        UnnamedSaveCase { "empty_name_while_untitled_exists", "Untitled", "", { "Untitled" }, "Untitled(2)" },
+        UnnamedSaveCase { "name_with_nothing_legal_in_it", "Untitled", ":*?", { "Untitled", "Untitled(2)" }, "Untitled(3)" },
+        UnnamedSaveCase { "current_name_with_a_full_stop", "Mix.2", "", { "Mix.2", "Untitled" }, "Mix.2(2)" }));
+
+struct FailedSaveCase
+{
+    const char* name;
+    std::function<void (const juce::File& presetFolder)> obstruct;
+    juce::String survivor;   // a path under the preset folder's parent that must still be there
+
+    friend void PrintTo (const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PresetsFailedSave : public Presets, public ::testing::WithParamInterface<FailedSaveCase> {};
+
+TEST_P (PresetsFailedSave, a_failed_save_returns_false_and_changes_neither_the_name_nor_the_old_content)
+{
+    const auto& c = GetParam();
+    c.obstruct (presetFolder);
+
+    presets().presetName = "Before";
+    presets().setPresetNameInState();
+    presets().saved = false;
+    const auto before = namesIn (folder);
+
+    EXPECT_FALSE (presets().saveAsPreset ("Groove"));
+
+    EXPECT_EQ (presets().presetName, "Before");
+    EXPECT_EQ (presets().getPresetNameInState(), "Before");
+    EXPECT_FALSE (presets().saved);
+    EXPECT_EQ (folder.getChildFile (c.survivor).loadFileAsString(), "kept");
+    EXPECT_EQ (namesIn (folder), before);
+
+    if (presetFolder.isDirectory())
+    {
+        EXPECT_EQ (namesIn (presetFolder), juce::StringArray ("Groove.mvx"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, PresetsFailedSave,
+    ::testing::Values (
+        FailedSaveCase { "target_is_a_folder",
+                         [] (const juce::File& presets)
+                         {
+                             presets.getChildFile ("Groove.mvx").createDirectory();
+                             presets.getChildFile ("Groove.mvx/inside.txt").replaceWithText ("kept");
+                         },
+                         "Presets/Groove.mvx/inside.txt" },
+        FailedSaveCase { "preset_folder_is_a_file",
+                         [] (const juce::File& presets) { presets.replaceWithText ("kept"); },
+                         "Presets" }));
+
+struct IsPresetCase
+{
+    const char* name;
+    juce::String asked;
+    bool exists;
+
+    friend void PrintTo (const IsPresetCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PresetsIsPreset : public Presets, public ::testing::WithParamInterface<IsPresetCase> {};
+
+// The check before a save must name the file that the save writes, and no
+// other: "a*" asked while only "ab" exists would otherwise wrongly warn.
+TEST_P (PresetsIsPreset, the_existence_check_names_the_file_a_save_of_that_name_writes)
+{
+    ASSERT_TRUE (presets().saveAsPreset ("a:b"));
+    ASSERT_EQ (namesIn (presetFolder), juce::StringArray ("ab.mvx"));
+
+    const auto& c = GetParam();
+    EXPECT_EQ (presets().getIsPreset (c.asked), c.exists);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, PresetsIsPreset,
+    ::testing::Values (
+        IsPresetCase { "plain_name", "ab", true },
+        IsPresetCase { "name_with_an_illegal_character", "a:b", true },
+        IsPresetCase { "star_is_no_wildcard", "a*", false },
+        IsPresetCase { "question_mark_is_no_wildcard", "a?", false },
+        IsPresetCase { "lone_star", "*", false },
+        IsPresetCase { "empty_name", "", false },
+        IsPresetCase { "name_with_the_extension", "ab.mvx", false },
+        IsPresetCase { "prefix", "a", false }));
+
+struct NextNameCase
+{
+    const char* name;
+    juce::String presetName;
+    std::vector<juce::String> existing;
+    juce::String expected;
+
+    friend void PrintTo (const NextNameCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PresetsNextName : public Presets, public ::testing::WithParamInterface<NextNameCase> {};
+
+TEST_P (PresetsNextName, the_proposed_name_is_free_and_numbered_in_brackets)
+{
+    const auto& c = GetParam();
+
+    for (const auto& name : c.existing)
+        writeFile (name + ".mvx", "old");
+
+    presets().presetName = c.presetName;
+    EXPECT_EQ (presets().getNextValidPresetName(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, PresetsNextName,
+    ::testing::Values (
+        NextNameCase { "free_name_as_it_is", "Groove", {}, "Groove" },
+        NextNameCase { "taken_name_gets_2", "Untitled", { "Untitled" }, "Untitled(2)" },
+        NextNameCase { "first_free_number", "Untitled", { "Untitled", "Untitled(2)" }, "Untitled(3)" },
+        NextNameCase { "bracketed_number_counts_on", "Bass(4)", { "Bass(4)" }, "Bass(5)" },
+        NextNameCase { "name_with_a_full_stop_is_numbered_too", "Mix.2", { "Mix.2" }, "Mix.2(2)" },
+        NextNameCase { "free_name_with_a_full_stop", "Mix.2", {}, "Mix.2" },
+        NextNameCase { "no_name_yet_takes_the_default", "", { "Untitled" }, "Untitled(2)" }));
+
+//==============================================================================
+TEST_F (Presets, a_new_binding_preset_restores_the_120_default_slots_and_leaves_the_pads_alone)
+{
+    configurePad (*processor, 1, 8.0f);
+    customMapping (combined (*processor).mapping);
+    bindings().presetName = "Keys";
+    bindings().saved = true;
+
+    ChangeCounter changes;
+    processor->midiProcessor->dispatchPendingMessages();
+    processor->midiProcessor->addChangeListener (&changes);
+
+    bindings().createNewPreset();
+
+    const auto& mapping = combined (*processor).mapping;
+    ASSERT_EQ (mapping.size(), 120);
+
+    for (int i = 0; i < 120; ++i)
+    {
+        const auto* slot = mapping.getSlot (i);
+        EXPECT_EQ (slot->type, lm::MappingSlot::SINGLE) << i;
+        EXPECT_EQ (slot->midiTrigger, i);
+        EXPECT_EQ (slot->indexShift, 0) << i;
+        EXPECT_TRUE (slot->enabled) << i;
+    }
+
+    EXPECT_EQ (bindings().presetName, "Untitled");
+    EXPECT_EQ (combined (*processor).mappingPresetNameInState, "Untitled");
+    EXPECT_FALSE (bindings().saved);
+
+    auto* pad = combined (*processor).padBank.getPad (1);
+    EXPECT_EQ (pad->singleSliceSize->getValue(), 8.0f);
+    EXPECT_EQ (pad->getMidiFilePath(), folder.getChildFile ("pad1.mid").getFullPathName());
+
+    processor->midiProcessor->dispatchPendingMessages();
+    EXPECT_GE (changes.count, 1) << "the engine was not reloaded";
+    processor->midiProcessor->removeChangeListener (&changes);
+}
+
+TEST_F (Presets, a_saved_binding_preset_holds_only_the_mapping_and_loading_it_restores_the_mapping)
+{
+    customMapping (combined (*processor).mapping);
+    const auto edited = combined (*processor).mapping.slots;
+
+    ASSERT_TRUE (bindings().saveAsPreset ("Keys"));
+    EXPECT_EQ (namesIn (mappingFolder), juce::StringArray ("Keys.map"));
+    EXPECT_FALSE (presetFolder.exists());
+
+    const auto bytes = contentOf (mappingFolder.getChildFile ("Keys.map"));
+    const auto root = bindings().getXmlFromBinary (bytes.getData(), bytes.getSize());
+    ASSERT_NE (root, nullptr);
+    EXPECT_EQ (root->getTagName(), "mapping");
+    EXPECT_EQ (root->getNumChildElements(), 1);
+    EXPECT_NE (root->getChildByName (lm::MidiMapping::SLOTS_NAME), nullptr);
+
+    bindings().createNewPreset();
+    configurePad (*processor, 1, 8.0f);
+
+    load (bindings(), *processor->midiProcessor, mappingFolder.getChildFile ("Keys.map"));
+
+    EXPECT_EQ (combined (*processor).mapping.slots, edited);
+    EXPECT_EQ (combined (*processor).padBank.getPad (1)->singleSliceSize->getValue(), 8.0f);
+}
+
+TEST_F (Presets, a_root_without_a_preset_element_leaves_the_pads_alone_but_reloads_the_engine)
+{
+    configurePad (*processor, 1, 8.0f);
+    customMapping (combined (*processor).mapping);
+    const auto edited = combined (*processor).mapping.slots;
+
+    ChangeCounter changes;
+    processor->midiProcessor->dispatchPendingMessages();
+    processor->midiProcessor->addChangeListener (&changes);
+
+    // A binding preset's root handed to the main manager.
+    juce::XmlElement mappingRoot ("mapping");
+    lm::MidiMapping defaults;
+    defaults.loadDefault();
+    defaults.toXml (mappingRoot);
+
+    presets().fromXmlElement (nullptr);
+    processor->midiProcessor->dispatchPendingMessages();
+    EXPECT_EQ (changes.count, 0) << "a null root reloads nothing";
+
+    presets().fromXmlElement (&mappingRoot);
+    processor->midiProcessor->dispatchPendingMessages();
+    EXPECT_GE (changes.count, 1) << "the engine was not reloaded";
+
+    auto* pad = combined (*processor).padBank.getPad (1);
+    EXPECT_EQ (pad->singleSliceSize->getValue(), 8.0f);
+    EXPECT_EQ (pad->getMidiFilePath(), folder.getChildFile ("pad1.mid").getFullPathName());
+    EXPECT_EQ (combined (*processor).mapping.slots, edited);
+
+    processor->midiProcessor->removeChangeListener (&changes);
+}

@@ -1,0 +1,182 @@
+// The whole processor under load: one thread plays blocks without pause while
+// this (message) thread restores host chunks, loads and starts presets,
+// selects pads and writes the state. Run under ThreadSanitizer, it shows the
+// restores reach the audio thread only through the engine's hand-over; without
+// it, it still checks that every event stays inside its block.
+#include "../PadSourceTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+
+using namespace pad_test;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128;
+constexpr int messageThreadSteps = 25;
+
+juce::MidiFile busyFile (int seed)
+{
+    juce::Random random (seed);
+    juce::MidiMessageSequence track;
+
+    for (int i = 0; i < 80; ++i)
+    {
+        const auto start = random.nextInt (32) * 0.25;
+        const auto note = 36 + random.nextInt (48);
+        track.addEvent (stamped (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), start));
+        track.addEvent (stamped (juce::MidiMessage::noteOff (1, note), start + 0.2));
+    }
+
+    track.addEvent (stamped (juce::MidiMessage::endOfTrack(), 8.0));
+    track.updateMatchedPairs();
+    return testing_support::makeMidiFile (fileTicks, { track });
+}
+
+class BlockThread
+{
+public:
+    explicit BlockThread (lm::MorvixMixerProcessor& processorToPlay) : processor (processorToPlay) {}
+    ~BlockThread() { stop(); }
+
+    void start() { thread = std::thread ([this] { run(); }); }
+
+    void stop()
+    {
+        running = false;
+
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> blocksPlayed { 0 };
+    std::atomic<int> eventsOutsideTheirBlock { 0 };
+
+private:
+    void run()
+    {
+        juce::Random random (5);
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (2048);
+
+        while (running.load())
+        {
+            midi.clear();
+
+            if (random.nextInt (3) == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, random.nextInt (8), (juce::uint8) 100), random.nextInt (blockSize));
+
+            if (random.nextInt (3) == 0)
+                midi.addEvent (juce::MidiMessage::noteOff (1, random.nextInt (8)), random.nextInt (blockSize));
+
+            processor.processBlock (audio, midi);
+
+            for (const auto event : midi)
+                if (event.samplePosition < 0 || event.samplePosition >= blockSize)
+                    ++eventsOutsideTheirBlock;
+
+            ++blocksPlayed;
+        }
+    }
+
+    lm::MorvixMixerProcessor& processor;
+    std::thread thread;
+    std::atomic<bool> running { true };
+};
+
+class ProcessorStress : public ::testing::Test
+{
+protected:
+    ProcessorStress()
+    {
+        lm::ProductFolders::setVolumeParents ({});
+        folder = testing_support::freshFolder ("processor-stress-" + currentTestName());
+
+        processor = makeProcessor();
+
+        // Two chunks to switch between: pads from different files, different modes.
+        for (int variant = 0; variant < 2; ++variant)
+        {
+            auto donor = makeProcessor();
+            auto& combined = *donor->midiProcessor->combinedSource;
+
+            for (int pad = 0; pad < 6; ++pad)
+            {
+                const auto file = folder.getChildFile ("busy" + juce::String (variant) + "-" + juce::String (pad) + ".mid");
+                combined.padBank.applyMidiPath (pad, writeMidi (file, busyFile (variant * 10 + pad)).getFullPathName(), nullptr);
+            }
+
+            donor->midiProcessor->setState (variant == 0 ? 2 : -1);
+            donor->getStateInformation (chunks[variant]);
+        }
+    }
+
+    ~ProcessorStress() override
+    {
+        processor.reset();
+        lm::ProductFolders::useDefaultVolumeParents();
+    }
+
+    std::unique_ptr<lm::MorvixMixerProcessor> makeProcessor()
+    {
+        const auto buses = lm::MorvixMixerProcessor::BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+        auto made = std::make_unique<lm::MorvixMixerProcessor> ("Morvix2", buses);
+        made->presetManager->folder = folder.getChildFile ("Presets");
+        made->presetManager->mappingPresetManager->folder = folder.getChildFile ("Mapping");
+        made->setRateAndBufferSizeDetails (sampleRate, blockSize);
+        made->prepareToPlay (sampleRate, blockSize);
+        return made;
+    }
+
+    void messageThreadStep (juce::Random& random)
+    {
+        auto& engine = *processor->midiProcessor;
+
+        switch (random.nextInt (8))
+        {
+            case 0:
+            case 1:
+            {
+                const auto& chunk = chunks[random.nextInt (2)];
+                processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+                break;
+            }
+            case 2:  processor->presetManager->createNewPreset(); break;
+            case 3:  processor->presetManager->mappingPresetManager->createNewPreset(); break;
+            case 4:  engine.setState (random.nextInt (8) - 1); break;
+            case 5:  { juce::MemoryBlock written; processor->getStateInformation (written); break; }
+            case 6:  engine.updateSampler(); break;
+            default: processor->presetManager->saveAsPreset ("stress"); break;
+        }
+    }
+
+    juce::File folder;
+    std::unique_ptr<lm::MorvixMixerProcessor> processor;
+    juce::MemoryBlock chunks[2];
+};
+
+TEST_F (ProcessorStress, blocksRunSafelyWhileTheMessageThreadRestoresAndLoadsPresets)
+{
+    BlockThread blocks (*processor);
+    blocks.start();
+
+    juce::Random random (17);
+
+    for (int step = 0; step < messageThreadSteps; ++step)
+        messageThreadStep (random);
+
+    const auto played = blocks.blocksPlayed.load();
+
+    while (blocks.blocksPlayed.load() < played + 20)
+        std::this_thread::yield();
+
+    blocks.stop();
+
+    EXPECT_GT (blocks.blocksPlayed.load(), 0);
+    EXPECT_EQ (blocks.eventsOutsideTheirBlock.load(), 0);
+}
+
+} // namespace
