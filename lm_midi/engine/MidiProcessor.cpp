@@ -13,11 +13,6 @@ namespace midi_engine
     constexpr int timerPeriodMs = 33;
     constexpr double smallestTempoFactor = 1e-7;
 
-    bool isOn (const std::shared_ptr<AudioParameterBoolChangeBroadcaster>& parameter) noexcept
-    {
-        return parameter != nullptr && parameter->getValue() >= 0.5f;
-    }
-
     double valueOf (const std::shared_ptr<NonNormalisedParameterFloat>& parameter, double fallback) noexcept
     {
         return parameter != nullptr ? (double) parameter->getValue() : fallback;
@@ -278,7 +273,7 @@ void MidiProcessor::copyResultToHost (juce::MidiBuffer& midi, int numSamples)
 
 bool MidiProcessor::shouldRenderSynth() const noexcept
 {
-    return hasAudioOutput && midi_engine::isOn (combinedSource->useInternalSound);
+    return hasAudioOutput && ParameterFunctions::isOn (combinedSource->useInternalSound);
 }
 
 //==============================================================================
@@ -395,14 +390,14 @@ void MidiProcessor::pushSettings (MidiSampler& sampler, MidiSamplerSource& p)
     const auto semitones = engine::truncateToInt (engine::valueOf (p.singleTransposeSemitones, 0.0));
     changed |= engine::store (sampler.player.transposition, semitones);
 
-    sampler.player.channelSum = engine::isOn (global.useChannelSum);
-    properties.velocityMode = engine::isOn (global.useInputVelocity) ? 0 : 1;
-    sampler.tempo = engine::isOn (global.useCustomBaseTempo)
+    sampler.player.channelSum = ParameterFunctions::isOn (global.useChannelSum);
+    properties.velocityMode = ParameterFunctions::isOn (global.useInputVelocity) ? 0 : 1;
+    sampler.tempo = ParameterFunctions::isOn (global.useCustomBaseTempo)
                         ? engine::valueOf (global.customBaseTempo, MidiSampler::fallbackTempo)
                         : properties.positionTempo.load();
     sampler.tempoFactor = juce::jmax (engine::valueOf (p.singleSliceTempo, 1.0), engine::smallestTempoFactor);
-    sampler.player.freeze = engine::isOn (p.freezeModeEnabled);
-    internalSound = engine::isOn (global.useInternalSound);
+    sampler.player.freeze = ParameterFunctions::isOn (p.freezeModeEnabled);
+    internalSound = ParameterFunctions::isOn (global.useInternalSound);
 
     if (changed)
         sendChangeMessage();
@@ -734,7 +729,7 @@ namespace slice_export
         IndexedNoteSequence slice (*processable);
         const auto length = sliceLengthOf (source);
 
-        if (midi_engine::isOn (combined.freezeModeEnabled))
+        if (ParameterFunctions::isOn (combined.freezeModeEnabled))
         {
             slice.sequence = slice.sliceInstantaneous (0.0, length);
             slice.run();
@@ -749,7 +744,7 @@ namespace slice_export
 
         if (! useMidiFileName)
             repeatSlice (notes, length, midi_engine::valueOf (source.singleSliceLoopX, 1.0),
-                         midi_engine::isOn (source.freezeModeEnabled));
+                         ParameterFunctions::isOn (source.freezeModeEnabled));
 
         return notes;
     }
@@ -827,7 +822,7 @@ juce::File MidiProcessor::getFile (int pad, bool useMidiFileName, bool numbered)
 
     const auto inputVelocity = slice_export::inputVelocityOf (velocityReference (false));
     const auto sequence = slice_export::keptMessages (notes, *source, inputVelocity, properties.velocityMode.load());
-    const auto channel = midi_engine::isOn (combinedSource->useChannelSum) ? 1 : -1;
+    const auto channel = ParameterFunctions::isOn (combinedSource->useChannelSum) ? 1 : -1;
 
     return MidiFunctions::midiToTempFile (slice_export::exportName (*source, pad, useMidiFileName, numbered),
                                           sequence,

@@ -61,20 +61,6 @@ namespace
             parameter->setValue (parameter->getDefaultValue());
     }
 
-    template <typename Parameter>
-    void writeValue (juce::XmlElement& element, const std::shared_ptr<Parameter>& parameter, const char* attribute)
-    {
-        if (parameter != nullptr)
-            element.setAttribute (juce::Identifier (attribute), (double) parameter->getValue());
-    }
-
-    template <typename Parameter>
-    void readValue (const juce::XmlElement& element, const std::shared_ptr<Parameter>& parameter, const char* attribute)
-    {
-        if (parameter != nullptr)
-            parameter->setValue (GuardedXml::readFloat (element, juce::Identifier (attribute), parameter->getDefaultValue()));
-    }
-
     int readByteCount (const juce::XmlElement& element, const char* attribute)
     {
         return GuardedXml::readInt (element, juce::Identifier (attribute), 0, 0, INT_MAX);
@@ -438,19 +424,19 @@ void MidiSamplerSource::reloadCellNotes()
 //==============================================================================
 void MidiSamplerSource::toXmlElement (juce::XmlElement& element)
 {
-    writeValue (element, singleSliceBank, "singleSliceBank");
-    writeValue (element, singleSliceSize, "singleSliceSize");
-    writeValue (element, singleSliceShift, "singleSliceShift");
-    writeValue (element, singleSliceTempo, "singleSliceTempo");
-    writeValue (element, singleSliceLoopX, "singleSliceLoopX");
-    writeValue (element, pitchSliceBank, "pitchSliceBank");
-    writeValue (element, pitchSliceSize, "pitchSliceSize");
-    writeValue (element, pitchSliceShift, "pitchSliceShift");
-    writeValue (element, pitchSliceTempo, "pitchSliceTempo");
-    writeValue (element, rhythmSliceBank, "rhythmSliceBank");
-    writeValue (element, rhythmSliceSize, "rhythmSliceSize");
-    writeValue (element, rhythmSliceShift, "rhythmSliceShift");
-    writeValue (element, rhythmSliceTempo, "rhythmSliceTempo");
+    ParameterFunctions::writeValue (element, singleSliceBank, "singleSliceBank");
+    ParameterFunctions::writeValue (element, singleSliceSize, "singleSliceSize");
+    ParameterFunctions::writeValue (element, singleSliceShift, "singleSliceShift");
+    ParameterFunctions::writeValue (element, singleSliceTempo, "singleSliceTempo");
+    ParameterFunctions::writeValue (element, singleSliceLoopX, "singleSliceLoopX");
+    ParameterFunctions::writeValue (element, pitchSliceBank, "pitchSliceBank");
+    ParameterFunctions::writeValue (element, pitchSliceSize, "pitchSliceSize");
+    ParameterFunctions::writeValue (element, pitchSliceShift, "pitchSliceShift");
+    ParameterFunctions::writeValue (element, pitchSliceTempo, "pitchSliceTempo");
+    ParameterFunctions::writeValue (element, rhythmSliceBank, "rhythmSliceBank");
+    ParameterFunctions::writeValue (element, rhythmSliceSize, "rhythmSliceSize");
+    ParameterFunctions::writeValue (element, rhythmSliceShift, "rhythmSliceShift");
+    ParameterFunctions::writeValue (element, rhythmSliceTempo, "rhythmSliceTempo");
 
     const auto hasState = midiState != nullptr;
     element.setAttribute ("singleMidiPath", hasState ? midiState->midiPath : juce::String());
@@ -467,10 +453,10 @@ void MidiSamplerSource::toXmlElement (juce::XmlElement& element)
     element.setAttribute ("cellMidiBinaryDataString", cellMidiBinaryDataString);
     element.setAttribute ("cellMidiBinaryDataSize", cellMidiBinaryDataSize);
 
-    writeValue (element, singleTransposeSemitones, "singleTransposeSemitones");
-    writeValue (element, freezeModeEnabled, "freezeModeEnabled");
-    writeValue (element, sustainModeEnabled, "sustainModeEnabled");
-    writeValue (element, padFavEnabled, "padFavEnabled");
+    ParameterFunctions::writeValue (element, singleTransposeSemitones, "singleTransposeSemitones");
+    ParameterFunctions::writeValue (element, freezeModeEnabled, "freezeModeEnabled");
+    ParameterFunctions::writeValue (element, sustainModeEnabled, "sustainModeEnabled");
+    ParameterFunctions::writeValue (element, padFavEnabled, "padFavEnabled");
 
     trackFilters.applyStateToXml (&element);
     channelFilters.applyStateToXml (&element);
@@ -542,23 +528,23 @@ void MidiSamplerSource::readMidiTexts (const juce::XmlElement& element)
 
 void MidiSamplerSource::readParameters (const juce::XmlElement& element)
 {
-    readValue (element, singleSliceBank, "singleSliceBank");
-    readValue (element, singleSliceSize, "singleSliceSize");
-    readValue (element, singleSliceShift, "singleSliceShift");
-    readValue (element, singleSliceTempo, "singleSliceTempo");
-    readValue (element, singleTransposeSemitones, "singleTransposeSemitones");
-    readValue (element, singleSliceLoopX, "singleSliceLoopX");
-    readValue (element, pitchSliceBank, "pitchSliceBank");
-    readValue (element, pitchSliceSize, "pitchSliceSize");
-    readValue (element, pitchSliceShift, "pitchSliceShift");
-    readValue (element, pitchSliceTempo, "pitchSliceTempo");
-    readValue (element, rhythmSliceBank, "rhythmSliceBank");
-    readValue (element, rhythmSliceSize, "rhythmSliceSize");
-    readValue (element, rhythmSliceShift, "rhythmSliceShift");
-    readValue (element, rhythmSliceTempo, "rhythmSliceTempo");
-    readValue (element, freezeModeEnabled, "freezeModeEnabled");
-    readValue (element, sustainModeEnabled, "sustainModeEnabled");
-    readValue (element, padFavEnabled, "padFavEnabled");
+    ParameterFunctions::readValue (element, singleSliceBank, "singleSliceBank");
+    ParameterFunctions::readValue (element, singleSliceSize, "singleSliceSize");
+    ParameterFunctions::readValue (element, singleSliceShift, "singleSliceShift");
+    ParameterFunctions::readValue (element, singleSliceTempo, "singleSliceTempo");
+    ParameterFunctions::readValue (element, singleTransposeSemitones, "singleTransposeSemitones");
+    ParameterFunctions::readValue (element, singleSliceLoopX, "singleSliceLoopX");
+    ParameterFunctions::readValue (element, pitchSliceBank, "pitchSliceBank");
+    ParameterFunctions::readValue (element, pitchSliceSize, "pitchSliceSize");
+    ParameterFunctions::readValue (element, pitchSliceShift, "pitchSliceShift");
+    ParameterFunctions::readValue (element, pitchSliceTempo, "pitchSliceTempo");
+    ParameterFunctions::readValue (element, rhythmSliceBank, "rhythmSliceBank");
+    ParameterFunctions::readValue (element, rhythmSliceSize, "rhythmSliceSize");
+    ParameterFunctions::readValue (element, rhythmSliceShift, "rhythmSliceShift");
+    ParameterFunctions::readValue (element, rhythmSliceTempo, "rhythmSliceTempo");
+    ParameterFunctions::readValue (element, freezeModeEnabled, "freezeModeEnabled");
+    ParameterFunctions::readValue (element, sustainModeEnabled, "sustainModeEnabled");
+    ParameterFunctions::readValue (element, padFavEnabled, "padFavEnabled");
 }
 
 void MidiSamplerSource::readLastInputMessages (const juce::XmlElement& element)

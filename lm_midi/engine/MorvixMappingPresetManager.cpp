@@ -53,10 +53,7 @@ void MorvixMappingPresetManager::actionAfterLoadPreset()
 
 void MorvixMappingPresetManager::createNewPreset()
 {
-    resetState();
-    saved = false;
-    presetName = defaultName;
-    setPresetNameInState();
+    MPresetManager::createNewPreset();
     actionAfterLoadPreset();
 }
 

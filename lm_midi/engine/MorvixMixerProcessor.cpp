@@ -7,11 +7,6 @@ namespace lm
 
 namespace mixer_processor
 {
-    bool isOn (const std::shared_ptr<AudioParameterBoolChangeBroadcaster>& parameter) noexcept
-    {
-        return parameter != nullptr && parameter->getValue() >= 0.5f;
-    }
-
     constexpr bool buildIsMidiEffect() noexcept
     {
        #if JucePlugin_IsMidiEffect
@@ -169,7 +164,7 @@ double MorvixMixerProcessor::chooseEngineSampleRate() const noexcept
 {
     const auto& combined = *midiProcessor->combinedSource;
 
-    if (mixer_processor::isOn (combined.useCustomSampleRate) && combined.customSampleRate != nullptr)
+    if (ParameterFunctions::isOn (combined.useCustomSampleRate) && combined.customSampleRate != nullptr)
         return (double) combined.customSampleRate->getValue();
 
     return getSampleRate();

@@ -58,10 +58,7 @@ void MorvixPresetManager::actionAfterLoadPreset()
 
 void MorvixPresetManager::createNewPreset()
 {
-    resetState();
-    saved = false;
-    presetName = defaultName;
-    setPresetNameInState();
+    MPresetManager::createNewPreset();
 
     for (int i = 0; i < MidiSampleArray::numPads; ++i)
         if (auto* pad = combinedSource->padBank.getPad (i))

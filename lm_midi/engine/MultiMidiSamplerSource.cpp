@@ -26,11 +26,6 @@ namespace combined_source
         return std::make_shared<AudioParameterBoolChangeBroadcaster> (identifier, name, defaultValue);
     }
 
-    bool isOn (const std::shared_ptr<AudioParameterBoolChangeBroadcaster>& parameter)
-    {
-        return parameter != nullptr && parameter->getValue() >= 0.5f;
-    }
-
     // The parameters keep their values inside their ranges, so only NaN and
     // the int limits need care.
     int truncateToInt (double value) noexcept
@@ -39,20 +34,6 @@ namespace combined_source
             return 0;
 
         return (int) juce::jlimit ((double) INT_MIN, (double) INT_MAX, std::trunc (value));
-    }
-
-    template <typename Parameter>
-    void writeValue (juce::XmlElement& element, const std::shared_ptr<Parameter>& parameter, const char* attribute)
-    {
-        if (parameter != nullptr)
-            element.setAttribute (juce::Identifier (attribute), (double) parameter->getValue());
-    }
-
-    template <typename Parameter>
-    void readValue (const juce::XmlElement& element, const std::shared_ptr<Parameter>& parameter, const char* attribute)
-    {
-        if (parameter != nullptr)
-            parameter->setValue (GuardedXml::readFloat (element, juce::Identifier (attribute), parameter->getDefaultValue()));
     }
 
     int readWhole (const juce::XmlElement& element, const char* attribute)
@@ -338,7 +319,7 @@ bool MultiMidiSamplerSource::layOutMember (MidiSamplerSource& pad, int triggerNo
     const auto loops = pad.singleSliceLoopX->getValue();
     const auto sliceLength = (double) size / (double) tempo;
 
-    if (combined_source::isOn (freezeModeEnabled))
+    if (ParameterFunctions::isOn (freezeModeEnabled))
     {
         IndexedNoteSequence indexed;
         indexed.sequence = notes;
@@ -348,7 +329,7 @@ bool MultiMidiSamplerSource::layOutMember (MidiSamplerSource& pad, int triggerNo
 
     member.appendNotes (notes, 0.0, sliceLength, combined_source::truncateToInt (loops));
 
-    if (combined_source::isOn (pad.freezeModeEnabled))
+    if (ParameterFunctions::isOn (pad.freezeModeEnabled))
         member = member.glueChordNotes (sliceLength * (double) loops);
 
     length = (double) (loops * size) / (double) tempo;
@@ -468,26 +449,25 @@ void MultiMidiSamplerSource::toXmlElement (juce::XmlElement& preset)
 
 void MultiMidiSamplerSource::writeParameters (juce::XmlElement& preset) const
 {
-    using combined_source::writeValue;
 
-    writeValue (preset, singleSliceTempo, "singleSliceTempo");
-    writeValue (preset, singleTransposeSemitones, "singleTransposeSemitones");
-    writeValue (preset, customSampleRate, "customSampleRate");
-    writeValue (preset, useCustomSampleRate, "useCustomSampleRate");
-    writeValue (preset, customBaseTempo, "customBaseTempo");
-    writeValue (preset, useCustomBaseTempo, "useCustomBaseTempo");
-    writeValue (preset, useChannelSum, "useChannelSum");
-    writeValue (preset, useInternalSound, "useInternalSound");
-    writeValue (preset, useInputVelocity, "useInputVelocity");
-    writeValue (preset, useOriginalVelocity, "useOriginalVelocity");
-    writeValue (preset, showMidiView, "showMidiView");
+    ParameterFunctions::writeValue (preset, singleSliceTempo, "singleSliceTempo");
+    ParameterFunctions::writeValue (preset, singleTransposeSemitones, "singleTransposeSemitones");
+    ParameterFunctions::writeValue (preset, customSampleRate, "customSampleRate");
+    ParameterFunctions::writeValue (preset, useCustomSampleRate, "useCustomSampleRate");
+    ParameterFunctions::writeValue (preset, customBaseTempo, "customBaseTempo");
+    ParameterFunctions::writeValue (preset, useCustomBaseTempo, "useCustomBaseTempo");
+    ParameterFunctions::writeValue (preset, useChannelSum, "useChannelSum");
+    ParameterFunctions::writeValue (preset, useInternalSound, "useInternalSound");
+    ParameterFunctions::writeValue (preset, useInputVelocity, "useInputVelocity");
+    ParameterFunctions::writeValue (preset, useOriginalVelocity, "useOriginalVelocity");
+    ParameterFunctions::writeValue (preset, showMidiView, "showMidiView");
 
     preset.setAttribute ("stateIndex", stateIndex.load());
     preset.setAttribute ("globalTabIndex", globalTabIndex);
     preset.setAttribute ("editTabIndex", editTabIndex);
     preset.setAttribute ("gridLowestVisibleKey", gridLowestVisibleKey);
 
-    writeValue (preset, freezeModeEnabled, "freezeModeEnabled");
+    ParameterFunctions::writeValue (preset, freezeModeEnabled, "freezeModeEnabled");
 
     trackFilters.applyStateToXml (&preset);
     channelFilters.applyStateToXml (&preset);
@@ -526,20 +506,19 @@ void MultiMidiSamplerSource::fromXmlElement (const juce::XmlElement* preset, boo
 
 void MultiMidiSamplerSource::readParameters (const juce::XmlElement& preset)
 {
-    using combined_source::readValue;
     using combined_source::readWhole;
 
-    readValue (preset, singleSliceTempo, "singleSliceTempo");
-    readValue (preset, singleTransposeSemitones, "singleTransposeSemitones");
-    readValue (preset, customSampleRate, "customSampleRate");
-    readValue (preset, useCustomSampleRate, "useCustomSampleRate");
-    readValue (preset, customBaseTempo, "customBaseTempo");
-    readValue (preset, useCustomBaseTempo, "useCustomBaseTempo");
-    readValue (preset, useChannelSum, "useChannelSum");
-    readValue (preset, useInternalSound, "useInternalSound");
-    readValue (preset, useInputVelocity, "useInputVelocity");
-    readValue (preset, useOriginalVelocity, "useOriginalVelocity");
-    readValue (preset, showMidiView, "showMidiView");
+    ParameterFunctions::readValue (preset, singleSliceTempo, "singleSliceTempo");
+    ParameterFunctions::readValue (preset, singleTransposeSemitones, "singleTransposeSemitones");
+    ParameterFunctions::readValue (preset, customSampleRate, "customSampleRate");
+    ParameterFunctions::readValue (preset, useCustomSampleRate, "useCustomSampleRate");
+    ParameterFunctions::readValue (preset, customBaseTempo, "customBaseTempo");
+    ParameterFunctions::readValue (preset, useCustomBaseTempo, "useCustomBaseTempo");
+    ParameterFunctions::readValue (preset, useChannelSum, "useChannelSum");
+    ParameterFunctions::readValue (preset, useInternalSound, "useInternalSound");
+    ParameterFunctions::readValue (preset, useInputVelocity, "useInputVelocity");
+    ParameterFunctions::readValue (preset, useOriginalVelocity, "useOriginalVelocity");
+    ParameterFunctions::readValue (preset, showMidiView, "showMidiView");
 
     stateIndex = readWhole (preset, "stateIndex");
     globalTabIndex = readWhole (preset, "globalTabIndex");
@@ -549,7 +528,7 @@ void MultiMidiSamplerSource::readParameters (const juce::XmlElement& preset)
     trackFilters.applyStateFromXml (&preset);
     channelFilters.applyStateFromXml (&preset);
 
-    readValue (preset, freezeModeEnabled, "freezeModeEnabled");
+    ParameterFunctions::readValue (preset, freezeModeEnabled, "freezeModeEnabled");
     readLastInputMessages (preset);
 }
 
