@@ -53,6 +53,7 @@
 #include "engine/MidiSampler.cpp"
 #include "engine/SineWaveSound.cpp"
 #include "engine/SineWaveVoice.cpp"
+#include "engine/SineWaveSynthesiser.cpp"
 #include "engine/SineWaveSynthProcessor.cpp"
 
 // Engine: combined source

@@ -84,6 +84,7 @@
 #include "engine/MidiSampler.h"
 #include "engine/SineWaveSound.h"
 #include "engine/SineWaveVoice.h"
+#include "engine/SineWaveSynthesiser.h"
 #include "engine/SineWaveSynthProcessor.h"
 
 // Engine: combined source

@@ -2,6 +2,7 @@
 
 #include "lm_midi/lm_midi.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -121,6 +122,71 @@ TEST (NoteOffBookkeepingEntries, wrapperComparesChannelAndNoteNumberOnly)
     EXPECT_TRUE (a == b);
     EXPECT_FALSE (a == c);
     EXPECT_FALSE (a == d);
+}
+
+// The list as a plain vector of pairs kept the slow way, to check the chain
+// against over a long random stream.
+struct ReferenceList
+{
+    void feed (const juce::MidiMessage& m)
+    {
+        const Pair pair { juce::jlimit (1, 16, m.getChannel()), m.getNoteNumber() & 0x7f };
+        const auto at = std::find (pairs.begin(), pairs.end(), pair);
+
+        if (m.isNoteOn (false) && at == pairs.end())
+            pairs.push_back (pair);
+
+        if (m.isNoteOff (true) && at != pairs.end())
+            pairs.erase (at);
+    }
+
+    std::vector<Pair> pairs;
+};
+
+TEST (NoteOffBookkeepingEntries, aLongRandomStreamKeepsTheStartingOrderThroughEveryRemoval)
+{
+    lm::NoteOffManager fedMessages, fedBytes;
+    ReferenceList reference;
+    juce::Random random (5);
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        // Few pairs, so that most messages meet a sounding pair.
+        const auto channel = 1 + random.nextInt (3);
+        const auto note = 60 + random.nextInt (12);
+        const auto kind = random.nextInt (10);
+        auto m = kind < 5 ? on (channel, note) : kind < 8 ? off (channel, note)
+               : kind == 8 ? juce::MidiMessage (0x90 | (channel - 1), note, 0) : juce::MidiMessage::controllerEvent (channel, note, 1);
+
+        feed (fedMessages, m);
+        fedBytes.manage (m.getRawData(), m.getRawDataSize());
+        reference.feed (m);
+
+        if (i % 997 == 0)
+        {
+            fedMessages.clear();
+            fedBytes.clear();
+            reference.pairs.clear();
+        }
+
+        ASSERT_EQ (owedPairs (fedMessages), reference.pairs) << "after message " << i;
+        ASSERT_EQ (owedPairs (fedBytes), reference.pairs) << "after message " << i;
+        ASSERT_EQ (fedMessages.pendingNoteOffs.size(), (int) reference.pairs.size());
+    }
+}
+
+TEST (NoteOffBookkeepingEntries, clearOwesNothingAndTheNextPairsStartAFreshOrder)
+{
+    lm::NoteOffManager manager;
+    feed (manager, on (1, 60));
+    feed (manager, on (2, 61));
+    manager.clear();
+
+    EXPECT_TRUE (manager.pendingNoteOffs.isEmpty());
+
+    feed (manager, on (2, 61));
+    feed (manager, on (1, 60));
+    EXPECT_EQ (owedPairs (manager), (std::vector<Pair> { { 2, 61 }, { 1, 60 } }));
 }
 
 } // namespace

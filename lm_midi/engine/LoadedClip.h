@@ -52,7 +52,6 @@ public:
     // Finds the notes of a render window in clip.
     std::unique_ptr<ClipWindowIndex> windowIndex;
 
-
     // Audio-thread scratch: the notes of one render (room for two windows) with
     // their clipped place, the note number each sounds with, and the messages
     // they produced with the order they are added in.

@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "SineWaveSynthesiser.h"
+
 namespace lm
 {
 
@@ -52,7 +54,7 @@ public:
     // rendered: the next block starts silent.
     void stopAllVoicesNow();
 
-    juce::Synthesiser synthesiser;
+    SineWaveSynthesiser synthesiser;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SineWaveSynthProcessor)
