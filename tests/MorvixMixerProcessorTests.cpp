@@ -2,6 +2,7 @@
 // the rate set, prepareToPlay, a play head, blocks of audio and MIDI, and the
 // state chunk saved and restored on the message thread.
 #include "PadSourceTestSupport.h"
+#include "../tools/PluginProbe.h"
 
 #include "plugin/PluginProcessor.h"
 
@@ -12,15 +13,6 @@
 #include <utility>
 #include <vector>
 
-namespace juce
-{
-   #if ! JUCE_MODAL_LOOPS_PERMITTED && (JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS)
-    // The framework's own step of its dispatch loop; runDispatchLoopUntil is
-    // compiled out of builds that forbid modal loops.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-   #endif
-}
-
 namespace
 {
 
@@ -29,21 +21,6 @@ using namespace pad_test;
 constexpr double hostRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int beat = 24000;   // samples per beat at 120 bpm and 48 kHz
-
-// Runs the message loop on this (the message) thread: timers, posted messages
-// and waiting message-manager locks get served.
-void runMessageLoopFor (int milliseconds)
-{
-   #if JUCE_MODAL_LOOPS_PERMITTED
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-   #else
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-   #endif
-}
 
 struct Event
 {
@@ -554,11 +531,11 @@ TEST_P (MorvixProcessorPadIndex, theTimerResolvesThePadIndexToASourceOrToNothing
     auto& processor = *host.processor;
 
     processor.padIndex = 5;
-    runMessageLoopFor (100);
+    PluginProbe::runMessageLoopFor (100);
     ASSERT_EQ (processor.padSource, &host.pad (5));
 
     processor.padIndex = c.padIndex;
-    runMessageLoopFor (100);
+    PluginProbe::runMessageLoopFor (100);
 
     const lm::MidiSamplerSource* expected = c.resolvesTo == combined ? &host.source()
                                           : c.resolvesTo == none     ? nullptr
@@ -701,7 +678,7 @@ TEST_F (MorvixProcessor, theStateWrittenOnAnotherThreadIsTheStateWrittenOnTheMes
 
     // The writer waits for this thread; it must keep serving messages.
     while (! written.load())
-        runMessageLoopFor (5);
+        PluginProbe::runMessageLoopFor (5);
 
     writer.join();
 

@@ -24,11 +24,6 @@ struct WrittenNote
     }
 };
 
-std::ostream& operator<< (std::ostream& os, const WrittenNote& n)
-{
-    return os << "note " << n.note << " ch " << n.channel << " vel " << n.velocity << " @" << n.beat;
-}
-
 juce::MidiFile readBack (const juce::File& file)
 {
     juce::MidiFile result;
@@ -36,7 +31,9 @@ juce::MidiFile readBack (const juce::File& file)
     EXPECT_TRUE (in.openedOk()) << file.getFullPathName();
 
     if (in.openedOk())
+    {
         EXPECT_TRUE (result.readFrom (in));
+    }
 
     return result;
 }
@@ -254,7 +251,7 @@ TEST_F (SliceExport, loopXRepeatsTheSliceBackToBack)
 {
     combinedWith (eightBeatFile());
 
-    for (const auto [loops, beats] : { std::pair { 1.0f, std::vector<double> { 0.0, 1.0 } },
+    for (const auto& [loops, beats] : { std::pair { 1.0f, std::vector<double> { 0.0, 1.0 } },
                                        std::pair { 3.0f, std::vector<double> { 0.0, 1.0, 4.0, 5.0, 8.0, 9.0 } } })
     {
         pad().singleSliceLoopX->setValue (loops);
@@ -351,7 +348,7 @@ TEST_F (SliceExport, sumToChannelOneMovesEveryNoteEventToChannelOne)
 {
     combinedWith (eightBeatFile (5));
 
-    for (const auto [sum, channel] : { std::pair { false, 5 }, std::pair { true, 1 } })
+    for (const auto& [sum, channel] : { std::pair { false, 5 }, std::pair { true, 1 } })
     {
         source().useChannelSum->setValue (sum ? 1.0f : 0.0f);
         const auto midi = readBack (engine->getFile (exportedPad, false, false));
@@ -359,8 +356,12 @@ TEST_F (SliceExport, sumToChannelOneMovesEveryNoteEventToChannelOne)
         ASSERT_GT (noteEventCount (midi), 0);
 
         for (const auto* holder : *midi.getTrack (0))
+        {
             if (holder->message.isNoteOnOrOff())
+            {
                 EXPECT_EQ (holder->message.getChannel(), channel) << "sum " << sum;
+            }
+        }
     }
 }
 

@@ -130,6 +130,7 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
     context.channelSum = channelSum.load();
     context.velocityMode = properties.velocityMode.load();
     context.inputVelocity = inputVelocityOf (*blockSource);
+    context.mapNotes = blockSource->mapsNotes();
 
     blockClip->renderedEvents.clear();
 
@@ -309,6 +310,9 @@ bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double bea
         if (original.isNoteOn() ? filter->noteOnFiltered : filter->noteOffFiltered)
             return false;
 
+    if (original.whole == nullptr && ! context.mapNotes)
+        return renderPlainBytes (original.bytes, noteNumber, sample, afterNoteOns, context, loaded);
+
     // The message as a copy of the note moved to its place in this render
     // holds it: its note number and its stamp. The note map sees the note's
     // own clip and filter objects without taking a share of them (that would
@@ -344,6 +348,35 @@ bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double bea
 
     const auto* data = m.message.getRawData();
     keep (juce::MidiMessage (data[0], data[1], velocityFor (data[2], context)), 1);
+    return true;
+}
+
+bool MidiPlayerProcessor::renderPlainBytes (const juce::uint8* bytes, int noteNumber, int sample, bool afterNoteOns,
+                                           const RenderContext& context, LoadedClip& loaded)
+{
+    // What renderMessage makes of a plain note's three bytes when no hook can
+    // change them, without building the message: most notes of a block come
+    // this way.
+    LoadedClip::RenderedEvent event { sample, { bytes[0], (juce::uint8) (noteNumber & 0x7f), bytes[2] }, 3, 0 };
+
+    if (context.channelSum)
+        event.bytes[0] = (juce::uint8) (event.bytes[0] & 0xf0);
+
+    const auto type = event.bytes[0] & 0xf0;
+
+    if (type == 0x80 || (type == 0x90 && event.bytes[2] == 0))
+    {
+        event.buffer = afterNoteOns ? 2 : 0;
+        loaded.renderedEvents.push_back (event);
+        return false;
+    }
+
+    if (type != 0x90)
+        return false;
+
+    event.bytes[2] = velocityFor (event.bytes[2], context);
+    event.buffer = 1;
+    loaded.renderedEvents.push_back (event);
     return true;
 }
 

@@ -103,6 +103,7 @@ private:
         bool channelSum = false;
         int velocityMode = 1;
         float inputVelocity = 0.0f;
+        bool mapNotes = true;
     };
 
     // One message of a clip note as a render starts from: the three bytes of a
@@ -147,6 +148,8 @@ private:
     int placeOf (double beats, const RenderContext& context) const noexcept;
     bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
                         const RenderContext& context, MidiSamplerSource& source, LoadedClip& loaded);
+    static bool renderPlainBytes (const juce::uint8* bytes, int noteNumber, int sample, bool afterNoteOns,
+                                  const RenderContext& context, LoadedClip& loaded);
     void addRendered (LoadedClip& loaded, int length);
     void mergeRendered (int samplePosition, int length, juce::MidiBuffer& out) const;
 

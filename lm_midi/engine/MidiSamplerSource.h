@@ -168,7 +168,17 @@ public:
     bool wholeFileMode = false;
     bool needsSliceUpdate = true;
 
-    std::function<void (TrackMidiMessage&)> noteMap = [] (TrackMidiMessage&) {};
+    // The players' hook on every message they render. Its default leaves the
+    // message as it is; the players see that and spare themselves the call.
+    struct LeaveNoteUnchanged
+    {
+        void operator() (TrackMidiMessage&) const noexcept {}
+    };
+
+    std::function<void (TrackMidiMessage&)> noteMap = LeaveNoteUnchanged {};
+
+    // Whether noteMap can change a message (false for the default hook or none).
+    bool mapsNotes() const noexcept { return noteMap != nullptr && noteMap.target<LeaveNoteUnchanged>() == nullptr; }
 
 protected:
     // Each held message takes the stored note number (1 when missing) and

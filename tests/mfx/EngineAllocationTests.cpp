@@ -101,11 +101,9 @@ using namespace pad_test;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 256;
 
-// Eight beats with two notes on two channels every eighth of a beat. More
-// notes at once than the synthesiser has voices would make JUCE's Synthesiser
-// (7.0.5) steal a voice, and it frees and regrows its list of stealable voices
-// on every steal; the clip stays within the eight voices, also when two pads
-// are layered, so that what is counted is the engine's own doing.
+// Eight beats with two notes on two channels every eighth of a beat: dense,
+// yet within the synthesiser's eight voices also when two pads are layered.
+// What stealing a voice costs is counted by the synthesiser's own tests.
 juce::MidiFile denseFile()
 {
     juce::MidiMessageSequence track;
