@@ -32,12 +32,14 @@ function (morvix_configure_plugin target)
         JUCE_USE_OGGVORBIS=0
         JUCE_MODAL_LOOPS_PERMITTED=0)
 
+    # JUCE's optimisation flags build the product code as it ships; they stay
+    # private so that the programs linking it (tests, tools) choose their own.
     target_link_libraries (${target}
         PRIVATE
             juce::juce_audio_utils
+            juce::juce_recommended_config_flags
         PUBLIC
-            MorvixResources
-            juce::juce_recommended_config_flags)
+            MorvixResources)
 
     # fst's header carries #warning lines about its own reverse engineering.
     target_compile_options (${target} PRIVATE -Wno-cpp -Wno-dangling-pointer)
@@ -55,6 +57,7 @@ endfunction()
 function (morvix_configure_vst_wrapper target)
     if (TARGET ${target}_VST)
         target_compile_options (${target}_VST PRIVATE -Wno-cpp)
+        target_link_libraries (${target}_VST PRIVATE juce::juce_recommended_config_flags)
         # Hosts look for "Morvix 2.so", not "libMorvix 2.so".
         set_target_properties (${target}_VST PROPERTIES PREFIX "")
     endif()

@@ -9,6 +9,15 @@
 
 #include <cstdlib>
 
+namespace juce
+{
+   #if ! JUCE_MODAL_LOOPS_PERMITTED && (JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS)
+    // The framework's own step of its dispatch loop; runDispatchLoopUntil is
+    // compiled out of builds that forbid modal loops.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+   #endif
+}
+
 namespace
 {
 
@@ -38,6 +47,30 @@ private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
 };
 
+// Serves what a test left posted (change broadcasts, async updates) before
+// the next one starts. Left alone, the messages of hundreds of tests pile up,
+// and JUCE's queue takes each from the front of one array: the first test
+// that runs the message loop then spends seconds shifting it.
+class MessageQueueDrain : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd (const ::testing::TestInfo&) override
+    {
+        if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
+            return;
+
+       #if JUCE_MODAL_LOOPS_PERMITTED
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+       #else
+        const auto end = juce::Time::getMillisecondCounter() + 1000;
+
+        while (juce::dispatchNextMessageOnSystemQueue (true) && juce::Time::getMillisecondCounter() < end)
+        {
+        }
+       #endif
+    }
+};
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -45,6 +78,7 @@ int main (int argc, char** argv)
     redirectFolders();
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
+    ::testing::UnitTest::GetInstance()->listeners().Append (new MessageQueueDrain());
     const int result = RUN_ALL_TESTS();
     testing_support::scratchFolder().deleteRecursively();
     return result;

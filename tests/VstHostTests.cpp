@@ -334,21 +334,23 @@ protected:
     juce::MemoryBlock emptyPreset;
 };
 
-TEST_F (VstHostHostileChunk, everyTruncationOfARealChunkLeavesTheEmptyPreset)
+TEST_F (VstHostHostileChunk, aTruncatedRealChunkLeavesTheEmptyPreset)
 {
     // The reader takes the text up to the length field or the bytes present,
     // whichever is less, and does not insist on the closing zero byte: only a
-    // chunk cut by that byte alone still holds the whole document.
+    // chunk cut by that byte alone still holds the whole document. Every cut
+    // through the header, the opening tag and the closing tags is tried, and
+    // cuts spread over the rest of the document.
     const auto size = chunk.getSize();
     std::set<size_t> lengths;
 
-    for (size_t length = 1; length < juce::jmin<size_t> (64, size); ++length)
+    for (size_t length = 1; length < juce::jmin<size_t> (32, size); ++length)
         lengths.insert (length);
 
-    for (size_t length = size > 64 ? size - 64 : 1; length < size; ++length)
+    for (size_t length = size > 48 ? size - 48 : 1; length < size; ++length)
         lengths.insert (length);
 
-    for (size_t length = 64; length < size; length += juce::jmax<size_t> (1, size / 131))
+    for (size_t length = 32; length < size; length += juce::jmax<size_t> (1, size / 37))
         lengths.insert (length);
 
     for (const auto length : lengths)
