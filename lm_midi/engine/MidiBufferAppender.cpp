@@ -23,23 +23,23 @@ int MidiBufferAppender::shortEventLength (const juce::uint8* data, int numBytes)
 int MidiBufferAppender::insertShortEvent (juce::MidiBuffer& target, int byteOffset,
                                           const juce::uint8* data, int length, int samplePosition)
 {
-    // Byte by byte and of a known size: small copies of a size only known at
-    // run time each cost a library call, and a block adds thousands.
-    juce::uint8 item[eventHeaderBytes + 3];
+    const auto itemSize = eventHeaderBytes + length;
+    auto& bytes = target.data;
+
+    // Room first, then the event written in place: building it aside and
+    // copying it over costs a library call per event, or a stall where the
+    // copy reads back the small writes that built it.
+    if (byteOffset < bytes.size())
+        bytes.insertMultiple (byteOffset, 0, itemSize);
+    else
+        bytes.resize ((byteOffset = bytes.size()) + itemSize);
+
+    auto* item = bytes.getRawDataPointer() + byteOffset;
     juce::writeUnaligned<juce::int32> (item, samplePosition);
     juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) length);
-    item[eventHeaderBytes] = data[0];
-    item[eventHeaderBytes + 1] = length > 1 ? data[1] : 0;
-    item[eventHeaderBytes + 2] = length > 2 ? data[2] : 0;
 
-    const auto itemSize = eventHeaderBytes + length;
-
-    if (byteOffset < target.data.size())
-        target.data.insertArray (byteOffset, &item[0], itemSize);
-    else if (length == 3)
-        target.data.addArray (&item[0], eventHeaderBytes + 3);
-    else
-        target.data.addArray (&item[0], itemSize);
+    for (int i = 0; i < length; ++i)
+        item[eventHeaderBytes + i] = data[i];
 
     return itemSize;
 }
