@@ -669,3 +669,70 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
+
+//==============================================================================
+// The player skips the source's note hook while it is the default one, which
+// leaves every message as it is; a hook installed in its place sees every
+// message, and one that changes nothing must play exactly what the default
+// plays.
+struct NoteHookCase
+{
+    const char* name;
+    bool channelSum;
+    int velocityMode;
+    int semitones;
+
+    friend void PrintTo (const NoteHookCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerNoteHook : public ::testing::TestWithParam<NoteHookCase>
+{
+protected:
+    // Notes on several channels with several velocities, overlapping and
+    // ending on the loop end, for a key held over three loops.
+    static std::vector<Event> play (const NoteHookCase& c, std::function<void (lm::TrackMidiMessage&)> hook)
+    {
+        Rig rig;
+        rig.source.setClip ({ { 70, 8.0, 8.75, 3, 1 }, { 68, 8.0, 8.5, 1, 127 }, { 69, 8.25, 12.0, 16, 40 },
+                              { 71, 9.5, 11.0, 3, 90 }, { 71, 10.0, 10.5, 3, 64 }, { 72, 11.99, 12.0, 2, 100 } },
+                            16.0);
+        rig.source.noteMap = std::move (hook);
+        rig.sampler.player.tryLoadSource();
+        rig.properties.velocityMode = c.velocityMode;
+        rig.sampler.player.channelSum = c.channelSum;
+        rig.sampler.player.transposition = c.semitones;
+
+        auto events = rig.run (12 * beat, 64, { keyDown (5, 36, 70) });
+        const auto release = rig.block (64, { keyUp (7, 36) });
+        events.insert (events.end(), release.begin(), release.end());
+        return events;
+    }
+};
+
+TEST_P (SlicePlayerNoteHook, aHookThatChangesNothingPlaysWhatTheDefaultHookPlays)
+{
+    const auto withDefault = play (GetParam(), lm::MidiSamplerSource::LeaveNoteUnchanged {});
+    const auto withOwnHook = play (GetParam(), [] (lm::TrackMidiMessage&) {});
+
+    ASSERT_GE (noteOnsOf (withDefault).size(), 9u);
+    EXPECT_EQ (withOwnHook, withDefault);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, SlicePlayerNoteHook,
+    ::testing::Values (NoteHookCase { "plain", false, 0, 0 },
+                       NoteHookCase { "channelSum", true, 0, 0 },
+                       NoteHookCase { "velocityScaledByTheFile", false, 1, 0 },
+                       NoteHookCase { "transposedUp", false, 0, 5 },
+                       NoteHookCase { "transposedPartlyOutOfRange", true, 1, 57 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (SlicePlayer, anInstalledNoteHookChangesEveryMessageItRenders)
+{
+    Rig rig;
+    rig.source.noteMap = [] (lm::TrackMidiMessage& m) { m.message.setNoteNumber (m.message.getNoteNumber() + 12); };
+    rig.sampler.player.tryLoadSource();
+
+    EXPECT_EQ (rig.run (beat + 512, 512, { keyDown (0, 36) }),
+               (std::vector<Event> { on (0, 80), off (12000, 80), on (beat, 81) }));
+}
