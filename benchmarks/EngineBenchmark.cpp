@@ -11,6 +11,7 @@
 // Usage: EngineBenchmark [single pad loops] [stress loops]   (default 50 and 2
 // loops of the 4-beat slice, two seconds each at 120 bpm)
 
+#include "BenchmarkSupport.h"
 #include "lm_midi/lm_midi.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -27,69 +28,16 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 64;
 constexpr double tempo = 120.0;
-constexpr int ticksPerBeat = 960;
 constexpr int blocksPerTimerTick = 25;   // 33 ms of 1.33 ms blocks
 constexpr int defaultSinglePadLoops = 50;
 constexpr int defaultStressLoops = 2;
 
-// Keeps the product's settings and temporary files away from the real home.
-juce::File redirectFolders()
-{
-    const auto root = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                          .getParentDirectory()
-                          .getChildFile ("engine-benchmark-scratch");
-    root.deleteRecursively();
-
-    for (const auto* variable : { "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME", "TMPDIR" })
-    {
-        const auto folder = root.getChildFile (variable);
-        folder.createDirectory();
-        ::setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    return root;
-}
-
-// A 4-beat clip of `count` notes of random pitch, channel and length.
-juce::MidiFile randomClip (int count, int seed)
-{
-    juce::Random random (seed);
-    juce::MidiMessageSequence track;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto start = random.nextDouble() * 4.0;
-        const auto length = 0.02 + random.nextDouble() * 0.5;
-        const auto note = 24 + random.nextInt (80);
-        const auto channel = 1 + random.nextInt (16);
-
-        auto on = juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (126)));
-        auto off = juce::MidiMessage::noteOff (channel, note);
-        on.setTimeStamp (start * ticksPerBeat);
-        off.setTimeStamp (std::min (start + length, 4.0) * ticksPerBeat);
-        track.addEvent (on);
-        track.addEvent (off);
-    }
-
-    auto end = juce::MidiMessage::endOfTrack();
-    end.setTimeStamp (4.0 * ticksPerBeat);
-    track.addEvent (end);
-    track.updateMatchedPairs();
-
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (ticksPerBeat);
-    file.addTrack (track);
-    return file;
-}
+// Notes anywhere in 4 beats, up to half a beat long.
+constexpr benchmark_support::ClipShape clipShape { 4.0, 0, 0.02, 0.5 };
 
 juce::String write (const juce::File& folder, const juce::String& name, const juce::MidiFile& file)
 {
-    const auto target = folder.getChildFile (name);
-    juce::FileOutputStream out (target);
-    out.setPosition (0);
-    out.truncate();
-    file.writeTo (out);
-    return target.getFullPathName();
+    return benchmark_support::writeMidiFile (folder.getChildFile (name), file).getFullPathName();
 }
 
 struct Figures
@@ -185,7 +133,7 @@ Figures singlePad (const juce::File& folder, int loops)
     auto& bank = engine->combinedSource->padBank;
 
     engine->setState (0);
-    bank.applyMidiPath (0, write (folder, "single.mid", randomClip (200, 1)), nullptr);
+    bank.applyMidiPath (0, write (folder, "single.mid", benchmark_support::randomClip (200, 1, clipShape)), nullptr);
     bank.getPad (0)->updateSlicer();
     engine->reloadGlobalAsYouWere();
     settle (*engine);
@@ -203,7 +151,7 @@ Figures stress (const juce::File& folder, int loops)
 
     for (int pad = 0; pad < 120; ++pad)
     {
-        const auto path = write (folder, "stress" + juce::String (pad) + ".mid", randomClip (2000, 100 + pad));
+        const auto path = write (folder, "stress" + juce::String (pad) + ".mid", benchmark_support::randomClip (2000, 100 + pad, clipShape));
         source.padBank.applyMidiPath (pad, path, nullptr);
         source.padBank.getPad (pad)->updateSlicer();
         source.mapping.getSlot (pad)->midiTrigger = trigger;
@@ -221,7 +169,7 @@ int main (int argc, char** argv)
 {
     const auto singlePadLoops = argc > 1 ? std::max (1, std::atoi (argv[1])) : defaultSinglePadLoops;
     const auto stressLoops = argc > 2 ? std::max (1, std::atoi (argv[2])) : defaultStressLoops;
-    const auto scratch = redirectFolders();
+    const auto scratch = benchmark_support::redirectFolders ("engine-benchmark-scratch");
 
     {
         juce::ScopedJuceInitialiser_GUI juce;

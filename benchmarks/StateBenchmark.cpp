@@ -6,6 +6,7 @@
 //
 // Usage: StateBenchmark [runs] [file bytes]   (default 7 runs, 20000 bytes)
 
+#include "BenchmarkSupport.h"
 #include "lm_midi/lm_midi.h"
 #include "plugin/PluginProcessor.h"
 
@@ -22,60 +23,12 @@ namespace
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-constexpr int ticksPerBeat = 960;
 constexpr double clipBeats = 32.0;
 constexpr int defaultRuns = 7;
 constexpr int defaultFileBytes = 20000;
 
-// Keeps the product's settings, presets and temporary files away from the real home.
-juce::File redirectFolders()
-{
-    const auto root = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
-                          .getParentDirectory()
-                          .getChildFile ("state-benchmark-scratch");
-    root.deleteRecursively();
-
-    for (const auto* variable : { "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "HOME", "TMPDIR" })
-    {
-        const auto folder = root.getChildFile (variable);
-        folder.createDirectory();
-        ::setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    return root;
-}
-
-// A clip of `count` notes of random pitch, channel, velocity and length.
-juce::MidiFile randomClip (int count, int seed)
-{
-    juce::Random random (seed);
-    juce::MidiMessageSequence track;
-
-    for (int i = 0; i < count; ++i)
-    {
-        const auto start = random.nextInt ((int) clipBeats * 16) / 16.0;
-        const auto length = 0.05 + random.nextDouble() * 0.9;
-        const auto note = 24 + random.nextInt (80);
-        const auto channel = 1 + random.nextInt (16);
-
-        auto on = juce::MidiMessage::noteOn (channel, note, (juce::uint8) (1 + random.nextInt (126)));
-        auto off = juce::MidiMessage::noteOff (channel, note);
-        on.setTimeStamp (start * ticksPerBeat);
-        off.setTimeStamp (std::min (start + length, clipBeats) * ticksPerBeat);
-        track.addEvent (on);
-        track.addEvent (off);
-    }
-
-    auto end = juce::MidiMessage::endOfTrack();
-    end.setTimeStamp (clipBeats * ticksPerBeat);
-    track.addEvent (end);
-    track.updateMatchedPairs();
-
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (ticksPerBeat);
-    file.addTrack (track);
-    return file;
-}
+// Notes on a sixteenth grid of the clip, up to about a beat long.
+constexpr benchmark_support::ClipShape clipShape { clipBeats, 16, 0.05, 0.9 };
 
 size_t sizeOf (const juce::MidiFile& file)
 {
@@ -89,19 +42,9 @@ size_t sizeOf (const juce::MidiFile& file)
 juce::MidiFile clipOfAbout (size_t targetBytes, int seed)
 {
     constexpr int trialNotes = 500;
-    const auto trialBytes = sizeOf (randomClip (trialNotes, seed));
+    const auto trialBytes = sizeOf (benchmark_support::randomClip (trialNotes, seed, clipShape));
     const auto notes = std::max (1, (int) ((double) trialNotes * (double) targetBytes / (double) trialBytes));
-    return randomClip (notes, seed);
-}
-
-juce::File write (const juce::File& target, const juce::MidiFile& file)
-{
-    juce::FileOutputStream out (target);
-    out.setPosition (0);
-    out.truncate();
-    file.writeTo (out);
-    out.flush();
-    return target;
+    return benchmark_support::randomClip (notes, seed, clipShape);
 }
 
 template <typename Work>
@@ -164,7 +107,7 @@ void run (const juce::File& midiFolder, int runs, size_t fileBytes)
 
     for (int pad = 0; pad < numPads; ++pad)
     {
-        files.push_back (write (midiFolder.getChildFile ("pad" + juce::String (pad) + ".mid"), clipOfAbout (fileBytes, 1000 + pad)));
+        files.push_back (benchmark_support::writeMidiFile (midiFolder.getChildFile ("pad" + juce::String (pad) + ".mid"), clipOfAbout (fileBytes, 1000 + pad)));
         totalFileBytes += (size_t) files.back().getSize();
     }
 
@@ -222,7 +165,7 @@ int main (int argc, char** argv)
 {
     const auto runs = argc > 1 ? std::max (1, std::atoi (argv[1])) : defaultRuns;
     const auto fileBytes = (size_t) (argc > 2 ? std::max (100, std::atoi (argv[2])) : defaultFileBytes);
-    const auto scratch = redirectFolders();
+    const auto scratch = benchmark_support::redirectFolders ("state-benchmark-scratch");
 
     {
         juce::ScopedJuceInitialiser_GUI juce;

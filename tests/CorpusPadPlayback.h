@@ -28,31 +28,8 @@ constexpr int blockSize = 512;
 constexpr juce::int64 clipTicksPerBeat = 1024;
 
 //==============================================================================
-struct Event
-{
-    juce::int64 sample;
-    int status;
-    int data1;
-    int data2;
-
-    int type() const { return status & 0xf0; }
-    bool isNoteOn() const { return type() == 0x90 && data2 > 0; }
-    bool isNoteOff() const { return type() == 0x80 || (type() == 0x90 && data2 == 0); }
-
-    auto tied() const { return std::tie (sample, status, data1, data2); }
-    bool operator== (const Event& o) const { return tied() == o.tied(); }
-    bool operator< (const Event& o) const { return tied() < o.tied(); }
-};
-
-inline std::ostream& operator<< (std::ostream& os, const Event& e)
-{
-    return os << std::hex << "0x" << e.status << std::dec << " " << e.data1 << " " << e.data2 << " @" << e.sample;
-}
-
-inline Event controlChange (juce::int64 sample, int controller, int value)
-{
-    return { sample, 0xb0, controller, value };
-}
+using testing_support::Event;
+using testing_support::controlChange;
 
 inline std::vector<Event> eventsOf (const juce::MidiBuffer& midi, juce::int64 blockStart)
 {

@@ -13,31 +13,10 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int beat = 24000; // samples per beat at 120 bpm and 48 kHz
 
-struct Event
-{
-    juce::int64 sample;
-    int status;
-    int data1;
-    int data2;
-
-    int type() const { return status & 0xf0; }
-    bool isNoteOn() const { return type() == 0x90 && data2 > 0; }
-    bool isNoteOff() const { return type() == 0x80 || (type() == 0x90 && data2 == 0); }
-
-    bool operator== (const Event& o) const
-    {
-        return sample == o.sample && status == o.status && data1 == o.data1 && data2 == o.data2;
-    }
-};
-
-Event on (juce::int64 sample, int note, int velocity = 100) { return { sample, 0x90, note, velocity }; }
-Event off (juce::int64 sample, int note) { return { sample, 0x80, note, 0 }; }
-Event cc (juce::int64 sample, int controller, int value) { return { sample, 0xb0, controller, value }; }
-
-std::ostream& operator<< (std::ostream& os, const Event& e)
-{
-    return os << std::hex << "0x" << e.status << std::dec << " " << e.data1 << " " << e.data2 << " @" << e.sample;
-}
+using testing_support::controlChange;
+using testing_support::Event;
+using testing_support::off;
+using testing_support::on;
 
 struct Input
 {
@@ -341,7 +320,7 @@ TEST_P (MidiEnginePassThrough, onlyControlChangesOfTheHostReachTheHost)
     midi.addEvent (juce::MidiMessage::midiClock(), 80);
     midi.addEvent (juce::MidiMessage::noteOff (1, 3), 90);
 
-    EXPECT_EQ (blockWith (blockSize, midi), (std::vector<Event> { cc (3, 20, 64), { 40, 0xb1, 7, 100 }, cc (41, 121, 0) }));
+    EXPECT_EQ (blockWith (blockSize, midi), (std::vector<Event> { controlChange (3, 20, 64), { 40, 0xb1, 7, 100 }, controlChange (41, 121, 0) }));
     EXPECT_TRUE (block (blockSize).empty()) << "nothing played and nothing came in";
 }
 
@@ -473,7 +452,7 @@ TEST_F (MidiEngine, aZeroSampleBlockWritesNothingAndLosesNoNote)
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 33), 0);
     EXPECT_TRUE (blockWith (0, midi).empty());
 
-    EXPECT_EQ (block (blockSize), (std::vector<Event> { on (0, 60), cc (0, 7, 33) }))
+    EXPECT_EQ (block (blockSize), (std::vector<Event> { on (0, 60), controlChange (0, 7, 33) }))
         << "what came in with the empty block is played at the next one";
 
     juce::MidiBuffer release;
@@ -494,7 +473,7 @@ TEST_F (MidiEngine, aBlockLongerThanAnnouncedKeepsEveryEventInsideIt)
     midi.addEvent (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 100), 1000);
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 1), longBlock + 50);
 
-    EXPECT_EQ (blockWith (longBlock, midi), (std::vector<Event> { on (1000, 60), cc (longBlock - 1, 7, 1) }));
+    EXPECT_EQ (blockWith (longBlock, midi), (std::vector<Event> { on (1000, 60), controlChange (longBlock - 1, 7, 1) }));
 
     const auto events = run (beat, {}, longBlock);
     EXPECT_EQ (noteOnsOf (events), (std::vector<Event> { on (1000 + beat, 62) }));

@@ -22,27 +22,8 @@ constexpr double hostRate = 48000.0;
 constexpr int blockSize = 512;
 constexpr int beat = 24000;   // samples per beat at 120 bpm and 48 kHz
 
-struct Event
-{
-    juce::int64 sample;
-    int status;
-    int data1;
-    int data2;
-
-    bool isNoteOn() const { return (status & 0xf0) == 0x90 && data2 > 0; }
-
-    bool operator== (const Event& o) const
-    {
-        return sample == o.sample && status == o.status && data1 == o.data1 && data2 == o.data2;
-    }
-};
-
-std::ostream& operator<< (std::ostream& os, const Event& e)
-{
-    return os << std::hex << "0x" << e.status << std::dec << " " << e.data1 << " " << e.data2 << " @" << e.sample;
-}
-
-Event on (juce::int64 sample, int note, int velocity = 100) { return { sample, 0x90, note, velocity }; }
+using testing_support::Event;
+using testing_support::on;
 
 std::vector<Event> noteOnsOf (const std::vector<Event>& events)
 {

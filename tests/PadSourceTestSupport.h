@@ -10,6 +10,7 @@
 #include "TestSupport.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace pad_test
 {
@@ -126,6 +127,20 @@ public:
 private:
     juce::String previousCache;
 };
+
+// A mixer processor with a stereo output, prepared as a host prepares it,
+// keeping its presets and binding presets in the given folders.
+inline std::unique_ptr<lm::MorvixMixerProcessor> preparedProcessor (const juce::File& presetFolder, const juce::File& mappingFolder,
+                                                                   double sampleRate = 48000.0, int blockSize = 512)
+{
+    const auto buses = lm::MorvixMixerProcessor::BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
+    auto made = std::make_unique<lm::MorvixMixerProcessor> ("Morvix2", buses);
+    made->presetManager->folder = presetFolder;
+    made->presetManager->mappingPresetManager->folder = mappingFolder;
+    made->setRateAndBufferSizeDetails (sampleRate, blockSize);
+    made->prepareToPlay (sampleRate, blockSize);
+    return made;
+}
 
 inline juce::String currentTestName()
 {

@@ -225,13 +225,7 @@ protected:
 
     std::unique_ptr<lm::MorvixMixerProcessor> makeProcessor()
     {
-        const auto buses = lm::MorvixMixerProcessor::BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-        auto made = std::make_unique<lm::MorvixMixerProcessor> ("Morvix2", buses);
-        made->presetManager->folder = presetFolder;
-        made->presetManager->mappingPresetManager->folder = mappingFolder;
-        made->setRateAndBufferSizeDetails (48000.0, 512);
-        made->prepareToPlay (48000.0, 512);
-        return made;
+        return preparedProcessor (presetFolder, mappingFolder);
     }
 
     static lm::MultiMidiSamplerSource& combined (lm::MorvixMixerProcessor& p) { return *p.midiProcessor->combinedSource; }

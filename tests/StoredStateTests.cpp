@@ -70,13 +70,7 @@ protected:
 
     std::unique_ptr<lm::MorvixMixerProcessor> makeProcessor()
     {
-        const auto buses = lm::MorvixMixerProcessor::BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-        auto made = std::make_unique<lm::MorvixMixerProcessor> ("Morvix2", buses);
-        made->presetManager->folder = folder.getChildFile ("Presets");
-        made->presetManager->mappingPresetManager->folder = folder.getChildFile ("Mapping");
-        made->setRateAndBufferSizeDetails (48000.0, 512);
-        made->prepareToPlay (48000.0, 512);
-        return made;
+        return preparedProcessor (folder.getChildFile ("Presets"), folder.getChildFile ("Mapping"));
     }
 
     static lm::MultiMidiSamplerSource& combined (lm::MorvixMixerProcessor& p) { return *p.midiProcessor->combinedSource; }

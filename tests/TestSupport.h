@@ -3,6 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <ostream>
+#include <tuple>
+
 namespace testing_support
 {
 
@@ -25,5 +28,32 @@ juce::MidiFile makeMidiFile (int ticksPerQuarterNote, std::initializer_list<juce
 
 // Parses bytes the way the product does (juce::MidiFile::readFrom with matched note-offs).
 juce::MidiFile parseMidi (const void* data, size_t size);
+
+// One MIDI event a processor sent, at an absolute sample position of a run.
+struct Event
+{
+    juce::int64 sample;
+    int status;
+    int data1;
+    int data2;
+
+    int type() const { return status & 0xf0; }
+    bool isNoteOn() const { return type() == 0x90 && data2 > 0; }
+    bool isNoteOff() const { return type() == 0x80 || (type() == 0x90 && data2 == 0); }
+
+    auto tied() const { return std::tie (sample, status, data1, data2); }
+    bool operator== (const Event& o) const { return tied() == o.tied(); }
+    bool operator< (const Event& o) const { return tied() < o.tied(); }
+};
+
+inline std::ostream& operator<< (std::ostream& os, const Event& e)
+{
+    return os << std::hex << "0x" << e.status << std::dec << " " << e.data1 << " " << e.data2 << " @" << e.sample;
+}
+
+// Events on channel 1.
+inline Event on (juce::int64 sample, int note, int velocity = 100) { return { sample, 0x90, note, velocity }; }
+inline Event off (juce::int64 sample, int note) { return { sample, 0x80, note, 0 }; }
+inline Event controlChange (juce::int64 sample, int controller, int value) { return { sample, 0xb0, controller, value }; }
 
 } // namespace testing_support

@@ -4,8 +4,8 @@
 // it under ThreadSanitizer to see the hand-over between the two threads hold;
 // without it, it still checks that every event stays inside its block.
 #include "PadSourceTestSupport.h"
+#include "BlockLoopThread.h"
 
-#include <atomic>
 #include <thread>
 
 namespace
@@ -37,78 +37,41 @@ juce::MidiFile stressFile (int seed)
     return testing_support::makeMidiFile (fileTicks, { track });
 }
 
-// The audio thread: blocks of varying length (an empty one and one longer than
-// announced now and then) with host notes, control changes and clock.
-class AudioThread
+// Host input for one block: a few notes, control changes and clock.
+void addInput (juce::Random& random, juce::MidiBuffer& midi, int n)
 {
-public:
-    explicit AudioThread (lm::MidiProcessor& engineToPlay) : engine (engineToPlay) {}
-
-    ~AudioThread() { stop(); }
-
-    void start() { thread = std::thread ([this] { run(); }); }
-
-    void stop()
+    for (int i = random.nextInt (4); --i >= 0;)
     {
-        running = false;
+        const auto sample = random.nextInt (n);
+        const auto key = random.nextInt (12);
 
-        if (thread.joinable())
-            thread.join();
-    }
-
-    std::atomic<int> blocksPlayed { 0 };
-    std::atomic<int> eventsOutsideTheirBlock { 0 };
-
-private:
-    void run()
-    {
-        juce::Random random (7);
-        juce::AudioBuffer<float> audio (2, 2 * preparedBlockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (4096);
-
-        while (running.load())
+        switch (random.nextInt (6))
         {
-            const auto choice = random.nextInt (40);
-            const auto n = choice == 0 ? 0 : choice == 1 ? preparedBlockSize + 100 : 128;
-
-            midi.clear();
-            addInput (random, midi, juce::jmax (1, n));
-            audio.setSize (2, n, false, false, true);
-
-            engine.processBlock (audio, midi);
-
-            for (const auto event : midi)
-                if (event.samplePosition < 0 || event.samplePosition >= juce::jmax (1, n))
-                    ++eventsOutsideTheirBlock;
-
-            ++blocksPlayed;
+            case 0:
+            case 1:  midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) (1 + random.nextInt (126))), sample); break;
+            case 2:
+            case 3:  midi.addEvent (juce::MidiMessage::noteOff (1, key), sample); break;
+            case 4:  midi.addEvent (juce::MidiMessage::controllerEvent (1, key, random.nextInt (128)), sample); break;
+            default: midi.addEvent (juce::MidiMessage::midiClock(), sample); break;
         }
     }
+}
 
-    void addInput (juce::Random& random, juce::MidiBuffer& midi, int n)
+// The audio thread's blocks: of varying length (an empty one and one longer
+// than announced now and then), with host input.
+BlockLoopThread::PlayBlock blocksOf (lm::MidiProcessor& engine)
+{
+    return [&engine, audio = juce::AudioBuffer<float> (2, 2 * preparedBlockSize)] (juce::Random& random, juce::MidiBuffer& midi) mutable
     {
-        for (int i = random.nextInt (4); --i >= 0;)
-        {
-            const auto sample = random.nextInt (n);
-            const auto key = random.nextInt (12);
+        const auto choice = random.nextInt (40);
+        const auto n = choice == 0 ? 0 : choice == 1 ? preparedBlockSize + 100 : 128;
 
-            switch (random.nextInt (6))
-            {
-                case 0:
-                case 1:  midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) (1 + random.nextInt (126))), sample); break;
-                case 2:
-                case 3:  midi.addEvent (juce::MidiMessage::noteOff (1, key), sample); break;
-                case 4:  midi.addEvent (juce::MidiMessage::controllerEvent (1, key, random.nextInt (128)), sample); break;
-                default: midi.addEvent (juce::MidiMessage::midiClock(), sample); break;
-            }
-        }
-    }
-
-    lm::MidiProcessor& engine;
-    std::thread thread;
-    std::atomic<bool> running { true };
-};
+        addInput (random, midi, juce::jmax (1, n));
+        audio.setSize (2, n, false, false, true);
+        engine.processBlock (audio, midi);
+        return n;
+    };
+}
 
 class EngineStress : public ::testing::Test
 {
@@ -240,7 +203,7 @@ protected:
 
 TEST_F (EngineStress, blocksRunSafelyWhileTheMessageThreadReloadsSelectsAndEdits)
 {
-    AudioThread audioThread (*engine);
+    BlockLoopThread audioThread (7, blocksOf (*engine));
     audioThread.start();
 
     juce::Random random (11);
@@ -251,12 +214,7 @@ TEST_F (EngineStress, blocksRunSafelyWhileTheMessageThreadReloadsSelectsAndEdits
         std::this_thread::yield();
     }
 
-    // Let the blocks see the last changes before stopping.
-    const auto played = audioThread.blocksPlayed.load();
-
-    while (audioThread.blocksPlayed.load() < played + 50)
-        std::this_thread::yield();
-
+    audioThread.waitForMoreBlocks (50);
     audioThread.stop();
 
     EXPECT_GT (audioThread.blocksPlayed.load(), 0);

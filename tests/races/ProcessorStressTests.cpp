@@ -4,9 +4,7 @@
 // restores reach the audio thread only through the engine's hand-over; without
 // it, it still checks that every event stays inside its block.
 #include "../PadSourceTestSupport.h"
-
-#include <atomic>
-#include <thread>
+#include "BlockLoopThread.h"
 
 namespace
 {
@@ -35,57 +33,21 @@ juce::MidiFile busyFile (int seed)
     return testing_support::makeMidiFile (fileTicks, { track });
 }
 
-class BlockThread
+// Blocks of the prepared size with a note-on or note-off now and then.
+BlockLoopThread::PlayBlock blocksOf (lm::MorvixMixerProcessor& processor)
 {
-public:
-    explicit BlockThread (lm::MorvixMixerProcessor& processorToPlay) : processor (processorToPlay) {}
-    ~BlockThread() { stop(); }
-
-    void start() { thread = std::thread ([this] { run(); }); }
-
-    void stop()
+    return [&processor, audio = juce::AudioBuffer<float> (2, blockSize)] (juce::Random& random, juce::MidiBuffer& midi) mutable
     {
-        running = false;
+        if (random.nextInt (3) == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, random.nextInt (8), (juce::uint8) 100), random.nextInt (blockSize));
 
-        if (thread.joinable())
-            thread.join();
-    }
+        if (random.nextInt (3) == 0)
+            midi.addEvent (juce::MidiMessage::noteOff (1, random.nextInt (8)), random.nextInt (blockSize));
 
-    std::atomic<int> blocksPlayed { 0 };
-    std::atomic<int> eventsOutsideTheirBlock { 0 };
-
-private:
-    void run()
-    {
-        juce::Random random (5);
-        juce::AudioBuffer<float> audio (2, blockSize);
-        juce::MidiBuffer midi;
-        midi.ensureSize (2048);
-
-        while (running.load())
-        {
-            midi.clear();
-
-            if (random.nextInt (3) == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, random.nextInt (8), (juce::uint8) 100), random.nextInt (blockSize));
-
-            if (random.nextInt (3) == 0)
-                midi.addEvent (juce::MidiMessage::noteOff (1, random.nextInt (8)), random.nextInt (blockSize));
-
-            processor.processBlock (audio, midi);
-
-            for (const auto event : midi)
-                if (event.samplePosition < 0 || event.samplePosition >= blockSize)
-                    ++eventsOutsideTheirBlock;
-
-            ++blocksPlayed;
-        }
-    }
-
-    lm::MorvixMixerProcessor& processor;
-    std::thread thread;
-    std::atomic<bool> running { true };
-};
+        processor.processBlock (audio, midi);
+        return blockSize;
+    };
+}
 
 class ProcessorStress : public ::testing::Test
 {
@@ -122,13 +84,7 @@ protected:
 
     std::unique_ptr<lm::MorvixMixerProcessor> makeProcessor()
     {
-        const auto buses = lm::MorvixMixerProcessor::BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true);
-        auto made = std::make_unique<lm::MorvixMixerProcessor> ("Morvix2", buses);
-        made->presetManager->folder = folder.getChildFile ("Presets");
-        made->presetManager->mappingPresetManager->folder = folder.getChildFile ("Mapping");
-        made->setRateAndBufferSizeDetails (sampleRate, blockSize);
-        made->prepareToPlay (sampleRate, blockSize);
-        return made;
+        return preparedProcessor (folder.getChildFile ("Presets"), folder.getChildFile ("Mapping"), sampleRate, blockSize);
     }
 
     void messageThreadStep (juce::Random& random)
@@ -160,7 +116,7 @@ protected:
 
 TEST_F (ProcessorStress, blocksRunSafelyWhileTheMessageThreadRestoresAndLoadsPresets)
 {
-    BlockThread blocks (*processor);
+    BlockLoopThread blocks (5, blocksOf (*processor));
     blocks.start();
 
     juce::Random random (17);
@@ -168,11 +124,7 @@ TEST_F (ProcessorStress, blocksRunSafelyWhileTheMessageThreadRestoresAndLoadsPre
     for (int step = 0; step < messageThreadSteps; ++step)
         messageThreadStep (random);
 
-    const auto played = blocks.blocksPlayed.load();
-
-    while (blocks.blocksPlayed.load() < played + 20)
-        std::this_thread::yield();
-
+    blocks.waitForMoreBlocks (20);
     blocks.stop();
 
     EXPECT_GT (blocks.blocksPlayed.load(), 0);
