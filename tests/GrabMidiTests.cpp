@@ -4,7 +4,9 @@
 
 #include "TestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -439,7 +441,10 @@ TEST_F (GrabMidiRecorder, TheDefaultTakeNumberIsBelowOneHundredThousand)
 enum class Unwritable
 {
     cacheHomeIsAFile,
-    temporaryFolderReadOnly
+    temporaryFolderReadOnly,
+    // Binds the superuser too (the read-only folder does not): files may grow
+    // to a few bytes only, as on a full disk, so the write fails part way.
+    diskFull
 };
 
 class GrabMidiWriteFailure : public GrabMidiRecorder,
@@ -459,7 +464,7 @@ TEST_P (GrabMidiWriteFailure, ATakeThatCannotBeWrittenIsNotHandedOn)
     {
         ASSERT_TRUE (badCache.replaceWithText ("not a folder"));
     }
-    else
+    else if (GetParam() == Unwritable::temporaryFolderReadOnly)
     {
         if (::geteuid() == 0)
             GTEST_SKIP() << "permissions do not bind the superuser";
@@ -469,6 +474,23 @@ TEST_P (GrabMidiWriteFailure, ATakeThatCannotBeWrittenIsNotHandedOn)
         ASSERT_TRUE (badCache.setReadOnly (true, true));
     }
 
+    if (GetParam() == Unwritable::diskFull)
+    {
+        block (512, { { 0, on (62) }, { 100, off (62) } });
+
+        const auto previousSignal = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit previousLimit {};
+        ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
+        auto lowLimit = previousLimit;
+        lowLimit.rlim_cur = 10;
+        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &lowLimit), 0);
+
+        stopAndDrain();
+
+        ::setrlimit (RLIMIT_FSIZE, &previousLimit);
+        std::signal (SIGXFSZ, previousSignal);
+    }
+    else
     {
         const ScopedEnvironment redirected ("XDG_CACHE_HOME", badCache.getFullPathName());
         block (512, { { 0, on (62) }, { 100, off (62) } });
@@ -483,11 +505,18 @@ TEST_P (GrabMidiWriteFailure, ATakeThatCannotBeWrittenIsNotHandedOn)
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, GrabMidiWriteFailure,
-                          ::testing::Values (Unwritable::cacheHomeIsAFile, Unwritable::temporaryFolderReadOnly),
+                          ::testing::Values (Unwritable::cacheHomeIsAFile, Unwritable::temporaryFolderReadOnly,
+                                             Unwritable::diskFull),
                           [] (const auto& info)
                           {
-                              return std::string (info.param == Unwritable::cacheHomeIsAFile ? "cacheHomeIsAFile"
-                                                                                             : "temporaryFolderReadOnly");
+                              switch (info.param)
+                              {
+                                  case Unwritable::cacheHomeIsAFile:        return std::string ("cacheHomeIsAFile");
+                                  case Unwritable::temporaryFolderReadOnly: return std::string ("temporaryFolderReadOnly");
+                                  case Unwritable::diskFull:                return std::string ("diskFull");
+                              }
+
+                              return std::string();
                           });
 
 //==============================================================================

@@ -3,10 +3,13 @@
 // a folder of the test.
 #include "PadSourceTestSupport.h"
 
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 using namespace pad_test;
 
@@ -366,6 +369,7 @@ struct FailedSaveCase
     const char* name;
     std::function<void (const juce::File& presetFolder)> obstruct;
     juce::String survivor;   // a path under the preset folder's parent that must still be there
+    bool writeCutShort = false;  // files may grow to a few bytes only, as on a full disk
 
     friend void PrintTo (const FailedSaveCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -382,7 +386,24 @@ TEST_P (PresetsFailedSave, a_failed_save_returns_false_and_changes_neither_the_n
     presets().saved = false;
     const auto before = namesIn (folder);
 
-    EXPECT_FALSE (presets().saveAsPreset ("Groove"));
+    if (c.writeCutShort)
+    {
+        const auto previousSignal = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit previousLimit {};
+        ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
+        auto lowLimit = previousLimit;
+        lowLimit.rlim_cur = 10;
+        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &lowLimit), 0);
+
+        EXPECT_FALSE (presets().saveAsPreset ("Groove"));
+
+        ::setrlimit (RLIMIT_FSIZE, &previousLimit);
+        std::signal (SIGXFSZ, previousSignal);
+    }
+    else
+    {
+        EXPECT_FALSE (presets().saveAsPreset ("Groove"));
+    }
 
     EXPECT_EQ (presets().presetName, "Before");
     EXPECT_EQ (presets().getPresetNameInState(), "Before");
@@ -408,7 +429,15 @@ INSTANTIATE_TEST_SUITE_P (
                          "Presets/Groove.mvx/inside.txt" },
         FailedSaveCase { "preset_folder_is_a_file",
                          [] (const juce::File& presets) { presets.replaceWithText ("kept"); },
-                         "Presets" }));
+                         "Presets" },
+        FailedSaveCase { "write_cut_short_over_an_existing_preset",
+                         [] (const juce::File& presets)
+                         {
+                             presets.createDirectory();
+                             presets.getChildFile ("Groove.mvx").replaceWithText ("kept");
+                         },
+                         "Presets/Groove.mvx",
+                         true }));
 
 struct IsPresetCase
 {

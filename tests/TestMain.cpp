@@ -76,6 +76,10 @@ public:
 int main (int argc, char** argv)
 {
     redirectFolders();
+
+    // Before JUCE first opens the display, which is when it looks the atoms up.
+    testing_support::prepareDisplayForWindows();
+
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
     ::testing::UnitTest::GetInstance()->listeners().Append (new MessageQueueDrain());

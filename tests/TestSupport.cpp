@@ -26,6 +26,41 @@ juce::File freshFolder (const juce::String& name)
     return f;
 }
 
+bool prepareDisplayForWindows()
+{
+    // Loaded by name, as JUCE loads it, so that the tests link no X library.
+    juce::DynamicLibrary x11;
+
+    if (std::getenv ("DISPLAY") == nullptr || ! x11.open ("libX11.so.6"))
+        return false;
+
+    using OpenDisplay = void* (*) (const char*);
+    using InternAtom = unsigned long (*) (void*, const char*, int);
+    using CloseDisplay = int (*) (void*);
+
+    auto openDisplay = reinterpret_cast<OpenDisplay> (x11.getFunction ("XOpenDisplay"));
+    auto internAtom = reinterpret_cast<InternAtom> (x11.getFunction ("XInternAtom"));
+    auto closeDisplay = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
+
+    if (openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr)
+        return false;
+
+    auto* display = openDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                        "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                        "_NET_WM_STATE_HIDDEN" })
+        internAtom (display, name, 0);
+
+    // Atoms live as long as the server: Xvfb runs with -noreset, so the last
+    // client leaving does not take them away.
+    closeDisplay (display);
+    return true;
+}
+
 juce::File corpusFolder()
 {
     return juce::File (MORVIX_CORPUS_DIR);

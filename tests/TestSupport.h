@@ -17,6 +17,12 @@ juce::File scratchFolder();
 // A fresh, empty sub-folder of the scratch folder.
 juce::File freshFolder (const juce::String& name);
 
+// Lets JUCE open real windows on an X server that runs no window manager (a
+// bare Xvfb): JUCE's windows look up the window manager's atoms and fail with
+// BadAtom where none exist, so they are created here. Does nothing without a
+// display; true when a display is there.
+bool prepareDisplayForWindows();
+
 // The shared corpus of real MIDI files, read in place.
 juce::File corpusFolder();
 

@@ -138,23 +138,6 @@ TEST_F (VstHost, aNewInstanceSoundsNoNoteAndPassesOnlyControlChanges)
     EXPECT_EQ (audio.getMagnitude (0, blockSize), 0.0f);
 }
 
-TEST_F (VstHost, manyBlocksOfVaryingSizeRunWithoutFault)
-{
-    juce::Random random (7);
-
-    for (int block = 0; block < 200; ++block)
-    {
-        juce::MidiBuffer input;
-        const int size = 1 + random.nextInt (blockSize);
-        input.addEvent (juce::MidiMessage::noteOn (1 + random.nextInt (16), random.nextInt (128), (juce::uint8) 90),
-                        random.nextInt (size));
-        input.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), random.nextInt (size));
-        PluginProbe::runBlock (plugin(), input, size);
-    }
-
-    SUCCEED();
-}
-
 TEST_F (VstHost, theStateChunkSurvivesGetAndSet)
 {
     juce::MemoryBlock first;
@@ -168,19 +151,6 @@ TEST_F (VstHost, theStateChunkSurvivesGetAndSet)
     second.instance->getStateInformation (restored);
     EXPECT_EQ (restored, first);
     second.instance->releaseResources();
-}
-
-TEST_F (VstHost, twoInstancesLiveSideBySide)
-{
-    auto second = loadAnother();
-    ASSERT_NE (second.instance, nullptr);
-
-    juce::MidiBuffer input;
-    input.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 80), 10);
-    PluginProbe::runBlock (plugin(), input, blockSize);
-    PluginProbe::runBlock (*second.instance, input, blockSize);
-    second.instance->releaseResources();
-    SUCCEED();
 }
 
 //==============================================================================
@@ -289,6 +259,136 @@ TEST_F (VstHostCorpusPad, theStateNamesThisBuildAndTheMidiEffectsStateLoadsUncha
     PluginProbe::setChunk (*fresh.instance, fromMidiEffect.getData(), fromMidiEffect.getSize());
     EXPECT_EQ (PluginProbe::getChunk (*fresh.instance), saved);
     fresh.instance->releaseResources();
+}
+
+// Like play(), but in blocks of random sizes from 1 to blockSize; counts the
+// events a block sent back outside itself.
+std::vector<Event> playInRandomBlocks (juce::AudioPluginInstance& instance, HostTransport& transport,
+                                       juce::int64 length, const std::vector<Input>& input,
+                                       juce::Random& random, int& eventsOutsideTheirBlock)
+{
+    std::vector<Event> output;
+
+    for (juce::int64 start = 0; start < length;)
+    {
+        const auto size = (int) juce::jmin ((juce::int64) (1 + random.nextInt (blockSize)), length - start);
+        juce::MidiBuffer midi;
+
+        for (const auto& in : input)
+            if (in.sample >= start && in.sample < start + size)
+                midi.addEvent (in.message, (int) (in.sample - start));
+
+        const auto returned = PluginProbe::runBlock (instance, midi, size);
+
+        for (const auto m : returned)
+            if (! juce::isPositiveAndBelow (m.samplePosition, size))
+                ++eventsOutsideTheirBlock;
+
+        const auto events = eventsOf (returned, start);
+        output.insert (output.end(), events.begin(), events.end());
+        transport.samplePosition += size;
+        start += size;
+    }
+
+    return output;
+}
+
+// Per channel and key, whether the note-ons and note-offs alternate, starting
+// with a note-on.
+bool notesAlternate (const std::vector<Event>& events)
+{
+    std::set<std::pair<int, int>> sounding;
+
+    for (const auto& e : events)
+    {
+        const std::pair<int, int> key { e.status & 0x0f, e.data1 };
+
+        if (e.isNoteOn() && ! sounding.insert (key).second)
+            return false;
+
+        if (e.isNoteOff() && sounding.erase (key) == 0)
+            return false;
+    }
+
+    return true;
+}
+
+TEST_F (VstHostCorpusPad, blocksOfAnySizePlayTheHeldSliceAtItsSamples)
+{
+    PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize());
+    atTempo (plugin(), 120.0);
+
+    const auto notes = clipNotesOf (file);
+    const SlicePlay slice { 120.0, sliceStart, sliceEnd, 2.5 };
+    const auto held = heldKey (notes, slice);
+    const auto expected = expectedNoteOns (notes, slice, held, 100);
+    ASSERT_GT (expected.size(), 8u);
+
+    juce::Random random (7);
+    int outside = 0;
+    const auto output = playInRandomBlocks (plugin(), transport, held.keyUp + 2 * blockSize,
+                                            { { held.keyDown, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) },
+                                              { held.keyUp, juce::MidiMessage::noteOff (1, key) } },
+                                            random, outside);
+
+    EXPECT_EQ (outside, 0);
+    EXPECT_TRUE (notesAlternate (output));
+    EXPECT_TRUE (soundingAfter (output).empty());
+
+    // A note due exactly on a block's end goes out on that block's last
+    // sample, so with blocks of any size a note may come one sample early.
+    const auto played = noteOnsOf (output);
+    ASSERT_EQ (played.size(), expected.size());
+
+    for (size_t i = 0; i < played.size(); ++i)
+    {
+        EXPECT_NEAR ((double) played[i].sample, (double) expected[i].sample, 1.0) << "note-on " << i;
+        EXPECT_EQ (std::tie (played[i].status, played[i].data1, played[i].data2),
+                   std::tie (expected[i].status, expected[i].data1, expected[i].data2)) << "note-on " << i;
+    }
+}
+
+TEST_F (VstHostCorpusPad, twoInstancesEachPlayTheirOwnState)
+{
+    auto second = loadAnother();
+    ASSERT_NE (second.instance, nullptr);
+
+    PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize());
+    atTempo (plugin(), 120.0);
+    atTempo (*second.instance, 120.0);
+
+    const auto notes = clipNotesOf (file);
+    const auto keyRun = [&] (juce::AudioPluginInstance& instance, int keyNumber, const SlicePlay& slice)
+    {
+        const auto held = heldKey (notes, slice);
+        transport.samplePosition = 0;
+        const auto output = play (instance, transport, held.keyUp + 2 * blockSize,
+                                  { { held.keyDown, juce::MidiMessage::noteOn (1, keyNumber, (juce::uint8) 100) },
+                                    { held.keyUp, juce::MidiMessage::noteOff (1, keyNumber) } });
+        return std::pair { noteOnsOf (output), expectedNoteOns (notes, slice, held, 100) };
+    };
+
+    // Slices of 2 beats in the first; the second, still new, holds no file.
+    const SlicePlay twoBeats { 120.0, sliceStart, sliceEnd, 1.5 };
+    const auto [firstPlayed, firstExpected] = keyRun (plugin(), key, twoBeats);
+    ASSERT_FALSE (firstExpected.empty());
+    EXPECT_EQ (firstPlayed, firstExpected);
+    EXPECT_TRUE (keyRun (*second.instance, key, twoBeats).first.empty());
+
+    // The second gets the file in slices of 1 beat: key 10 plays [9, 10) there,
+    // while the first still plays its own slice for key 5.
+    const auto oneBeatChunk = chunkWithCorpusPad (corpusFile(), 1.0f);
+    PluginProbe::setChunk (*second.instance, oneBeatChunk.getData(), oneBeatChunk.getSize());
+    atTempo (*second.instance, 120.0);
+
+    const SlicePlay oneBeat { 120.0, 9 * clipTicksPerBeat, 10 * clipTicksPerBeat, 1.5 };
+    const auto [secondPlayed, secondExpected] = keyRun (*second.instance, 10, oneBeat);
+    ASSERT_FALSE (secondExpected.empty());
+    EXPECT_EQ (secondPlayed, secondExpected);
+    EXPECT_EQ (keyRun (plugin(), key, twoBeats).first, firstExpected);
+
+    second.instance->setPlayHead (nullptr);
+    second.instance->releaseResources();
 }
 
 //==============================================================================

@@ -9,9 +9,9 @@ AudioParamBoolGroup::AudioParamBoolGroup (int count, juce::String identifierPref
       namePrefix (std::move (displayPrefix)),
       defaultValue (defaultOn)
 {
-    // ChangeBroadcaster only lets listeners come and go with the message thread locked.
-    const juce::MessageManagerLock lock;
-
+    // The members are new, so no change message of theirs can be on its way
+    // while the group starts listening; a host may build the plug-in on a
+    // thread of its own, which must never wait for the message thread.
     for (int i = 0; i < numParameters; ++i)
     {
         auto member = std::make_shared<AudioParameterBoolChangeBroadcaster> (idPrefix + juce::String (i),
@@ -25,8 +25,6 @@ AudioParamBoolGroup::AudioParamBoolGroup (int count, juce::String identifierPref
 AudioParamBoolGroup::~AudioParamBoolGroup()
 {
     // Members may outlive the group, so they must forget it first.
-    const juce::MessageManagerLock lock;
-
     for (auto& member : parameters)
         member->removeChangeListener (this);
 

@@ -15,8 +15,14 @@ MPresetManager::MPresetManager (juce::String rootTagToUse, juce::String extensio
 {
 }
 
+juce::CriticalSection& MPresetManager::getStateLock()
+{
+    return ownStateLock;
+}
+
 void MPresetManager::createNewPreset()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     resetState();
     saved = false;
     presetName = defaultName;
@@ -26,6 +32,7 @@ void MPresetManager::createNewPreset()
 //==============================================================================
 void MPresetManager::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     state = std::make_unique<juce::XmlElement> (rootTag);
     toXmlElement (*state);
     copyXmlToBinary (*state, destData);
@@ -115,6 +122,7 @@ juce::String MPresetManager::firstFreeName (const juce::String& name) const
 
 bool MPresetManager::saveAsPreset (juce::String name)
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     auto legalName = toLegalPresetName (name);
 
     if (legalName.isEmpty())

@@ -15,7 +15,9 @@ namespace lm
 // UTF-8 XML, one zero byte. That is the layout juce::AudioProcessor's own
 // copyXmlToBinary writes, so the bytes stay readable by JUCE's reader too.
 //
-// Message thread only.
+// The operations that read or change the state hold the state lock that
+// getStateLock names, so a host's thread may save and restore through them
+// while the message thread works too.
 class MPresetManager
 {
 public:
@@ -27,6 +29,10 @@ public:
     virtual void fromXmlElement (juce::XmlElement* root) = 0;
     virtual juce::String getPresetNameInState() = 0;
     virtual void actionAfterLoadPreset() = 0;
+
+    // The lock the operations hold: the manager's own, unless the state it
+    // manages has one (the plug-in's managers use their engine's).
+    virtual juce::CriticalSection& getStateLock();
 
     // Resets the state and starts a preset of the default name, not yet saved.
     virtual void createNewPreset();
@@ -81,6 +87,8 @@ private:
     juce::String firstFreeName (const juce::String& name) const;
 
     static bool writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes);
+
+    juce::CriticalSection ownStateLock;
 };
 
 } // namespace lm

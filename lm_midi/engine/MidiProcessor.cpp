@@ -125,6 +125,7 @@ void MidiProcessor::prepareToPlay (double sampleRate, int blockSize)
 
     properties.buffer.setSize (juce::jmax (1, properties.buffer.getNumChannels()), size, true, false, true);
 
+    const juce::ScopedLock stateGuard (getStateLock());
     updateSampler();
     synth.synthesiser.setCurrentPlaybackSampleRate (sampleRate);
 }
@@ -335,11 +336,13 @@ MidiSamplerSource* MidiProcessor::resolveParameterSource()
 //==============================================================================
 void MidiProcessor::timerCallback()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     updateSampler();
 }
 
 void MidiProcessor::updateSampler()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     combinedSource->publishPlaybackLookupIfChanged();
     sendPendingChanges();
 
@@ -449,6 +452,7 @@ MidiProcessor::OutOfPlay::~OutOfPlay()
 //==============================================================================
 void MidiProcessor::setState (int pad)
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     auto& source = *combinedSource;
     source.isCombinedMode = pad < 0;
     source.stateIndex = pad;
@@ -473,6 +477,7 @@ void MidiProcessor::setState (int pad)
 
 void MidiProcessor::reloadGlobalAsYouWere()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     auto& source = *combinedSource;
     const auto edited = source.stateIndex.load();
 
@@ -533,9 +538,16 @@ void MidiProcessor::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void MidiProcessor::valueChanged (juce::Value& value)
 {
+    // The value is written under the state lock, possibly on a host's thread.
+    const auto on = [&]
+    {
+        const juce::ScopedLock stateGuard (getStateLock());
+        return (bool) value.getValue();
+    }();
+
     // Under the synthesiser's lock, so a block being rendered is never cut
     // half way: the next block starts silent.
-    if (! (bool) value.getValue())
+    if (! on)
         synth.stopAllVoicesNow();
 }
 
@@ -810,6 +822,7 @@ double MidiProcessor::exportTimeScale (MidiSamplerSource& source, int pad, bool 
 
 juce::File MidiProcessor::getFile (int pad, bool useMidiFileName, bool numbered)
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     auto* source = findExportSource (pad);
 
     if (source == nullptr)
@@ -852,6 +865,7 @@ void MidiProcessor::updateDisplay (MidiSampler& sampler)
 
 NoteSequence* MidiProcessor::getLatestFilteredSlice()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     if (combinedSource == nullptr)
         return &latestFilteredSlice;
 

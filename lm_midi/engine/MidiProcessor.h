@@ -38,6 +38,12 @@ namespace lm
 // line crosses over through the combined source's published lookup, the clips
 // through the players' hand-over, and the pushed settings as atomics; all of
 // it takes effect between blocks.
+//
+// Other threads. A host may also reach the engine from a thread of its own
+// (preparation, state restores). The state lock (getStateLock) keeps them apart
+// from the message thread: the engine's timer, its services below and every
+// message-thread caller that reads or changes the sources, the pad bank or the
+// mapping hold it. Nothing here ever waits for the message thread.
 class MidiProcessor : public juce::AudioProcessor,
                       public juce::ChangeBroadcaster,
                       public juce::ChangeListener,
@@ -94,6 +100,9 @@ public:
     // its source; sends the change broadcasts the blocks asked for, and hands
     // an edited mapping to the blocks.
     void updateSampler();
+
+    // The instance's state lock (shared by the combined source and every pad).
+    juce::CriticalSection& getStateLock() const noexcept { return combinedSource->getStateLock(); }
 
     // Selects the pad being edited; a negative pad selects combined mode.
     void setState (int pad);

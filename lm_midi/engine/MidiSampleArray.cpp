@@ -24,6 +24,12 @@ MidiSampleArray::~MidiSampleArray()
     pads.clear (true);
 }
 
+void MidiSampleArray::shareStateLock (juce::CriticalSection& lock) noexcept
+{
+    for (auto* pad : pads)
+        pad->shareStateLock (lock);
+}
+
 void MidiSampleArray::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     sendChangeMessage();

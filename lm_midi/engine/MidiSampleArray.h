@@ -27,6 +27,9 @@ public:
     explicit MidiSampleArray (MidiMapping& mapping);
     ~MidiSampleArray() override;
 
+    // Every pad takes the given lock as its state lock.
+    void shareStateLock (juce::CriticalSection& lock) noexcept;
+
     // A pad changed: re-broadcast.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 

@@ -116,6 +116,7 @@ MidiSamplerSource::~MidiSamplerSource()
 
 void MidiSamplerSource::changeListenerCallback (juce::ChangeBroadcaster*)
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     needsSliceUpdate = true;
     sendChangeMessage();
 }
@@ -291,6 +292,7 @@ bool MidiSamplerSource::isSliceEmpty()
 
 void MidiSamplerSource::timerCallback()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     updateSlicer();
 }
 

@@ -34,6 +34,10 @@ namespace lm
 // only the atomic cached values and the atomic messages, and never allocate.
 // Rebuilding slices, files and states is fenced off from playback by the
 // engine's hand-over, not here.
+//
+// Against other threads than the audio thread (a host may save or restore the
+// state from a thread of its own) the source's timer and change callbacks hold
+// the state lock, which every source of one plug-in instance shares.
 class MidiSamplerSource : public juce::ChangeListener,
                           public juce::ChangeBroadcaster,
                           public juce::Timer
@@ -101,6 +105,16 @@ public:
 
     // Refreshes the cached size, shift and bank from the parameters.
     void updateSlicer();
+
+    // The lock of the instance's stored state: whoever reads or changes the
+    // sources, their parameters, the mapping or the pad bank from a thread that
+    // is not the audio thread holds it. It is recursive and only ever held for
+    // work of the instance itself, never while waiting for another thread.
+    juce::CriticalSection& getStateLock() const noexcept { return *stateLock; }
+
+    // Makes the source use another source's state lock (the pad bank shares its
+    // owner's with every pad). Set before the source is used on other threads.
+    void shareStateLock (juce::CriticalSection& lock) noexcept { stateLock = &lock; }
 
     // Re-derives maxEndBeats from the edit MIDI, and the bank and shift limits.
     void updateMaxEndBeats();
@@ -196,6 +210,9 @@ private:
     void listenToParameters();
     void readMidiTexts (const juce::XmlElement& element);
     void readParameters (const juce::XmlElement& element);
+
+    juce::CriticalSection ownStateLock;
+    juce::CriticalSection* stateLock = &ownStateLock;
 
     static_assert (std::atomic<double>::is_always_lock_free, "the audio thread reads the slice geometry");
     static_assert (std::atomic<int>::is_always_lock_free, "the audio thread reads the slice geometry");

@@ -18,21 +18,25 @@ MorvixMappingPresetManager::~MorvixMappingPresetManager() = default;
 
 void MorvixMappingPresetManager::resetState()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     combinedSource->mapping.loadDefault();
 }
 
 void MorvixMappingPresetManager::setPresetNameInState()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     combinedSource->mappingPresetNameInState = presetName;
 }
 
 void MorvixMappingPresetManager::toXmlElement (juce::XmlElement& root)
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     combinedSource->mapping.toXml (root);
 }
 
 void MorvixMappingPresetManager::fromXmlElement (juce::XmlElement* root)
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     if (root == nullptr)
         return;
 
@@ -42,19 +46,27 @@ void MorvixMappingPresetManager::fromXmlElement (juce::XmlElement* root)
 
 juce::String MorvixMappingPresetManager::getPresetNameInState()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     return combinedSource->mappingPresetNameInState;
 }
 
 void MorvixMappingPresetManager::actionAfterLoadPreset()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     midiProcessor->reloadGlobalAsYouWere();
     midiProcessor->sendChangeMessage();
 }
 
 void MorvixMappingPresetManager::createNewPreset()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     MPresetManager::createNewPreset();
     actionAfterLoadPreset();
+}
+
+juce::CriticalSection& MorvixMappingPresetManager::getStateLock()
+{
+    return midiProcessor->getStateLock();
 }
 
 } // namespace lm

@@ -10,7 +10,8 @@ namespace lm
 {
 
 // The binding presets (".map"): only the mapping of pads to trigger notes.
-// Loading one leaves the pads alone. Message thread only.
+// Loading one leaves the pads alone. Its operations hold the engine's state
+// lock, as the main preset manager's do.
 class MorvixMappingPresetManager : public MPresetManager
 {
 public:
@@ -31,6 +32,7 @@ public:
 
     // The engine reloads both players and tells its listeners.
     void actionAfterLoadPreset() override;
+    juce::CriticalSection& getStateLock() override;
     void createNewPreset() override;
 
     virtual ~MorvixMappingPresetManager();

@@ -15,28 +15,6 @@ namespace mixer_processor
         return false;
        #endif
     }
-
-    // Runs work that belongs to the message thread (the pads, the players'
-    // hand-overs, the timers' pushes). Hosts may call from a thread of their
-    // own: JUCE's Linux VST 2 wrapper, for one, passes chunks and resumes on
-    // the host's thread while the plug-in's own message thread runs the
-    // timers. The work then runs while the message thread is held.
-    template <typename Work>
-    void onMessageThread (Work&& work)
-    {
-        if (juce::MessageManager::getInstanceWithoutCreating() != nullptr
-            && ! juce::MessageManager::existsAndIsCurrentThread())
-        {
-            const juce::MessageManagerLock lock;
-
-            if (lock.lockWasGained())
-                work();
-
-            return;
-        }
-
-        work();
-    }
 } // namespace mixer_processor
 
 //==============================================================================
@@ -85,8 +63,9 @@ void MorvixMixerProcessor::prepareToPlay (double sampleRate, int maximumExpected
     const auto channels = juce::jmax (1, getTotalNumInputChannels(), getTotalNumOutputChannels());
     midiProcessor->properties.buffer.setSize (channels, juce::jmax (1, maximumExpectedSamplesPerBlock), false, false, true);
 
-    // The engine's preparation pushes its settings as a timer tick would.
-    mixer_processor::onMessageThread ([&] { midiProcessor->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock); });
+    // The engine's preparation pushes its settings as a timer tick would, under
+    // the state lock, from whatever thread the host calls on.
+    midiProcessor->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock);
     grabMidi.recordedSamples = 0;
     grabMidi.sampleRate = sampleRate;
 }
@@ -196,6 +175,7 @@ juce::AudioPlayHead::CurrentPositionInfo MorvixMixerProcessor::toCurrentPosition
 //==============================================================================
 void MorvixMixerProcessor::loadRecordedTake()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     auto& combined = *midiProcessor->combinedSource;
     const auto target = capturePad == -1 ? (combined.isCombinedMode.load() ? -1 : combined.stateIndex.load())
                                          : capturePad;
@@ -217,9 +197,11 @@ void MorvixMixerProcessor::loadRecordedTake()
 //==============================================================================
 void MorvixMixerProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // Some hosts ask from a thread of their own. The pads are the message
-    // thread's, so the state is then written while that thread is held.
-    mixer_processor::onMessageThread ([&] { writeState (destData); });
+    // Hosts may ask from a thread of their own, while the message thread is
+    // theirs too (an open editor on Linux): the state lock keeps the message
+    // thread's work out meanwhile, and nothing here waits for that thread.
+    const juce::ScopedLock stateGuard (getStateLock());
+    writeState (destData);
 }
 
 void MorvixMixerProcessor::writeState (juce::MemoryBlock& destData)
@@ -229,9 +211,11 @@ void MorvixMixerProcessor::writeState (juce::MemoryBlock& destData)
 
 void MorvixMixerProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // A restore rebuilds the pads and republishes the players' clips, which
-    // must never happen alongside the message thread's timers.
-    mixer_processor::onMessageThread ([&] { readState (data, sizeInBytes); });
+    // A restore rebuilds the pads and republishes the players' clips: on the
+    // host's thread, under the state lock, so that it never meets the message
+    // thread's timers and is complete before the host's next block.
+    const juce::ScopedLock stateGuard (getStateLock());
+    readState (data, sizeInBytes);
 }
 
 void MorvixMixerProcessor::readState (const void* data, int sizeInBytes)
@@ -263,6 +247,7 @@ void MorvixMixerProcessor::valueChanged (juce::Value&)
 
 void MorvixMixerProcessor::timerCallback()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     auto& combined = *midiProcessor->combinedSource;
 
     if (padIndex < 0)

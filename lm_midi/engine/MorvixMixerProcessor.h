@@ -23,8 +23,11 @@ namespace lm
 //
 // Threads: processBlock on the host's audio thread; everything else on the
 // message thread, except prepareToPlay and the state calls, which a host may
-// make from any thread (they then wait for the message thread and run while
-// it is held).
+// make from any thread. Those never wait for the message thread (with an editor
+// open, JUCE's Linux VST 2 wrapper runs the message loop inside the host's own
+// calls, so such a wait can deadlock): they run under the state lock, which the
+// message thread's work on the state (the timers, the editor's changes) holds
+// as well, and which nobody holds while waiting for anything else.
 class MorvixMixerProcessor : public juce::AudioProcessor,
                              public juce::ChangeBroadcaster,
                              public juce::ChangeListener,
@@ -70,6 +73,11 @@ public:
     // The position a host gave, with the defaults (120 bpm, 4/4, stopped, all
     // times 0) standing in for each field it left out.
     static juce::AudioPlayHead::PositionInfo withDefaults (const juce::AudioPlayHead::PositionInfo& given);
+
+    // The instance's state lock (see MidiProcessor::getStateLock): the editor
+    // holds it around whatever reads or changes the pads, the mapping or the
+    // selection, so that a host's save or restore never meets it half way.
+    juce::CriticalSection& getStateLock() const noexcept { return midiProcessor->getStateLock(); }
 
     // Message thread: loads the recorder's last take into the capture pad.
     void loadRecordedTake();

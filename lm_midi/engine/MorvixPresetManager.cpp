@@ -16,21 +16,25 @@ MorvixPresetManager::MorvixPresetManager (juce::String rootTagToUse, juce::Strin
 
 void MorvixPresetManager::resetState()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     combinedSource->toDefault();
 }
 
 void MorvixPresetManager::setPresetNameInState()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     combinedSource->presetNameInState = presetName;
 }
 
 void MorvixPresetManager::toXmlElement (juce::XmlElement& root)
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     combinedSource->toXmlElement (*root.createNewChildElement ("Preset"));
 }
 
 void MorvixPresetManager::fromXmlElement (juce::XmlElement* root)
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     if (root == nullptr)
         return;
 
@@ -47,17 +51,20 @@ void MorvixPresetManager::fromXmlElement (juce::XmlElement* root)
 
 juce::String MorvixPresetManager::getPresetNameInState()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     return combinedSource->presetNameInState;
 }
 
 void MorvixPresetManager::actionAfterLoadPreset()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     midiProcessor->reloadGlobalAsYouWere();
     midiProcessor->sendChangeMessage();
 }
 
 void MorvixPresetManager::createNewPreset()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
     MPresetManager::createNewPreset();
 
     for (int i = 0; i < MidiSampleArray::numPads; ++i)
@@ -67,6 +74,11 @@ void MorvixPresetManager::createNewPreset()
     combinedSource->padBank.purgeUnusedMidiStates();
     midiProcessor->setState (0);
     actionAfterLoadPreset();
+}
+
+juce::CriticalSection& MorvixPresetManager::getStateLock()
+{
+    return midiProcessor->getStateLock();
 }
 
 } // namespace lm

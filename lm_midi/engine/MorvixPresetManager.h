@@ -12,7 +12,8 @@ namespace lm
 
 // The whole state of one plug-in instance (pads, parameters, mapping and
 // selection) under a "Preset" element: the host's state chunk and the ".mvx"
-// preset files. Message thread only; whoever restores takes the engine's
+// preset files. Its operations hold the engine's state lock, so a host thread
+// may save or restore through it too; whoever restores takes the engine's
 // players out of play around it (MidiProcessor::OutOfPlay).
 class MorvixPresetManager : public MPresetManager
 {
@@ -34,6 +35,7 @@ public:
     void fromXmlElement (juce::XmlElement* root) override;
     juce::String getPresetNameInState() override;
     void actionAfterLoadPreset() override;
+    juce::CriticalSection& getStateLock() override;
 
     // Every pad and the combined source to their defaults, the unused file
     // states dropped, pad 0 edited, the engine reloaded.

@@ -54,6 +54,7 @@ MultiMidiSamplerSource::MultiMidiSamplerSource (juce::String rootTag)
 {
     mapping.loadDefault();
     chordNoteMap = remaskNoteByte;
+    padBank.shareStateLock (getStateLock());
 }
 
 MultiMidiSamplerSource::~MultiMidiSamplerSource()

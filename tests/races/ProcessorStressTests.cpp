@@ -3,8 +3,11 @@
 // selects pads and writes the state. Run under ThreadSanitizer, it shows the
 // restores reach the audio thread only through the engine's hand-over; without
 // it, it still checks that every event stays inside its block.
+#include "../../tools/PluginProbe.h"
 #include "../PadSourceTestSupport.h"
 #include "BlockLoopThread.h"
+
+#include <thread>
 
 namespace
 {
@@ -31,6 +34,23 @@ juce::MidiFile busyFile (int seed)
     track.addEvent (stamped (juce::MidiMessage::endOfTrack(), 8.0));
     track.updateMatchedPairs();
     return testing_support::makeMidiFile (fileTicks, { track });
+}
+
+// The MIDI file path of every pad of a state chunk, in pad order.
+juce::StringArray padFilesOf (const juce::MemoryBlock& chunk)
+{
+    juce::StringArray paths;
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+
+    if (xml == nullptr)
+        return paths;
+
+    if (auto* preset = xml->getChildByName ("Preset"))
+        if (auto* states = preset->getChildByName ("States"))
+            for (auto* pad : states->getChildIterator())
+                paths.add (pad->getStringAttribute ("singleMidiPath"));
+
+    return paths;
 }
 
 // Blocks of the prepared size with a note-on or note-off now and then.
@@ -128,6 +148,71 @@ TEST_F (ProcessorStress, blocksRunSafelyWhileTheMessageThreadRestoresAndLoadsPre
     blocks.stop();
 
     EXPECT_GT (blocks.blocksPlayed.load(), 0);
+    EXPECT_EQ (blocks.eventsOutsideTheirBlock.load(), 0);
+}
+
+// A host that saves and restores from a thread of its own while the message
+// thread runs the instance's timers and edits the pads as the editor does.
+// Neither side ever waits for the other's thread, only for the state lock.
+TEST_F (ProcessorStress, aHostThreadSavesAndRestoresWhileTheMessageThreadRunsTimersAndEdits)
+{
+    BlockLoopThread blocks (9, blocksOf (*processor));
+    blocks.start();
+
+    std::atomic<bool> hostFinished { false }, editing { true }, editsStopped { false };
+    juce::MemoryBlock lastRestored, readAfterRestore;
+
+    std::thread host ([&]
+    {
+        juce::Random random (23);
+
+        for (int call = 0; call < 6; ++call)
+        {
+            if (random.nextBool())
+            {
+                lastRestored = chunks[random.nextInt (2)];
+                processor->setStateInformation (lastRestored.getData(), (int) lastRestored.getSize());
+            }
+            else
+            {
+                juce::MemoryBlock written;
+                processor->getStateInformation (written);
+            }
+        }
+
+        // The last restore, read straight back while the message thread only
+        // runs its timers.
+        editing = false;
+
+        while (! editsStopped.load())
+            std::this_thread::yield();
+
+        processor->setStateInformation (lastRestored.getData(), (int) lastRestored.getSize());
+        processor->getStateInformation (readAfterRestore);
+        hostFinished = true;
+    });
+
+    juce::Random random (29);
+
+    while (! hostFinished.load())
+    {
+        if (editing.load())
+            messageThreadStep (random);
+        else
+            editsStopped = true;
+
+        PluginProbe::runMessageLoopFor (5);
+    }
+
+    host.join();
+    PluginProbe::runMessageLoopFor (150);
+    blocks.waitForMoreBlocks (20);
+    blocks.stop();
+
+    // The blocks' notes move the stored live notes on, so only the pads are
+    // compared: the restore finished whole before the host read it back.
+    ASSERT_GT (padFilesOf (lastRestored).size(), 0);
+    EXPECT_EQ (padFilesOf (readAfterRestore), padFilesOf (lastRestored));
     EXPECT_EQ (blocks.eventsOutsideTheirBlock.load(), 0);
 }
 
