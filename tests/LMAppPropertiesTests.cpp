@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P (
         // followed by an element.
         UnreadableCase { "mixed_content_in_a_stored_value",
                          settingsDocument ("<VALUE name=\"FavMidiDirectory\"><FavMidiDirectory>text<FavPath absPath=\""
-                                           + std::string (80, 'p') + "\"/></FavMidiDirectory></VALUE>") },
+                                           + std::string (80, 'p') + "\" isFav=\"1\"/></FavMidiDirectory></VALUE>") },
         UnreadableCase { "binary_properties", std::string ("PROP\1\0\0\0\0\0\0\0", 12) },
         UnreadableCase { "another_root", settingsDocument ("").replace (settingsDocument ("").find ("PROPERTIES"), 10, "SETTINGS") },
         UnreadableCase { "cut_short", settingsDocument ("<VALUE name=\"ShowBrowser\" val=\"0\"/>").substr (0, 60) }));
