@@ -73,6 +73,12 @@ inline juce::MidiFile keysFile()
     return testing_support::makeMidiFile (pad_test::fileTicks, { track });
 }
 
+// The slice that pad 0 last wrote for itself.
+inline juce::MidiFile cellFile()
+{
+    return pad_test::fileOf (2, { { 62, 0, 1 } });
+}
+
 inline void configurePadWithEverythingChanged (lm::MidiSamplerSource& pad)
 {
     using namespace pad_test;
@@ -112,7 +118,9 @@ inline void configurePadWithEverythingChanged (lm::MidiSamplerSource& pad)
     pad.pitchMidiPath = v::pitchPath();
     pad.pitchMidiBinaryDataString = textOf (fileOf (4, { { 72, 1, 2 } }), pad.pitchMidiBinaryDataSize);
     pad.cellMidiPath = v::cellPath();
-    pad.cellMidiBinaryDataString = textOf (fileOf (2, { { 62, 0, 1 } }), pad.cellMidiBinaryDataSize);
+    pad.cellMidiFile = cellFile();
+    pad.cellMidiBinaryDataString = textOf (pad.cellMidiFile, pad.cellMidiBinaryDataSize);
+    pad.reloadCellNotes();
 
     pad.lastInputMidiMessage.store (juce::MidiMessage::noteOff (1, v::padHeldNotes[0]));
     pad.lastInputOnMidiMessage.store (noteOn (v::padHeldNotes[1]));
