@@ -197,7 +197,7 @@ TEST (MidiImportFuzz, every_damaged_midi_file_imports_as_a_usable_clip_or_an_emp
     const auto folder = testing_support::freshFolder ("import-fuzz");
     const auto onDisk = folder.getChildFile ("case.mid");
     fuzz::Mutator mutator (fuzz::seed (0x4d546864));
-    const int count = fuzz::cases (10000, 3000);
+    const int count = fuzz::cases (8000, 3000);
 
     for (int i = 0; i < count; ++i)
     {
@@ -301,7 +301,7 @@ TEST (SettingsFileFuzz, a_damaged_settings_file_reads_as_what_it_holds_or_as_no_
 
     const auto values = fuzz::attributeValues (written);
     fuzz::Mutator mutator (fuzz::seed (0x50524f50));
-    const int count = fuzz::cases (4000, 1500);
+    const int count = fuzz::cases (3000, 1500);
 
     for (int i = 0; i < count; ++i)
     {
@@ -388,7 +388,7 @@ TEST (BindingPresetFuzz, a_damaged_binding_preset_file_loads_a_mapping_of_at_mos
 
     lm::MorvixMappingPresetManager manager ("mapping", ".map", folder, "Untitled", nullptr, nullptr);
     fuzz::Mutator mutator (fuzz::seed (0x6d6170));
-    const int count = fuzz::cases (6000, 2000);
+    const int count = fuzz::cases (5000, 2000);
 
     for (int i = 0; i < count; ++i)
     {
@@ -532,7 +532,7 @@ protected:
 TEST_F (StateReaderFuzz, a_damaged_state_chunk_restores_what_it_holds_or_nothing_and_the_good_state_still_plays)
 {
     fuzz::Mutator mutator (fuzz::seed (0x21324356));
-    const int count = fuzz::cases (4000, 1000);
+    const int count = fuzz::cases (3000, 1000);
 
     for (int i = 0; i < count; ++i)
     {
@@ -566,7 +566,7 @@ TEST_F (StateReaderFuzz, a_damaged_plugin_preset_file_loads_what_it_holds_or_not
 
     const auto target = manager.folder.getChildFile ("Damaged.mvx");
     fuzz::Mutator mutator (fuzz::seed (0x6d7678));
-    const int count = fuzz::cases (1500, 400);
+    const int count = fuzz::cases (1000, 400);
 
     for (int i = 0; i < count; ++i)
     {

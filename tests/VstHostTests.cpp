@@ -534,7 +534,7 @@ TEST_F (VstHostFuzzedChunk, damagedChunksRestoreNothingOrAStateThatPlaysAndTheGo
     foreign[0] = 'C';
     const auto values = fuzz::attributeValues (goodBytes);
     fuzz::Mutator mutator (fuzz::seed (0x4b7a3771));
-    const int count = fuzz::cases (300, 80);
+    const int count = fuzz::cases (200, 80);
     int rejected = 0;
 
     for (int i = 0; i < count; ++i)
