@@ -186,18 +186,18 @@ TEST (MidiImportFuzz, every_damaged_midi_file_imports_as_a_usable_clip_or_an_emp
 
     // Real files as other programs write them (running status, sysex, many
     // tracks), kept small so that each case stays cheap.
-    for (const auto* name : { "mma/8beat1.mid", "jazz-soft/test-corrupt-file-extra-byte.mid" })
+    for (const auto* name : { "mma/rec1.mid", "mma/pldemo.mid", "jazz-soft/test-corrupt-file-extra-byte.mid",
+                              "jazz-soft/test-sysex-7e-09-03-gm2-enable.mid", "jazz-soft/test-2-tracks-type-0.mid" })
     {
         juce::MemoryBlock bytes;
-
-        if (testing_support::corpusFolder().getChildFile (name).loadFileAsData (bytes) && bytes.getSize() < 4096)
-            bases.push_back (fuzz::bytesOf (bytes));
+        ASSERT_TRUE (testing_support::corpusFolder().getChildFile (name).loadFileAsData (bytes)) << name;
+        bases.push_back (fuzz::bytesOf (bytes));
     }
 
     const auto folder = testing_support::freshFolder ("import-fuzz");
     const auto onDisk = folder.getChildFile ("case.mid");
     fuzz::Mutator mutator (fuzz::seed (0x4d546864));
-    const int count = fuzz::cases (8000, 3000);
+    const int count = fuzz::cases (8000, 1500);
 
     for (int i = 0; i < count; ++i)
     {
