@@ -25,7 +25,7 @@ namespace fuzz
 
 using Bytes = std::string;
 
-// Under the sanitizers a case costs twenty to fifty times what it costs in
+// Under the sanitizers a case costs several times what it costs in
 // Release; the sanitizer build defines MORVIX_FEWER_FUZZ_CASES.
 inline int cases (int release, int sanitized)
 {
