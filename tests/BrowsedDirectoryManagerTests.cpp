@@ -272,7 +272,11 @@ INSTANTIATE_TEST_SUITE_P (
         "<FavMidiDirectory><FavPath absPath=\"/cut",
         "<<<>>>",
         "<FavMidiDirectory>just text</FavMidiDirectory>",
-        "<FavMidiDirectory/>"));
+        "<FavMidiDirectory/>",
+        // A value from the settings file is parsed with the guards of every
+        // document from outside: no DTD, bounded nesting.
+        "<!DOCTYPE FavMidiDirectory [<!ENTITY e \"/x\">]><FavMidiDirectory><FavPath absPath=\"&e;\" isFav=\"1\"/></FavMidiDirectory>",
+        "<FavMidiDirectory><FavPath absPath=\"/x&#xD800;\" isFav=\"1\"/></FavMidiDirectory>"));
 
 TEST_F (BrowsedFolders, a_list_written_by_the_browser_is_read_back_by_the_next_instance)
 {

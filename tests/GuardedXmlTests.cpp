@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -311,3 +312,63 @@ TEST (GuardedXmlDocument, a_doctype_is_refused_whatever_its_letter_case)
     EXPECT_EQ (lm::GuardedXml::parseUntrustedDocument ("<!DOCTYPE r [<!ENTITY e \"x\">]><r>&e;</r>"), nullptr);
     EXPECT_EQ (lm::GuardedXml::parseUntrustedDocument ("<!doctype r><r/>"), nullptr);
 }
+
+//==============================================================================
+struct EncodingCase
+{
+    const char* name;
+    std::string value;   // placed as the value of an attribute
+    bool parses;
+
+    friend void PrintTo (const EncodingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class GuardedXmlEncoding : public ::testing::TestWithParam<EncodingCase> {};
+
+// JUCE's string and XML code walk UTF-8 by its lead bytes without looking at
+// what follows: broken sequences make them read past the text or copy ranges
+// that end before they start. Such text never reaches them, and neither does a
+// reference that would put such a sequence into a parsed string.
+TEST_P (GuardedXmlEncoding, text_that_is_not_utf8_or_names_no_unicode_character_yields_nothing)
+{
+    const auto& c = GetParam();
+    const auto document = "<r v=\"a" + c.value + "b\"/>";
+
+    const auto fromBytes = lm::GuardedXml::parseUntrustedBytes (document.data(), document.size());
+    EXPECT_EQ (fromBytes != nullptr, c.parses);
+
+    if (c.value[0] != '&')
+    {
+        EXPECT_EQ (lm::GuardedXml::isValidUtf8 (document.data(), document.size()), c.parses);
+    }
+
+    // The same bytes already in a string, as stored values arrive.
+    juce::String text;
+    text.appendCharPointer (juce::CharPointer_UTF8 (document.c_str()), juce::CharPointer_UTF8 (document.c_str() + document.size()));
+    EXPECT_EQ (lm::GuardedXml::parseUntrustedDocument (text) != nullptr, c.parses);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    GuardedXml, GuardedXmlEncoding,
+    ::testing::Values (
+        EncodingCase { "ascii", "plain", true },
+        EncodingCase { "two_byte_letter", "\xc3\xa9", true },
+        EncodingCase { "three_byte_sign", "\xe2\x82\xac", true },
+        EncodingCase { "four_byte_character", "\xf0\x9d\x84\x9e", true },
+        EncodingCase { "largest_code_point", "\xf4\x8f\xbf\xbf", true },
+        EncodingCase { "stray_continuation_byte_that_a_lax_decoder_reads_as_a_space", "\xa0", false },
+        EncodingCase { "lead_byte_cut_short_before_the_quote", "\xe2\x82", false },
+        EncodingCase { "overlong_space", "\xc0\xa0", false },
+        EncodingCase { "overlong_three_byte_form", "\xe0\x80\xa0", false },
+        EncodingCase { "surrogate", "\xed\xa0\x80", false },
+        EncodingCase { "beyond_unicode", "\xf4\x90\x80\x80", false },
+        EncodingCase { "five_byte_lead", "\xf8\x88\x80\x80\x80", false },
+        EncodingCase { "byte_ff", "\xff", false },
+        EncodingCase { "reference_to_a_letter", "&#233;", true },
+        EncodingCase { "reference_to_the_largest_code_point", "&#x10FFFF;", true },
+        EncodingCase { "reference_with_leading_zeros", "&#00000000065;", true },
+        EncodingCase { "reference_to_zero", "&#0;", false },
+        EncodingCase { "reference_to_a_surrogate", "&#xD800;", false },
+        EncodingCase { "reference_beyond_unicode", "&#x110000;", false },
+        EncodingCase { "reference_beyond_what_utf8_can_hold", "&#xFFFFFFFF;", false },
+        EncodingCase { "decimal_reference_beyond_32_bits", "&#999999999999;", false }));

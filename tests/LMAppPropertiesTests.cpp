@@ -6,6 +6,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -95,6 +96,106 @@ TEST_F (SettingsFileTest, keys_are_case_sensitive)
     settings.getGlobalAppProperties().getUserSettings()->setValue ("showbrowser", false);
 
     EXPECT_EQ (settings.getGUIMainPanelWidth(), 1086);
+}
+
+//==============================================================================
+struct UnreadableCase
+{
+    const char* name;
+    std::string content;
+
+    friend void PrintTo (const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class UnreadableSettings : public SettingsFileTest,
+                           public ::testing::WithParamInterface<UnreadableCase>
+{
+protected:
+    void TearDown() override
+    {
+        unreadableCopy().deleteFile();
+        SettingsFileTest::TearDown();
+    }
+
+    static juce::File unreadableCopy() { return settingsFile().getSiblingFile ("Morvix2.settings.unreadable"); }
+};
+
+// JUCE's own reader of the settings file would crash, hang or run out of
+// memory on these: none of it reaches that reader. The settings start empty,
+// the file is kept beside under another name, and the next save writes a new
+// file that reads again.
+TEST_P (UnreadableSettings, an_unreadable_settings_file_gives_empty_settings_and_is_kept_aside)
+{
+    const auto& c = GetParam();
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithData (c.content.data(), c.content.size()));
+
+    {
+        lm::LMAppProperties settings;
+        EXPECT_EQ (settings.getGUIMainPanelWidth(), 1086);
+        EXPECT_EQ (settings.getGlobalAppProperties().getUserSettings()->getAllProperties().size(), 0);
+        settings.setGUIMainPanelSize (1352, 676);
+    }
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (unreadableCopy().loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (c.content.data(), c.content.size()));
+
+    lm::LMAppProperties next;
+    EXPECT_EQ (next.getGUIMainPanelWidth(), 1352);
+}
+
+namespace
+{
+std::string settingsDocument (const std::string& values)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n" + values + "\n</PROPERTIES>\n";
+}
+
+std::string nestedTooDeep()
+{
+    std::string levels;
+
+    for (int i = 0; i < 1000; ++i)
+        levels += "<a>";
+
+    for (int i = 0; i < 1000; ++i)
+        levels += "</a>";
+
+    return settingsDocument ("<VALUE name=\"x\">" + levels + "</VALUE>");
+}
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P (
+    LMAppProperties, UnreadableSettings,
+    ::testing::Values (
+        UnreadableCase { "not_utf8", settingsDocument ("<VALUE name=\"GUIMainPanelWidth\" val=\"9\xa0" "00\"/>") },
+        UnreadableCase { "utf16", std::string ("\xff\xfe<\0P\0/\0>\0", 10) },
+        UnreadableCase { "entity_bomb", "<!DOCTYPE PROPERTIES [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]>"
+                                        "<PROPERTIES><VALUE name=\"x\" val=\"&b;\"/></PROPERTIES>" },
+        UnreadableCase { "nested_too_deep", nestedTooDeep() },
+        // JUCE's reader turns a stored XML value back into text with its
+        // single-line writer, which writes a null line break after text
+        // followed by an element.
+        UnreadableCase { "mixed_content_in_a_stored_value",
+                         settingsDocument ("<VALUE name=\"FavMidiDirectory\"><FavMidiDirectory>text<FavPath absPath=\""
+                                           + std::string (80, 'p') + "\" isFav=\"1\"/></FavMidiDirectory></VALUE>") },
+        UnreadableCase { "binary_properties", std::string ("PROP\1\0\0\0\0\0\0\0", 12) },
+        UnreadableCase { "another_root", settingsDocument ("").replace (settingsDocument ("").find ("PROPERTIES"), 10, "SETTINGS") },
+        UnreadableCase { "cut_short", settingsDocument ("<VALUE name=\"ShowBrowser\" val=\"0\"/>").substr (0, 60) }));
+
+TEST_F (SettingsFileTest, a_settings_file_edited_by_hand_with_a_byte_order_mark_and_non_ascii_values_reads)
+{
+    const auto content = "\xef\xbb\xbf" + settingsDocument ("  <VALUE name=\"ShowBrowser\" val=\"0\"/>\n"
+                                                         "  <VALUE name=\"LastBrowsedMidiDirectory\" val=\"/M\xc3\xbcsik\"/>");
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithData (content.data(), content.size()));
+
+    lm::LMAppProperties settings;
+    EXPECT_EQ (settings.getGUIMainPanelWidth(), 722);
+    EXPECT_EQ (settings.getGlobalAppProperties().getUserSettings()->getValue ("LastBrowsedMidiDirectory"),
+               juce::String::fromUTF8 ("/M\xc3\xbcsik"));
+    EXPECT_FALSE (settingsFile().getSiblingFile ("Morvix2.settings.unreadable").exists());
 }
 
 //==============================================================================

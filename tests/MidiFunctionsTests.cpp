@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 #include <set>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
@@ -559,6 +560,45 @@ TEST_F (MidiFunctions, TextReaderRejectsACountTheTextCannotBack)
     }
 
     EXPECT_EQ (midiFileFromBinaryDataString (text, size).getNumTracks(), 1);
+}
+
+// A stored text can hold any bytes: the attribute value keeps them as they
+// were. Bytes that are not digits, separators, signs or the white space atoi
+// skips read as non-digits, whatever UTF-8 would make of them; the lone
+// continuation byte A0, which a lax decoder takes for a space, made JUCE's
+// tokeniser copy a range ending before it started.
+TEST_F (MidiFunctions, BytesThatAreNotUtf8ReadAsCharactersThatAreNotDigits)
+{
+    int size = 0;
+    const auto good = binaryDataStringFromMidiFile (oneNoteFile(), size).toStdString();
+    const auto noteOnAt = good.find (" 144 60 100 ");
+    ASSERT_NE (noteOnAt, std::string::npos);
+    const auto velocityAt = noteOnAt + 8;
+
+    const struct { const char* what; std::string velocity; int expected; } cases[] = {
+        { "a lone continuation byte after the separator", "\xa0" "100", 0 },
+        { "a continuation byte that a lax decoder reads as a tab", "10\x89" "0", 10 },
+        { "a lead byte cut short", "\xe2\x82", 0 },
+        { "digits after a broken sequence", "\xc0\xa0" "7", 0 },
+        { "an overlong space between two numbers' digits", "1\xc0\xa0" "2", 1 },
+        { "a digit of another script", "\xd9\xa3", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bytes = good;
+        bytes.replace (velocityAt, 3, c.velocity);
+
+        juce::String text;
+        text.appendCharPointer (juce::CharPointer_UTF8 (bytes.c_str()), juce::CharPointer_UTF8 (bytes.c_str() + bytes.size()));
+        const auto rebuilt = midiFileFromBinaryDataString (text, size);
+
+        ASSERT_EQ (rebuilt.getNumTracks(), 1);
+        const auto& first = rebuilt.getTrack (0)->getEventPointer (0)->message;
+        ASSERT_EQ (first.getRawData()[0] & 0xf0, 0x90);
+        EXPECT_EQ (first.getRawData()[2], c.expected);
+    }
 }
 
 } // namespace

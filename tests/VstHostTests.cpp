@@ -4,6 +4,8 @@
 
 #include "../tools/PluginProbe.h"
 #include "CorpusPadPlayback.h"
+#include "FullStateSupport.h"
+#include "FuzzSupport.h"
 
 #include <set>
 #include <string>
@@ -593,6 +595,93 @@ TEST_F (VstHostHostileChunk, fiftyMegabytesOfRandomBytesLeaveTheEmptyPreset)
     give (chunk);
     give (binaryChunk (text));
     expectEmptyPresetThatRuns();
+}
+
+//==============================================================================
+// Damaged chunks through the host's own calls: the chunk of a state with two
+// pads holding clips and every other value away from its default, damaged as
+// the reader-level fuzz tests damage it (byte flips, insertions, deletions,
+// cuts, non-ASCII and broken UTF-8 in attribute values).
+class VstHostFuzzedChunk : public VstHost
+{
+protected:
+    void SetUp() override
+    {
+        VstHost::SetUp();
+        MorvixAudioProcessor writer;
+        full_state::configure (writer);
+        good = full_state::withFirstPads (writer, full_state::chunkOf (writer), 2);
+        ASSERT_GT (good.getSize(), 4000u);
+    }
+
+    // The edited pad's first slice, its key held over two blocks after a block
+    // without input; the output at absolute samples.
+    static std::vector<Event> playKey (juce::AudioPluginInstance& instance, HostTransport& transport)
+    {
+        transport.samplePosition = 0;
+        return play (instance, transport, 6 * blockSize,
+                     { { blockSize + 7, juce::MidiMessage::noteOn (1, 1, (juce::uint8) 100) },
+                       { 3 * blockSize + 9, juce::MidiMessage::noteOff (1, 1) } });
+    }
+
+    juce::MemoryBlock good;
+};
+
+TEST_F (VstHostFuzzedChunk, damagedChunksRestoreNothingOrAStateThatPlaysAndTheGoodStateStillPlays)
+{
+    const auto goodBytes = fuzz::bytesOf (good);
+    auto foreign = goodBytes;
+    foreign[0] = 'C';
+    const auto values = fuzz::attributeValues (goodBytes);
+    fuzz::Mutator mutator (fuzz::seed (0x4b7a3771));
+    const int count = fuzz::cases (200, 80);
+    int rejected = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto mutated = fuzz::mutateLayout (mutator, goodBytes, values);
+        PluginProbe::setChunk (plugin(), mutated.data(), mutated.size());
+
+        // Text that is not UTF-8 restores nothing: the state is what a chunk
+        // of another plug-in leaves, the new preset (with the mapping kept,
+        // which a state without one does not replace). Checked now and then:
+        // a chunk of the whole state costs a while to write.
+        if (fuzz::textIsNotUtf8 (mutated) && rejected++ % 8 == 0)
+        {
+            const auto afterDamaged = PluginProbe::getChunk (plugin());
+            PluginProbe::setChunk (plugin(), foreign.data(), foreign.size());
+            EXPECT_EQ (afterDamaged, PluginProbe::getChunk (plugin())) << mutator.lastDescription();
+        }
+
+        // Whatever was restored plays a block with a key down and up.
+        juce::MidiBuffer input;
+        input.addEvent (juce::MidiMessage::noteOn (1, 1 + mutator.nextInt (8), (juce::uint8) 100), 3);
+        input.addEvent (juce::MidiMessage::noteOff (1, 1), 200);
+        PluginProbe::runBlock (plugin(), input, blockSize);
+
+        if (HasFailure())
+            return;
+    }
+
+    EXPECT_GT (rejected, 0);
+
+    // Afterwards the good state restores and plays as in a fresh instance.
+    PluginProbe::setChunk (plugin(), good.getData(), good.getSize());
+    const auto played = playKey (plugin(), transport);
+
+    auto fresh = loadAnother();
+    ASSERT_NE (fresh.instance, nullptr);
+    HostTransport freshTransport;
+    fresh.instance->setPlayHead (&freshTransport);
+    PluginProbe::setChunk (*fresh.instance, good.getData(), good.getSize());
+    const auto expected = playKey (*fresh.instance, freshTransport);
+
+    EXPECT_FALSE (noteOnsOf (played).empty());
+    EXPECT_EQ (played, expected);
+    EXPECT_TRUE (soundingAfter (played).empty());
+
+    fresh.instance->setPlayHead (nullptr);
+    fresh.instance->releaseResources();
 }
 
 } // namespace

@@ -33,7 +33,9 @@ void BrowsedDirectoryManager::reset()
     if (settings == nullptr)
         return;
 
-    if (const auto stored = settings->getXmlValue (getFavDirectoryId()))
+    // The value is text from the settings file: parsed with the same guards
+    // as every other document from outside.
+    if (const auto stored = GuardedXml::parseUntrustedDocument (settings->getValue (getFavDirectoryId())))
         favPathListModel->appendStored (*stored);
 }
 

@@ -25,6 +25,47 @@ namespace guarded_xml
         return p + (index + (int) std::strlen (end));
     }
 
+    constexpr juce::uint32 maxCodePoint = 0x10ffff;
+
+    // A code point that UTF-8 can hold, other than 0 (which would end a string).
+    bool isUnicodeCharacter (juce::uint32 c) noexcept
+    {
+        return c != 0 && c <= maxCodePoint && ! (c >= 0xd800 && c <= 0xdfff);
+    }
+
+    // The length of the UTF-8 sequence at p (of which `left` bytes are there),
+    // or 0 when it is not one.
+    size_t utf8SequenceLength (const juce::uint8* p, size_t left) noexcept
+    {
+        const auto lead = p[0];
+
+        if (lead < 0x80)
+            return 1;
+
+        // The second byte's range rules out overlong forms (E0, F0),
+        // surrogates (ED) and code points beyond U+10FFFF (F4).
+        size_t length;
+        juce::uint8 low = 0x80, high = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)       { length = 2; }
+        else if (lead == 0xe0)                  { length = 3; low = 0xa0; }
+        else if (lead == 0xed)                  { length = 3; high = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef)  { length = 3; }
+        else if (lead == 0xf0)                  { length = 4; low = 0x90; }
+        else if (lead == 0xf4)                  { length = 4; high = 0x8f; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  { length = 4; }
+        else                                    { return 0; }
+
+        if (left < length || p[1] < low || p[1] > high)
+            return 0;
+
+        for (size_t i = 2; i < length; ++i)
+            if ((p[i] & 0xc0) != 0x80)
+                return 0;
+
+        return length;
+    }
+
     // p at an ampersand: true for a reference that JUCE's reader takes exactly
     // as written. It would run an unknown name on to the next semicolon and
     // let a malformed number swallow the characters after it, markup included.
@@ -46,11 +87,27 @@ namespace guarded_xml
             ++p;
 
         int digits = 0;
+        juce::uint32 value = 0;
 
-        for (; hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p); ++p)
+        for (;; ++p)
+        {
+            const auto digit = hex ? juce::CharacterFunctions::getHexDigitValue (*p)
+                                   : (juce::CharacterFunctions::isDigit (*p) ? (int) (*p - '0') : -1);
+
+            if (digit < 0)
+                break;
+
             ++digits;
 
-        return digits > 0 && digits <= (hex ? 8 : 12) && *p == ';';
+            // Beyond the largest code point it can only stay beyond: stop
+            // growing, so the value never wraps.
+            if (value <= maxCodePoint)
+                value = value * (hex ? 16u : 10u) + (juce::uint32) digit;
+        }
+
+        // JUCE reads at most 8 hex or 12 decimal digits into an int; a
+        // Unicode character keeps its string UTF-8 and its number in range.
+        return digits > 0 && digits <= (hex ? 8 : 12) && *p == ';' && isUnicodeCharacter (value);
     }
 
     // p at the '<' of a start tag: moves p past its '>' and tells whether it
@@ -195,9 +252,37 @@ juce::int64 GuardedXml::readLeadingWholeNumber (const juce::String& text) noexce
     return negative ? -value : value;
 }
 
+bool GuardedXml::isValidUtf8 (const void* data, size_t size) noexcept
+{
+    const auto* p = static_cast<const juce::uint8*> (data);
+
+    for (size_t i = 0; i < size;)
+    {
+        const auto length = guarded_xml::utf8SequenceLength (p + i, size - i);
+
+        if (length == 0)
+            return false;
+
+        i += length;
+    }
+
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> GuardedXml::parseUntrustedBytes (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0 || size > (size_t) std::numeric_limits<int>::max() || ! isValidUtf8 (data, size))
+        return {};
+
+    return parseUntrustedDocument (juce::String::fromUTF8 (static_cast<const char*> (data), (int) size));
+}
+
 std::unique_ptr<juce::XmlElement> GuardedXml::parseUntrustedDocument (const juce::String& text)
 {
-    if (text.isEmpty() || ! isSafeToParse (text))
+    // Checked first: the markup walk below steps through the text as JUCE does.
+    const auto* bytes = text.toRawUTF8();
+
+    if (text.isEmpty() || ! isValidUtf8 (bytes, std::strlen (bytes)) || ! isSafeToParse (text))
         return {};
 
     // JUCE's parser closes every element still open at an end tag whose '>'

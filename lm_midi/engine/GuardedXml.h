@@ -34,12 +34,24 @@ public:
     // A double brought into the float range; NaN and infinities pass unchanged.
     static float toFloat (double value) noexcept;
 
-    // Parses XML that came from outside (a host chunk, a preset file). A
-    // document declaring a DTD is refused: JUCE expands its entities without
-    // limit, so a few nested definitions would grow to gigabytes. So is one
-    // nested deeper than maxNestingDepth, which JUCE's recursive parser would
-    // follow until the stack runs out. Null for those and for malformed text.
+    // Parses XML that came from outside (a host chunk, a preset file, the
+    // settings file). Text that is not UTF-8 is refused: JUCE's string and XML
+    // code steps through UTF-8 by its lead bytes without checking what follows,
+    // so a broken sequence makes it read past the text or copy a range that
+    // ends before it starts. A character reference must name a Unicode
+    // character, so the parsed strings are UTF-8 as well. A document declaring
+    // a DTD is refused: JUCE expands its entities without limit, so a few
+    // nested definitions would grow to gigabytes. So is one nested deeper than
+    // maxNestingDepth, which JUCE's recursive parser would follow until the
+    // stack runs out. Null for those and for malformed text.
     static std::unique_ptr<juce::XmlElement> parseUntrustedDocument (const juce::String& text);
+
+    // The same for raw bytes, checked as UTF-8 before they become a string.
+    static std::unique_ptr<juce::XmlElement> parseUntrustedBytes (const void* data, size_t size);
+
+    // UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing
+    // beyond U+10FFFF, no sequence cut short. A zero byte counts as a character.
+    static bool isValidUtf8 (const void* data, size_t size) noexcept;
 
     // Far beyond any document this system writes.
     static constexpr int maxNestingDepth = 256;

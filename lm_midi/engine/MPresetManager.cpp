@@ -77,7 +77,9 @@ std::unique_ptr<juce::XmlElement> MPresetManager::getXmlFromBinary (const void* 
     if (textLength == 0)
         return {};
 
-    return GuardedXml::parseUntrustedDocument (juce::String::fromUTF8 (text, (int) textLength));
+    // Checked as UTF-8 before it becomes a string: a host or a file can hand
+    // over any bytes.
+    return GuardedXml::parseUntrustedBytes (text, textLength);
 }
 
 //==============================================================================

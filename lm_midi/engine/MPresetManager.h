@@ -44,7 +44,8 @@ public:
     void copyXmlToBinary (const juce::XmlElement& xml, juce::MemoryBlock& destData) const;
 
     // The root element held by bytes in the binary layout, or null when the
-    // bytes fail a test of the layout or hold no well-formed XML.
+    // bytes fail a test of the layout or hold no well-formed XML. The text must
+    // be UTF-8; see GuardedXml::parseUntrustedDocument for what else is refused.
     std::unique_ptr<juce::XmlElement> getXmlFromBinary (const void* data, size_t sizeInBytes) const;
 
     // Saves the managed state as a preset file named after `name`. The file is

@@ -24,7 +24,21 @@ public:
 
     // Opens the file at the first call (a missing or unreadable file gives
     // empty settings). Null while no application name has been set.
+    //
+    // JUCE's own reader parses the file without the guards that every other
+    // document from outside gets (a DTD, unlimited nesting, text that is not
+    // UTF-8, mixed content that its single-line writer cannot write back), so
+    // it is handed only a file that passes them. A file that does not is
+    // moved aside (its name with ".unreadable" appended, replacing an earlier
+    // one) and the settings start empty; the next save writes a new file.
     juce::PropertiesFile* getUserSettings();
+
+    // Whether bytes of a settings file are the XML properties document that
+    // JUCE writes and safe to give to its reader.
+    static bool holdsReadableSettings (const juce::MemoryBlock& bytes);
+
+    // Where an unreadable settings file is kept.
+    juce::File getUnreadableCopy() const;
 
     // True when nothing was pending or the pending changes were written.
     bool saveIfNeeded();
@@ -37,6 +51,8 @@ public:
     juce::File getSettingsFile() const;
 
 private:
+    std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file) const;
+
     juce::PropertiesFile::Options options;
     std::unique_ptr<juce::PropertiesFile> userSettings;
 

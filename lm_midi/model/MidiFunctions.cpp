@@ -14,7 +14,6 @@ namespace lm
 namespace
 {
     const char* const midiSuffix = ".mid";
-    const char* const textSeparators = " \n\r\t";
     const char* const textEnding = " 0 0";
 
     // Another instance can take each name we pick; this many clashes in a row
@@ -106,16 +105,75 @@ namespace
         static const ByteTexts table;
         return table;
     }
-
-    // Converts as atoi does (optional sign, leading digits, none gives 0),
-    // but without atoi's undefined behaviour on overflow: strtol saturates,
-    // which matches what atoi gives on this platform.
-    juce::uint8 byteFromToken (const juce::String& token)
-    {
-        const long value = std::strtol (token.toRawUTF8(), nullptr, 10);
-        return (juce::uint8) ((unsigned long) value & 0xffu);
-    }
 }
+
+// The text comes from stored state and is read byte by byte: separators and
+// digits are ASCII, and any other byte, also one that is not UTF-8, is just a
+// character that is not a digit. Nothing here decodes the text.
+namespace midi_text
+{
+    bool isSeparator (char c) noexcept
+    {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    }
+
+    // One number as atoi reads it: white space (here only what is not a
+    // separator: vertical tab and form feed), an optional sign, then the
+    // leading digits; none gives 0. Where atoi's result would overflow, strtol
+    // saturates, and so does this. The low eight bits are the byte. `p` ends
+    // at the separator or the end of the text after the number's token.
+    juce::uint8 readByte (const char*& p) noexcept
+    {
+        constexpr unsigned long long maxMagnitude = 1ull << 63;   // of LONG_MIN
+
+        while (*p == '\v' || *p == '\f')
+            ++p;
+
+        const bool negative = *p == '-';
+
+        if (*p == '-' || *p == '+')
+            ++p;
+
+        unsigned long long magnitude = 0;
+        bool saturated = false;
+
+        for (; *p >= '0' && *p <= '9'; ++p)
+        {
+            if (saturated)
+                continue;
+
+            // Checked before the step, so that the step itself never wraps.
+            if (magnitude > maxMagnitude / 10)
+            {
+                saturated = true;
+                continue;
+            }
+
+            magnitude = magnitude * 10 + (unsigned long long) (*p - '0');
+            saturated = magnitude > maxMagnitude;
+        }
+
+        while (*p != 0 && ! isSeparator (*p))
+            ++p;
+
+        if (negative)
+            return saturated ? (juce::uint8) 0x00 : (juce::uint8) ((0ull - magnitude) & 0xffu);   // LONG_MIN's low byte is 0
+
+        return (saturated || magnitude == maxMagnitude) ? (juce::uint8) 0xff : (juce::uint8) (magnitude & 0xffu);
+    }
+
+    // Counts the tokens, up to `wanted`: one more than the separators.
+    int countTokens (const char* text, int wanted) noexcept
+    {
+        int tokens = 1;
+
+        for (; *text != 0 && tokens < wanted; ++text)
+            if (isSeparator (*text))
+                ++tokens;
+
+        return tokens;
+    }
+} // namespace midi_text
 
 juce::MidiFile MidiFunctions::midiFileFromFile (juce::File file)
 {
@@ -218,19 +276,24 @@ juce::MidiFile MidiFunctions::midiFileFromBinaryDataString (juce::String text, i
     if (size <= 0)
         return result;
 
-    juce::StringArray tokens;
-    tokens.addTokens (text, textSeparators, "");
+    const auto* p = text.toRawUTF8();
 
     // The count comes from stored state; a count the text cannot back is a
     // damaged state, not a file padded with zeros.
-    if (size > tokens.size())
+    if (midi_text::countTokens (p, size) < size)
         return result;
 
     juce::MemoryBlock buffer ((size_t) size);
     auto* bytes = static_cast<juce::uint8*> (buffer.getData());
 
     for (int i = 0; i < size; ++i)
-        bytes[i] = byteFromToken (tokens[i]);
+    {
+        bytes[i] = midi_text::readByte (p);
+
+        // Past the separator that ends this token; the last token may end the text.
+        if (*p != 0)
+            ++p;
+    }
 
     juce::MemoryInputStream in (buffer, false);
     result.readFrom (in);

@@ -51,7 +51,9 @@ namespace MidiFunctions
 
     // Rebuilds a file from its MIDI-as-text form. The size comes from stored
     // state and is not trusted: a size of 0 or less, or one larger than the
-    // number of tokens in the text, gives an empty juce::MidiFile.
+    // number of tokens in the text, gives an empty juce::MidiFile. The text is
+    // read byte by byte and never decoded, so any bytes, also ones that are
+    // not UTF-8, only read as characters that are not digits.
     juce::MidiFile midiFileFromBinaryDataString (juce::String text, int size);
 }
 
