@@ -67,3 +67,9 @@
 #include "engine/MorvixMappingPresetManager.cpp"
 #include "engine/MorvixPresetManager.cpp"
 #include "engine/MorvixMixerProcessor.cpp"
+
+// Widgets
+#include "widgets/GuiSize.cpp"
+#include "widgets/SkinImages.cpp"
+#include "widgets/DisplayTypeface.cpp"
+#include "widgets/IconShapes.cpp"

@@ -98,3 +98,9 @@
 #include "engine/MorvixMappingPresetManager.h"
 #include "engine/MorvixPresetManager.h"
 #include "engine/MorvixMixerProcessor.h"
+
+// Widgets: look-and-feel, typefaces, skins and the small widgets
+#include "widgets/GuiSize.h"
+#include "widgets/SkinImages.h"
+#include "widgets/DisplayTypeface.h"
+#include "widgets/IconShapes.h"
