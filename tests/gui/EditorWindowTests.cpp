@@ -399,8 +399,8 @@ TEST_F (TwoEditors, popupMenusAndCallOutsTakeTheLookOfTheEditorThatOpensThem)
     menu.addItem (1, "Copy");
     lm::EditorPopups::showMenuAsync (menu, editor, juce::PopupMenu::Options().withParentComponent (&editor),
                                      juce::ModalCallbackFunction::create ([] (int) {}));
-    pump (20);
 
+    // The menu window exists as soon as the menu is shown.
     auto* menuWindow = findChild<juce::Component> (editor, [] (juce::Component& c) { return c.getName() == "menu"; });
     ASSERT_NE (menuWindow, nullptr);
     EXPECT_EQ (&menuWindow->getLookAndFeel(), lookOf (first));
