@@ -12,7 +12,7 @@ jobs="$(nproc)"
 
 run_ctest() {
     # A display for the tests that open real windows.
-    (cd "$1" && xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
+    (cd "$1" && xvfb-run -a -s "-screen 0 1600x1200x24 -noreset" \
         ctest --output-on-failure --no-tests=error -j "$jobs")
 }
 

@@ -681,4 +681,129 @@ TEST_F (MidiEngine, thePadPlayersSourceGetterHasNoSideEffects)
     EXPECT_FALSE (source().padBank.getPad (9)->wholeFileMode);
 }
 
+//==============================================================================
+// What the editor reads of the engine between blocks.
+
+TEST_F (MidiEngine, theEditorSeesThePlayersTransportAsTheLatestBlockLeftIt)
+{
+    make();
+    editPad (3, eightBeatFile());
+    EXPECT_FALSE (engine->padSampler->getTransportView().playing);
+
+    block (beat, { keyDown (0, 1) });
+    const auto halfway = engine->padSampler->getTransportView();
+    EXPECT_TRUE (halfway.playing);
+    EXPECT_EQ (halfway.sliceStart, 0.0);
+    EXPECT_EQ (halfway.sliceEnd, 4.0);
+    EXPECT_NEAR (halfway.progress, 0.25, 1e-9) << "one beat into a slice of four";
+
+    block (blockSize, { keyUp (0, 1) });
+    EXPECT_FALSE (engine->padSampler->getTransportView().playing);
+    EXPECT_EQ (engine->padSampler->getTransportView().progress, 0.0);
+}
+
+TEST_F (MidiEngine, panicIsServedByBothPlayersAndStopsTheTransportTheEditorSees)
+{
+    make();
+    editPad (3, eightBeatFile());
+    block (beat, { keyDown (0, 1) });
+    ASSERT_TRUE (engine->padSampler->getTransportView().playing);
+
+    engine->padSampler->flush = true;
+    engine->combinedSampler->flush = true;
+    const auto events = block (blockSize);
+
+    EXPECT_FALSE (engine->padSampler->flush.load());
+    EXPECT_FALSE (engine->combinedSampler->flush.load());
+    EXPECT_FALSE (engine->padSampler->getTransportView().playing);
+    EXPECT_TRUE (soundingAfter (events).empty());
+}
+
+struct CurrentSourceCase
+{
+    const char* name;
+    bool combinedMode;
+    int stateIndex;
+    int previewed;
+    int expectedPad;   // -1: the combined source, -2: none
+
+    friend void PrintTo (const CurrentSourceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CurrentSource : public MidiEngine, public ::testing::WithParamInterface<CurrentSourceCase>
+{
+};
+
+TEST_P (CurrentSource, followsTheModeThePreviewAndTheEditedPad)
+{
+    const auto& c = GetParam();
+    make();
+    source().isCombinedMode = c.combinedMode;
+    source().stateIndex = c.stateIndex;
+    source().previewedPadIndex = c.previewed;
+    source().editedPadSource = source().padBank.getPad (100);
+
+    auto* found = source().getCurrentSource();
+
+    if (c.expectedPad == -1)
+    {
+        EXPECT_EQ (found, &source());
+    }
+    else if (c.expectedPad == -2)
+    {
+        EXPECT_EQ (found, nullptr);
+        EXPECT_EQ (source().editedPadSource, nullptr) << "the cached pad is cleared too";
+    }
+    else
+    {
+        EXPECT_EQ (found, source().padBank.getPad (c.expectedPad));
+        EXPECT_EQ (source().editedPadSource, found) << "the found pad is cached";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, CurrentSource, ::testing::Values (
+    CurrentSourceCase { "combined mode", true, -1, -1, -1 },
+    CurrentSourceCase { "combined mode with a pad previewed", true, -1, 5, -1 },
+    CurrentSourceCase { "an edited pad", false, 3, -1, 3 },
+    CurrentSourceCase { "another pad previewed while editing", false, 3, 5, -1 },
+    CurrentSourceCase { "the edited pad itself previewed", false, 3, 3, 3 },
+    CurrentSourceCase { "the last pad", false, 127, -1, 127 },
+    CurrentSourceCase { "past the pad bank", false, 128, -1, -2 },
+    CurrentSourceCase { "pad mode with a negative index", false, -4, -1, -2 }));
+
+TEST_F (MidiEngine, theEditorsActivePlayerRuleKeepsBothPlayersOutWhileTheyAreOutOfPlay)
+{
+    make();
+    editPad (3, eightBeatFile());
+    source().previewedPadIndex = 7;
+    engine->applyActivePlayerRule();
+    EXPECT_TRUE (engine->combinedSampler->active.load());
+    EXPECT_FALSE (engine->padSampler->active.load());
+
+    {
+        const lm::MidiProcessor::OutOfPlay outOfPlay (*engine);
+        engine->applyActivePlayerRule();
+        EXPECT_FALSE (engine->combinedSampler->active.load());
+        EXPECT_FALSE (engine->padSampler->active.load());
+    }
+
+    source().previewedPadIndex = -1;
+    engine->applyActivePlayerRule();
+    EXPECT_TRUE (engine->padSampler->active.load());
+}
+
+TEST_F (MidiEngine, aPadReloadedByTheEditorPlaysItsNewMidiAtTheNextNote)
+{
+    make();
+    editPad (3, eightBeatFile());
+    // Another file: the bank keeps a loaded file per path.
+    const auto other = writeMidi (folder.getChildFile ("other.mid"), fileOf (8.0, { { 70, 0.0, 0.5 } }));
+    source().padBank.applyMidiPath (3, other.getFullPathName(), nullptr);
+    engine->reloadPlayer (*engine->padSampler);
+
+    const auto events = run (blockSize, { keyDown (0, 1) });
+    ASSERT_FALSE (noteOnsOf (events).empty());
+    EXPECT_EQ (noteOnsOf (events).front().data1, 70);
+}
+
 } // namespace

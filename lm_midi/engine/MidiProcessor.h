@@ -153,6 +153,18 @@ public:
 
     bool arePlayersOutOfPlay() const noexcept { return outOfPlayCount.load() > 0; }
 
+    // Message thread: hands the player the MIDI its source holds now (a pad
+    // whose slice is stale rebuilds it first) and clears what it showed; the
+    // audio thread takes the new clip at its next block. Used after the editor
+    // changes what a player's source holds.
+    void reloadPlayer (MidiSampler& sampler);
+
+    // Sets both players' active flags by the active-player rule (the combined
+    // player in combined mode or while another pad than the edited one is
+    // previewed); both inactive while the players are out of play. The blocks
+    // apply the same rule; the editor's grid applies it between them.
+    void applyActivePlayerRule() noexcept;
+
     ProcessorProperties properties;
     std::shared_ptr<MultiMidiSamplerSource> combinedSource;
     std::shared_ptr<MidiSampler> padSampler;
@@ -186,13 +198,11 @@ private:
 
     bool isOtherPadPreviewed() const noexcept;
     MidiSampler& activePlayer() const noexcept;
-    void applyActivePlayerRule() noexcept;
     MidiSamplerSource* findPadForPlayer() const noexcept;
     void prepareEditedPadForPlayer();
     MidiSamplerSource* resolveParameterSource();
     void pushSettings (MidiSampler& sampler, MidiSamplerSource& parameterSource);
     void refreshSource (MidiSampler& sampler);
-    void reloadPlayer (MidiSampler& sampler);
     void sendPendingChanges();
 
     MidiSamplerSource* findExportSource (int pad) const noexcept;

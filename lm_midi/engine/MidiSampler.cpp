@@ -103,6 +103,9 @@ void MidiSampler::markChanged (MidiSamplerSource* changed) noexcept
 //==============================================================================
 void MidiSampler::processBlock()
 {
+    // Whichever way the block ends, the editor sees where it left the transport.
+    const TransportPublisher publisher (*this);
+
     blockSource = source.load();
     player.startBlock (blockSource);
     takePublishedSlice();
@@ -142,6 +145,21 @@ void MidiSampler::processBlock()
     // Everything either player added this block: the player that runs second
     // also tracks the notes of the first.
     manageOutput();
+}
+
+void MidiSampler::publishTransport() noexcept
+{
+    shownPlaying = player.playing;
+    shownSliceStart = player.sliceStart;
+    shownSliceEnd = player.sliceEnd;
+    shownProgress = player.hasPlayableSlice() && player.playing
+                        ? juce::jlimit (0.0, 1.0, (player.position - player.sliceStart) / (player.sliceEnd - player.sliceStart))
+                        : 0.0;
+}
+
+MidiSampler::TransportView MidiSampler::getTransportView() const noexcept
+{
+    return { shownPlaying.load(), shownSliceStart.load(), shownSliceEnd.load(), shownProgress.load() };
 }
 
 void MidiSampler::updateTimeBase() noexcept

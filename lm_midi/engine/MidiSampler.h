@@ -70,7 +70,37 @@ public:
 
     static constexpr double fallbackTempo = 120.0;
 
+    // What the editor's views show of the transport: whether the player
+    // plays, the slice it loops (beats of its source's MIDI) and how far
+    // through it the latest block got (0 to 1).
+    struct TransportView
+    {
+        bool playing = false;
+        double sliceStart = 0.0;
+        double sliceEnd = 0.0;
+        double progress = 0.0;
+    };
+
+    // Any thread: the transport as the latest block left it. Each value is
+    // whole; the four may come from two neighbouring blocks.
+    TransportView getTransportView() const noexcept;
+
 private:
+    // Audio thread, at the end of every block: publishes the transport.
+    void publishTransport() noexcept;
+
+    struct TransportPublisher
+    {
+        explicit TransportPublisher (MidiSampler& s) noexcept : sampler (s) {}
+        ~TransportPublisher() { sampler.publishTransport(); }
+        MidiSampler& sampler;
+    };
+
+    std::atomic<bool> shownPlaying { false };
+    std::atomic<double> shownSliceStart { 0.0 };
+    std::atomic<double> shownSliceEnd { 0.0 };
+    std::atomic<double> shownProgress { 0.0 };
+
     struct PublishedSlice
     {
         SliceRange range;

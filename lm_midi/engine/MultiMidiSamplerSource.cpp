@@ -148,6 +148,16 @@ MidiSamplerSource* MultiMidiSamplerSource::resolveEditedPad()
     return editedPadSource;
 }
 
+MidiSamplerSource* MultiMidiSamplerSource::getCurrentSource()
+{
+    const auto previewed = previewedPadIndex.load();
+
+    if (isCombinedMode.load() || (previewed != -1 && previewed != stateIndex.load()))
+        return this;
+
+    return resolveEditedPad();
+}
+
 void MultiMidiSamplerSource::setLastInputMidiMessage (juce::MidiMessage message)
 {
     if (! isCombinedMode.load())

@@ -126,6 +126,12 @@ public:
     // nothing, so the audio thread may call it.
     MidiSamplerSource* findEditedPad() const noexcept;
 
+    // Message thread: the source the editor's panels, filters and file name
+    // follow: this combined source in combined mode, or while a pad other
+    // than the edited one is previewed; otherwise the edited pad (stored in
+    // editedPadSource), null when stateIndex names no pad.
+    MidiSamplerSource* getCurrentSource();
+
     // Index shifts come from stored mappings and may be anything an int holds;
     // a sum beyond the int range is brought back by whole multiples of 128,
     // which selects the same range.

@@ -209,3 +209,24 @@ TEST_F (MidiEffectCorpusPad, theStateNamesThisBuildAndTheInstrumentsStateLoadsUn
 }
 
 } // namespace
+
+TEST (MidiEffectBuild, opensTheSameWindowAsTheInstrumentWithoutAnAudioOutput)
+{
+    auto processor = createAsAudioUnitWrapperDoes();
+    auto& mixer = dynamic_cast<lm::MorvixMixerProcessor&> (*processor);
+    EXPECT_FALSE (mixer.midiProcessor->hasAudioOutput);
+    ASSERT_TRUE (processor->hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    const auto size = editor->getLocalBounds();
+    EXPECT_TRUE (size == juce::Rectangle<int> (1086, 543) || size == juce::Rectangle<int> (1352, 676)
+                 || size == juce::Rectangle<int> (722, 543) || size == juce::Rectangle<int> (902, 676));
+
+    const auto picture = editor->createComponentSnapshot (editor->getLocalBounds());
+    EXPECT_EQ (picture.getBounds(), size);
+    EXPECT_EQ (picture.getPixelAt (size.getWidth() / 2, size.getHeight() / 2).getAlpha(), 0xff) << "an opaque window";
+
+    editor.reset();
+}

@@ -120,7 +120,7 @@ protected:
     {
         const auto anyPad = random.nextInt (numPadsUsed);
 
-        switch (random.nextInt (14))
+        switch (random.nextInt (16))
         {
             case 0:  engine->setState (random.nextInt (numPadsUsed + 2) - 1); break;
             case 1:  engine->reloadGlobalAsYouWere(); break;
@@ -135,8 +135,22 @@ protected:
             case 10: engine->properties.positionTempo = 60.0 + random.nextInt (120); break;
             case 11: pad (anyPad).updateSlicer(); break;
             case 12: source().getProcessableMidi(); break;
+            case 13: readWhatTheEditorShows(); break;
+            case 14: engine->applyActivePlayerRule(); engine->reloadPlayer (*engine->padSampler); break;
             default: engine->updateSampler(); break;
         }
+    }
+
+    // The editor's views read the players' transport and follow the current source.
+    void readWhatTheEditorShows()
+    {
+        for (auto* player : { engine->padSampler.get(), engine->combinedSampler.get() })
+        {
+            const auto view = player->getTransportView();
+            EXPECT_TRUE (view.progress >= 0.0 && view.progress <= 1.0);
+        }
+
+        source().getCurrentSource();
     }
 
     void turnPadParameters (lm::MidiSamplerSource& p, juce::Random& random)

@@ -1,0 +1,232 @@
+#include "GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace gui_support
+{
+
+namespace
+{
+
+// Xlib's own error handler ends the process at the first X error. A host
+// keeps running: JUCE installs no handler outside stand-alone applications,
+// and hosts install their own. This test host logs errors and goes on.
+int logXError (Display* display, XErrorEvent* event)
+{
+    char text[128] = {};
+    XGetErrorText (display, event->error_code, text, (int) sizeof (text));
+    std::cerr << "X error (ignored, as a host would): " << text << ", request " << (int) event->request_code
+              << ", resource 0x" << std::hex << event->resourceid << std::dec << "\n";
+    return 0;
+}
+
+// JUCE's X11 windows look their window-manager atoms up without creating
+// them, and abort when one is missing, as it is on an X server without a
+// window manager (Xvfb). The test command starts Xvfb with -noreset, so atoms
+// made here stay for the windows the tests open.
+class WindowManagerAtoms : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            return;
+
+        XSetErrorHandler (logXError);
+
+        if (auto* display = XOpenDisplay (nullptr))
+        {
+            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
+                                "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE",
+                                "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
+                XInternAtom (display, name, False);
+
+            XSync (display, False);
+            XCloseDisplay (display);
+        }
+    }
+};
+
+[[maybe_unused]] auto* const windowManagerAtoms = ::testing::AddGlobalTestEnvironment (new WindowManagerAtoms());
+
+} // namespace
+
+void pump (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool hasDisplay()
+{
+    const auto* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+juce::File screenshotFolder()
+{
+    auto folder = juce::File (MORVIX_SCREENSHOT_DIR);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File saveScreenshot (const juce::Image& image, const juce::String& name)
+{
+    auto file = screenshotFolder().getChildFile (name + ".png");
+    file.deleteFile();
+
+    if (! image.isValid())
+        return {};
+
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return file;
+}
+
+juce::Image grabScreen (juce::Rectangle<int> area)
+{
+    if (! hasDisplay() || area.isEmpty())
+        return {};
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    // Only what lies on the screen can be read back.
+    const juce::Rectangle<int> screen (DisplayWidth (display, DefaultScreen (display)),
+                                       DisplayHeight (display, DefaultScreen (display)));
+
+    if (! screen.contains (area))
+    {
+        XCloseDisplay (display);
+        return {};
+    }
+
+    juce::Image result;
+    XSync (display, False);
+
+    if (auto* grabbed = XGetImage (display, DefaultRootWindow (display), area.getX(), area.getY(),
+                                   (unsigned int) area.getWidth(), (unsigned int) area.getHeight(), AllPlanes, ZPixmap))
+    {
+        result = juce::Image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+        const juce::Image::BitmapData pixels (result, juce::Image::BitmapData::writeOnly);
+
+        for (int y = 0; y < area.getHeight(); ++y)
+        {
+            for (int x = 0; x < area.getWidth(); ++x)
+            {
+                const auto value = XGetPixel (grabbed, x, y);
+                pixels.setPixelColour (x, y, juce::Colour ((juce::uint8) ((value >> 16) & 0xff),
+                                                           (juce::uint8) ((value >> 8) & 0xff),
+                                                           (juce::uint8) (value & 0xff)));
+            }
+        }
+
+        XDestroyImage (grabbed);
+    }
+
+    XCloseDisplay (display);
+    return result;
+}
+
+juce::Rectangle<int> screenArea()
+{
+    if (! hasDisplay())
+        return {};
+
+    if (auto* display = XOpenDisplay (nullptr))
+    {
+        const juce::Rectangle<int> screen (DisplayWidth (display, DefaultScreen (display)),
+                                           DisplayHeight (display, DefaultScreen (display)));
+        XCloseDisplay (display);
+        return screen;
+    }
+
+    return {};
+}
+
+bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance
+        && std::abs (a.getRed() - b.getRed()) <= tolerance
+        && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+        && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+}
+
+juce::Image render (juce::Component& component)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+}
+
+juce::PropertiesFile& userSettings (lm::MorvixMixerProcessor& processor)
+{
+    return *processor.midiProcessor->combinedSource->appProperties->getGlobalAppProperties().getUserSettings();
+}
+
+void clearWindowSettings (lm::MorvixMixerProcessor& processor)
+{
+    auto& settings = userSettings (processor);
+
+    for (const auto& key : { lm::LMAppProperties::GUI_MAIN_PANEL_WIDTH_KEY,
+                             lm::LMAppProperties::GUI_MAIN_PANEL_HEIGHT_KEY,
+                             lm::LMAppProperties::SHOW_BROWSER_KEY })
+        settings.removeValue (key);
+}
+
+void setWindowSettings (lm::MorvixMixerProcessor& processor, int height, std::optional<bool> showBrowser)
+{
+    clearWindowSettings (processor);
+    auto& settings = userSettings (processor);
+
+    if (height >= 0)
+        settings.setValue (lm::LMAppProperties::GUI_MAIN_PANEL_HEIGHT_KEY, height);
+
+    if (showBrowser.has_value())
+        settings.setValue (lm::LMAppProperties::SHOW_BROWSER_KEY, *showBrowser);
+}
+
+//==============================================================================
+EditorFixture::EditorFixture()
+{
+    clearWindowSettings (processor);
+}
+
+EditorFixture::~EditorFixture()
+{
+    closeEditor();
+}
+
+MorvixAudioProcessorEditor& EditorFixture::openEditor()
+{
+    editor.reset (dynamic_cast<MorvixAudioProcessorEditor*> (processor.createEditor()));
+    return *editor;
+}
+
+void EditorFixture::closeEditor()
+{
+    editor.reset();
+}
+
+//==============================================================================
+RecordedUrls::RecordedUrls()
+    : previous (lm::WebLinks::openUrl)
+{
+    lm::WebLinks::openUrl = [this] (const juce::URL& url)
+    {
+        opened.add (url.toString (true));
+        return true;
+    };
+}
+
+RecordedUrls::~RecordedUrls()
+{
+    lm::WebLinks::openUrl = previous;
+}
+
+} // namespace gui_support

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "plugin/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace gui_support
+{
+
+// Runs the message loop on this thread for a while: timers, posted messages,
+// change broadcasts, async updates and window events.
+void pump (int milliseconds);
+
+// True when there is an X display to open real windows on (the test command
+// runs the tests under Xvfb; without it only off-screen rendering is tested).
+bool hasDisplay();
+
+// Where the test run leaves its screenshots (build/.../tests/screenshots).
+juce::File screenshotFolder();
+
+// Writes an image as a PNG into the screenshot folder; returns the file.
+juce::File saveScreenshot (const juce::Image& image, const juce::String& name);
+
+// The pixels of an area of the X screen, as the display shows them. Invalid
+// when there is no display or the area does not lie wholly on the screen.
+juce::Image grabScreen (juce::Rectangle<int> area);
+
+// The size of the X screen (empty without a display).
+juce::Rectangle<int> screenArea();
+
+// Two colours equal within a tolerance per channel: images keep their pixels
+// premultiplied, so a translucent colour reads back a little off.
+bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 3);
+
+// A component painted into an image of its size, with its children.
+juce::Image render (juce::Component& component);
+
+// The settings of a processor's instance (each instance has its own object
+// over the one per-user settings file).
+juce::PropertiesFile& userSettings (lm::MorvixMixerProcessor& processor);
+
+// Removes the window settings, as on a machine where the editor never opened.
+void clearWindowSettings (lm::MorvixMixerProcessor& processor);
+
+// Stores the window settings an earlier editor would have left; a negative
+// height or an absent browser flag leaves that key out.
+void setWindowSettings (lm::MorvixMixerProcessor& processor, int height, std::optional<bool> showBrowser);
+
+// A plug-in instance with its window settings cleared, and its editor when asked.
+class EditorFixture
+{
+public:
+    EditorFixture();
+    ~EditorFixture();
+
+    MorvixAudioProcessorEditor& openEditor();
+    void closeEditor();
+
+    MorvixAudioProcessor processor;
+    std::unique_ptr<MorvixAudioProcessorEditor> editor;
+};
+
+// Replaces the URL opener for its lifetime and records what would have opened.
+class RecordedUrls
+{
+public:
+    RecordedUrls();
+    ~RecordedUrls();
+
+    juce::StringArray opened;
+
+private:
+    std::function<bool (const juce::URL&)> previous;
+};
+
+// Finds the first child (at any depth) of a type that satisfies the test.
+template <typename Type>
+Type* findChild (juce::Component& root, std::function<bool (Type&)> test = nullptr)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* typed = dynamic_cast<Type*> (child))
+            if (test == nullptr || test (*typed))
+                return typed;
+
+        if (auto* found = findChild<Type> (*child, test))
+            return found;
+    }
+
+    return nullptr;
+}
+
+} // namespace gui_support

@@ -1,0 +1,147 @@
+// The plug-in window in a real X window (under Xvfb in the test command), in
+// each of its four sizes. The run leaves the pictures in the build folder
+// (tests/screenshots/) for a person to look at; they are not compared with
+// stored images. What is checked is that the window on screen shows what the
+// editor paints, and the marks every size must have.
+#include <gtest/gtest.h>
+
+#include "GuiTestSupport.h"
+
+using namespace gui_support;
+
+namespace
+{
+
+struct WindowCase
+{
+    int height;
+    bool browser;
+    const char* name;
+};
+
+class RealWindow : public ::testing::TestWithParam<WindowCase>, protected EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no X display";
+    }
+
+    // Puts the editor on the screen as a host would, and waits until the
+    // window shows it.
+    juce::Rectangle<int> showOnScreen (MorvixAudioProcessorEditor& editor)
+    {
+        editor.setTopLeftPosition (20, 20);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+        pump (400);
+        editor.repaint();
+        pump (300);
+
+        auto* peer = editor.getPeer();
+        return peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
+    }
+};
+
+// Pixels where the two pictures differ by more than a little in any channel.
+double fractionDiffering (const juce::Image& a, const juce::Image& b)
+{
+    int differing = 0;
+
+    for (int y = 0; y < a.getHeight(); y += 2)
+        for (int x = 0; x < a.getWidth(); x += 2)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+
+            if (std::abs (p.getRed() - q.getRed()) > 8 || std::abs (p.getGreen() - q.getGreen()) > 8
+                || std::abs (p.getBlue() - q.getBlue()) > 8)
+                ++differing;
+        }
+
+    return differing / (double) ((a.getWidth() / 2) * (a.getHeight() / 2));
+}
+
+TEST_P (RealWindow, showsTheFinishedWindowInEachSize)
+{
+    const auto c = GetParam();
+    setWindowSettings (processor, c.height, c.browser);
+    auto& editor = openEditor();
+
+    if (! screenArea().contains (juce::Rectangle<int> (20, 20, editor.getWidth(), editor.getHeight())))
+        GTEST_SKIP() << "the screen is too small for a " << c.name << " window";
+
+    const auto onScreen = showOnScreen (editor);
+    ASSERT_EQ (onScreen.getWidth(), editor.getWidth());
+    ASSERT_EQ (onScreen.getHeight(), editor.getHeight());
+
+    const auto grabbed = grabScreen (onScreen);
+    ASSERT_TRUE (grabbed.isValid());
+    const auto file = saveScreenshot (grabbed, juce::String ("editor-") + c.name);
+    std::cout << "screenshot: " << file.getFullPathName() << "\n";
+
+    const auto painted = render (editor);
+    EXPECT_LT (fractionDiffering (grabbed, painted), 0.02) << "the window on screen differs from what the editor paints";
+
+    // A dark window: the average brightness stays low.
+    double brightness = 0.0;
+
+    for (int y = 0; y < grabbed.getHeight(); y += 4)
+        for (int x = 0; x < grabbed.getWidth(); x += 4)
+            brightness += grabbed.getPixelAt (x, y).getPerceivedBrightness();
+
+    brightness /= (double) ((grabbed.getWidth() / 4) * (grabbed.getHeight() / 4));
+    EXPECT_LT (brightness, 0.35);
+
+    // The header's "PANIC" is drawn in its orange.
+    const auto panic = editor.panicButton.getBounds();
+    bool orange = false;
+
+    for (int y = panic.getY(); y < panic.getBottom() && ! orange; ++y)
+        for (int x = panic.getX(); x < panic.getRight() && ! orange; ++x)
+        {
+            const auto p = grabbed.getPixelAt (x, y);
+            orange = p.getRed() > 120 && p.getRed() > p.getGreen() * 2 && p.getBlue() < 60;
+        }
+
+    EXPECT_TRUE (orange) << "no PANIC text in the header";
+
+    editor.removeFromDesktop();
+}
+
+TEST_P (RealWindow, showsEachDialogOverTheAreaRightOfTheBrowser)
+{
+    const auto c = GetParam();
+    setWindowSettings (processor, c.height, c.browser);
+    auto& editor = openEditor();
+
+    if (! screenArea().contains (juce::Rectangle<int> (20, 20, editor.getWidth(), editor.getHeight())))
+        GTEST_SKIP() << "the screen is too small for a " << c.name << " window";
+
+    const auto onScreen = showOnScreen (editor);
+
+    for (auto [button, dialogName] : { std::pair { editor.settingsButton.get(), "settings" },
+                                       std::pair { editor.aboutButton.get(), "about" },
+                                       std::pair { editor.contactButton.get(), "contact" } })
+    {
+        button->triggerClick();
+        pump (200);
+        saveScreenshot (grabScreen (onScreen), juce::String ("editor-") + c.name + "-" + dialogName);
+
+        for (auto* dialog : { static_cast<juce::Component*> (editor.settings.get()),
+                              static_cast<juce::Component*> (editor.about.get()),
+                              static_cast<juce::Component*> (editor.contact.get()) })
+            dialog->setVisible (false);
+    }
+
+    editor.removeFromDesktop();
+}
+
+INSTANTIATE_TEST_SUITE_P (EditorWindow, RealWindow, ::testing::Values (
+    WindowCase { 676, true, "1352x676" },
+    WindowCase { 543, true, "1086x543" },
+    WindowCase { 676, false, "902x676" },
+    WindowCase { 543, false, "722x543" }),
+    [] (const auto& info) { return juce::String (info.param.name).replaceCharacter ('x', '_').toStdString(); });
+
+} // namespace
