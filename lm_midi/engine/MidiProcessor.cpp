@@ -172,8 +172,15 @@ void MidiProcessor::runBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&
     properties.inputMidi.swapWith (filteredInput);
     keyboardState.processNextMidiBuffer (properties.inputMidi, 0, numSamples, true);
 
-    combinedSampler->processBlock();
-    padSampler->processBlock();
+    // Every note-off a flush owes goes out at sample 0 before anything this
+    // block plays. The edited-pad player's bookkeeping covers the output of
+    // both players, so it goes first and keeps the order the notes started
+    // in; the combined player's then only finds what is already closed.
+    padSampler->serveFlush();
+    combinedSampler->serveFlush();
+
+    combinedSampler->playBlock();
+    padSampler->playBlock();
 
     properties.outputMidi.addEvents (properties.controllerMidi, 0, -1, 0);
     properties.controllerMidi.clear();
@@ -411,11 +418,7 @@ void MidiProcessor::refreshSource (MidiSampler& sampler)
     if (auto* fresh = sampler.sourceGetter != nullptr ? sampler.sourceGetter() : nullptr)
         sampler.source = fresh;
 
-    if (auto* current = sampler.source.load())
-    {
-        auto message = current->lastInputMidiMessage.load();
-        sampler.updateSlice (message);
-    }
+    sampler.reselectSlice();
 }
 
 void MidiProcessor::sendPendingChanges()
@@ -469,6 +472,12 @@ void MidiProcessor::setState (int pad)
     padSampler->flush = true;
     combinedSampler->flush = true;
     source.publishPlaybackLookup();
+
+    // What the timer would push within 33 ms (the selected source to its
+    // player, then its settings), pushed now: a note in the very block after
+    // the selection plays the selected pad.
+    updateSampler();
+    updateSampler();
 }
 
 void MidiProcessor::reloadGlobalAsYouWere()

@@ -95,7 +95,8 @@ public:
     // an edited mapping to the blocks.
     void updateSampler();
 
-    // Selects the pad being edited; a negative pad selects combined mode.
+    // Selects the pad being edited; a negative pad selects combined mode. Both
+    // players flush, and the selection reaches them at once, not at the next tick.
     void setState (int pad);
 
     // Reloads both players and comes back to the pad that was being edited.
