@@ -155,7 +155,7 @@ void MidiProcessor::runBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&
     }
 
     filterHostEvents (midi, lookup);
-    applyActivePlayerRule();
+    auto* const playing = applyActivePlayerRule();
 
     // A block without samples has no sample to put an event on. What came in
     // waits for the next block, so that no note-off is lost; the queued
@@ -179,8 +179,11 @@ void MidiProcessor::runBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&
     padSampler->serveFlush();
     combinedSampler->serveFlush();
 
-    combinedSampler->playBlock();
-    padSampler->playBlock();
+    // The players play as the rule chose for this block, whatever the message
+    // thread writes to their flags meanwhile: two players adding to one
+    // output would lose its time order.
+    combinedSampler->playBlock (playing == combinedSampler.get());
+    padSampler->playBlock (playing == padSampler.get());
 
     properties.outputMidi.addEvents (properties.controllerMidi, 0, -1, 0);
     properties.controllerMidi.clear();
@@ -298,18 +301,19 @@ MidiSampler& MidiProcessor::activePlayer() const noexcept
     return *padSampler;
 }
 
-void MidiProcessor::applyActivePlayerRule() noexcept
+MidiSampler* MidiProcessor::applyActivePlayerRule() noexcept
 {
     if (arePlayersOutOfPlay())
     {
         combinedSampler->active = false;
         padSampler->active = false;
-        return;
+        return nullptr;
     }
 
-    const auto combinedActive = &activePlayer() == combinedSampler.get();
-    combinedSampler->active = combinedActive;
-    padSampler->active = ! combinedActive;
+    auto& active = activePlayer();
+    combinedSampler->active = &active == combinedSampler.get();
+    padSampler->active = &active == padSampler.get();
+    return &active;
 }
 
 MidiSamplerSource* MidiProcessor::findPadForPlayer() const noexcept

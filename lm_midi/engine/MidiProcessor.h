@@ -178,7 +178,9 @@ private:
 
     bool isOtherPadPreviewed() const noexcept;
     MidiSampler& activePlayer() const noexcept;
-    void applyActivePlayerRule() noexcept;
+    // Sets the players' active flags; returns the active one, or null while
+    // the players are out of play.
+    MidiSampler* applyActivePlayerRule() noexcept;
     MidiSamplerSource* findPadForPlayer() const noexcept;
     void prepareEditedPadForPlayer();
     MidiSamplerSource* resolveParameterSource();

@@ -148,7 +148,7 @@ void MidiSampler::markChanged (MidiSamplerSource* changed) noexcept
 void MidiSampler::processBlock()
 {
     serveFlush();
-    playBlock();
+    playBlock (active.load());
 }
 
 void MidiSampler::serveFlush()
@@ -172,7 +172,7 @@ void MidiSampler::serveFlush()
     bookkeeping.clear();
 }
 
-void MidiSampler::playBlock()
+void MidiSampler::playBlock (bool isActive)
 {
     blockSource = source.load();
     player.startBlock (blockSource);
@@ -189,7 +189,7 @@ void MidiSampler::playBlock()
 
     // Only the active player reads the input and is heard; the other one's
     // position moves on all the same.
-    if (active.load())
+    if (isActive)
     {
         readInput (length);
         playRanges (length);

@@ -44,7 +44,8 @@ public:
     // Message thread, before playback: reserves all storage a block needs.
     void prepareToPlay (double sampleRate, int maximumBlockSize);
 
-    // Audio thread: one block of properties: serveFlush, then playBlock.
+    // Audio thread: one block of properties: serveFlush, then playBlock as
+    // the active flag says.
     void processBlock();
 
     // Audio thread: when a flush was asked for, sends at sample 0 of this block
@@ -54,9 +55,9 @@ public:
     // note-offs come before anything the block starts.
     void serveFlush();
 
-    // Audio thread: the block after any flush: reads the input if active,
-    // sends what plays and keeps the bookkeeping of the whole output.
-    void playBlock();
+    // Audio thread: the block after any flush: when isActive, reads the input
+    // and sends what plays; keeps the bookkeeping of the whole output.
+    void playBlock (bool isActive);
 
     // Message thread: sets the slice from the source, as the given message
     // selects it; playback takes it over at the next block.
