@@ -306,10 +306,10 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
     // after it starts, or it is left sounding.
     if (note.plain)
     {
-        const auto noteOnSent = renderMessage ({ note.noteOnBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position },
-                                               entry.start, noteNumber, onSample, false, context, source, loaded);
-        renderMessage ({ note.noteOffBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position },
-                       entry.end, noteNumber, offSample, noteOnSent && offSample == onSample, context, source, loaded);
+        const NoteMessage noteOn { note.noteOnBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
+        const NoteMessage noteOff { note.noteOffBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
+        const auto noteOnSent = renderMessage (noteOn, entry.start, noteNumber, onSample, false, context, source, loaded);
+        renderMessage (noteOff, entry.end, noteNumber, offSample, noteOnSent && offSample == onSample, context, source, loaded);
         return;
     }
 
