@@ -46,6 +46,7 @@
 // Engine: players and the preview synthesiser
 #include "engine/NoteOffManager.cpp"
 #include "engine/MidiBufferAppender.cpp"
+#include "engine/SoundingNotes.cpp"
 #include "engine/TrackMidiBuffer.cpp"
 #include "engine/ClipWindowIndex.cpp"
 #include "engine/LoadedClip.cpp"

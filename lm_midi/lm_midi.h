@@ -72,6 +72,7 @@
 #include "engine/ChannelNoteNumberMidiMessageWrapper.h"
 #include "engine/NoteOffManager.h"
 #include "engine/MidiBufferAppender.h"
+#include "engine/SoundingNotes.h"
 #include "engine/RangedMidiBuffer.h"
 #include "engine/MidiBufferProcessor.h"
 #include "engine/ProcessorProperties.h"

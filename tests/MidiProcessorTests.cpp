@@ -806,4 +806,362 @@ TEST_F (MidiEngine, aPadReloadedByTheEditorPlaysItsNewMidiAtTheNextNote)
     EXPECT_EQ (noteOnsOf (events).front().data1, 70);
 }
 
+// The first block after a flush: its note-offs go out at sample 0, then the
+// block plays as any other, so a note arriving in it plays from its sample.
+struct FlushRequester
+{
+    const char* name;
+    void (*request) (lm::MidiProcessor&);
+    int key;                // played right after the request
+    int firstNote;          // what that key starts with, then one beat later:
+    int secondNote;
+
+    friend void PrintTo (const FlushRequester& r, std::ostream* os) { *os << r.name; }
+};
+
+// Pad 3 holds eightBeatFile, pad 4 the same beats marked by notes 72 and 74.
+const FlushRequester flushRequesters[] = {
+    { "selectingAnotherPad", [] (lm::MidiProcessor& e) { e.setState (4); e.padSampler->player.tryLoadSource(); }, 1, 72, 74 },
+    { "reloadingAsAPresetLoadDoes", [] (lm::MidiProcessor& e) { e.reloadGlobalAsYouWere(); }, 1, 60, 62 },
+    { "returningToCombinedMode", [] (lm::MidiProcessor& e) { e.setState (-1); }, 3, 60, 62 },
+    { "panic", [] (lm::MidiProcessor& e) { e.padSampler->flush = true; e.combinedSampler->flush = true; }, 1, 60, 62 },
+};
+
+class MidiEngineFirstBlockAfterAFlush : public MidiEngine,
+                                        public ::testing::WithParamInterface<std::tuple<FlushRequester, int>>
+{
+};
+
+TEST_P (MidiEngineFirstBlockAfterAFlush, closesWhatSoundedAtSampleZeroThenPlaysTheNoteFromItsSample)
+{
+    const auto& [requester, at] = GetParam();
+    make();
+    load (4, fileOf (8.0, { { 72, 0.0, 0.5 }, { 74, 1.0, 1.5 } }));
+    editPad (3, eightBeatFile());
+
+    // Note 60 of the held key sounds when the request comes.
+    EXPECT_EQ (run (2 * blockSize, { keyDown (0, 1) }), (std::vector<Event> { on (0, 60) }));
+    requester.request (*engine);
+
+    const auto flushBlock = now;
+    auto events = block (blockSize, { keyDown (at, requester.key) });
+    const auto more = run (beat + blockSize);
+    events.insert (events.end(), more.begin(), more.end());
+
+    EXPECT_EQ (events, (std::vector<Event> { off (flushBlock, 60), on (flushBlock + at, requester.firstNote),
+                                             off (flushBlock + at + beat / 2, requester.firstNote),
+                                             on (flushBlock + at + beat, requester.secondNote) }));
+}
+
+INSTANTIATE_TEST_SUITE_P (Requesters, MidiEngineFirstBlockAfterAFlush,
+                          ::testing::Combine (::testing::ValuesIn (flushRequesters), ::testing::Values (0, 100)),
+                          [] (const auto& info)
+                          {
+                              return std::string (std::get<0> (info.param).name) + "_noteAt"
+                                   + std::to_string (std::get<1> (info.param));
+                          });
+
+//==============================================================================
+// A note-off releases only a key the player that receives it holds: a key held
+// from before a mode switch (whose note-off still passes the mapping, as its
+// note-on did) must not stop the loop of a key held since.
+struct ModeSwitchCase
+{
+    const char* name;
+    int firstPad;       // the pad edited when the first key goes down; -1: combined mode
+    int firstKey;
+    int secondPad;      // the selection before the second key
+    int secondKey;
+
+    friend void PrintTo (const ModeSwitchCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MidiEngineReleaseAcrossAModeSwitch : public MidiEngine,
+                                           public ::testing::WithParamInterface<ModeSwitchCase>
+{
+protected:
+    // What comes out in the four beats after the first key is released (or
+    // not), while the second key is held.
+    std::vector<Event> session (bool releaseFirstKey)
+    {
+        const auto& c = GetParam();
+        make();
+        load (3, eightBeatFile());
+        load (41, fileOf (8.0, { { 80, 0.0, 0.5 }, { 81, 1.0, 1.5 }, { 82, 2.0, 2.5 }, { 83, 3.0, 3.5 } }));
+        engine->setState (c.firstPad);
+        engine->reloadGlobalAsYouWere();
+        settle();
+
+        EXPECT_FALSE (noteOnsOf (run (beat, { keyDown (0, c.firstKey) })).empty()) << "the first key plays";
+
+        engine->setState (c.secondPad);
+        engine->padSampler->player.tryLoadSource();
+        EXPECT_FALSE (noteOnsOf (run (beat, { keyDown (0, c.secondKey) })).empty()) << "the second key plays";
+
+        return run (4 * beat, releaseFirstKey ? std::vector<Input> { keyUp (0, c.firstKey) } : std::vector<Input> {});
+    }
+};
+
+TEST_P (MidiEngineReleaseAcrossAModeSwitch, releasingTheKeyHeldBeforeTheSwitchLeavesTheOtherKeysLoopPlaying)
+{
+    const auto withRelease = session (true);
+    const auto without = session (false);
+
+    EXPECT_GE (noteOnsOf (without).size(), 2u);
+    EXPECT_EQ (withRelease, without);
+}
+
+INSTANTIATE_TEST_SUITE_P (Switches, MidiEngineReleaseAcrossAModeSwitch, ::testing::Values (
+    ModeSwitchCase { "padToCombined", 3, 121, -1, 41 },
+    ModeSwitchCase { "combinedToPad", -1, 41, 3, 1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Notes of one pitch that overlap in a clip: a receiver counting note-ons must
+// hear each note-on of the pair after a note-off. A note-on of a sounding pair
+// is preceded by that pair's note-off, and the earlier note's own later
+// note-off is not sent.
+struct OverlapCase
+{
+    const char* name;
+    std::vector<NoteOnFile> notes;
+    bool channelSum;
+    std::vector<Event> expected;   // over the first three beats of the held key
+
+    friend void PrintTo (const OverlapCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MidiEngineOverlappingNotes : public MidiEngine,
+                                   public ::testing::WithParamInterface<OverlapCase>
+{
+};
+
+TEST_P (MidiEngineOverlappingNotes, alternateNoteOnAndNoteOffPerChannelAndNote)
+{
+    const auto& c = GetParam();
+    make();
+
+    // One track per note: within a track the file reader ends a note at the
+    // next note-on of its pitch, so only tracks (or channels) overlap.
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (fileTicks);
+
+    for (const auto& n : c.notes)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (stamped (juce::MidiMessage::noteOn (n.channel, n.note, (juce::uint8) n.velocity), n.startBeats));
+        track.addEvent (stamped (juce::MidiMessage::noteOff (n.channel, n.note), n.endBeats));
+        track.addEvent (stamped (juce::MidiMessage::endOfTrack(), 4.0));
+        track.updateMatchedPairs();
+        file.addTrack (track);
+    }
+
+    editPad (3, file);
+    source().useChannelSum->setValue (c.channelSum ? 1.0f : 0.0f);
+    engine->updateSampler();
+
+    EXPECT_EQ (run (3 * beat, { keyDown (0, 1) }), c.expected);
+
+    // Looped, retriggered and released, the pair still alternates and ends closed.
+    testing_support::NoteAlternation receiver;
+    auto events = run (6 * beat, { keyDown (5000, 1) });
+    const auto release = block (blockSize, { keyUp (300, 1) });
+    events.insert (events.end(), release.begin(), release.end());
+
+    for (const auto& e : events)
+        EXPECT_TRUE (receiver.play (e)) << e;
+
+    EXPECT_TRUE (receiver.sounding.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P (Table, MidiEngineOverlappingNotes, ::testing::Values (
+    OverlapCase { "overlapping", { { 50, 0.0, 1.0 }, { 50, 0.5, 1.5 } }, false,
+                  { on (0, 50), off (beat / 2, 50), on (beat / 2, 50), off (3 * beat / 2, 50) } },
+    OverlapCase { "endingTogether", { { 50, 0.0, 1.0 }, { 50, 0.5, 1.0 } }, false,
+                  { on (0, 50), off (beat / 2, 50), on (beat / 2, 50), off (beat, 50) } },
+    OverlapCase { "oneInsideAnother", { { 50, 0.0, 2.0 }, { 50, 0.5, 1.0 } }, false,
+                  { on (0, 50), off (beat / 2, 50), on (beat / 2, 50), off (beat, 50) } },
+    OverlapCase { "threeDeep", { { 50, 0.0, 2.0 }, { 50, 0.5, 2.5 }, { 50, 1.0, 1.5 } }, false,
+                  { on (0, 50), off (beat / 2, 50), on (beat / 2, 50), off (beat, 50), on (beat, 50),
+                    off (3 * beat / 2, 50) } },
+    OverlapCase { "onTwoChannelsSummedToOne", { { 50, 0.0, 1.0, 1 }, { 50, 0.5, 1.5, 2 } }, true,
+                  { on (0, 50), off (beat / 2, 50), on (beat / 2, 50), off (3 * beat / 2, 50) } },
+    OverlapCase { "onTwoChannelsKeptApart", { { 50, 0.0, 1.0, 1 }, { 50, 0.5, 1.5, 2 } }, false,
+                  { on (0, 50), { beat / 2, 0x91, 50, 100 }, off (beat, 50), { 3 * beat / 2, 0x81, 50, 0 } } }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Real, messy files: pads of corpus files played in both modes with keys,
+// retriggers, releases, previews, selections, reloads and flushes. Every event
+// lies inside its block (checked by every block), the output alternates per
+// channel and note, and once every key is up and the players are flushed
+// nothing sounds.
+TEST_F (MidiEngine, aLongRandomSessionOverCorpusPadsAlternatesEveryNoteAndClosesIt)
+{
+    make();
+
+    const char* files[] = { "mma/drum.mid", "mma/16beat1.mid", "mma/rock1.mid", "mma/frankie.mid",
+                            "midifile-ts/tracks.mid", "jazz-soft/test-multichannel-chords-1.mid" };
+    int pad = 0;
+
+    for (const auto* name : files)
+    {
+        const auto file = testing_support::corpusFolder().getChildFile (name);
+        ASSERT_TRUE (file.existsAsFile()) << name;
+        source().padBank.applyMidiPath (pad, file.getFullPathName(), nullptr);
+        source().padBank.getPad (pad)->singleSliceSize->setValue (pad % 2 == 0 ? 2.0f : 1.0f);
+        source().padBank.getPad (pad)->updateSlicer();
+        ++pad;
+    }
+
+    // Notes of one pitch over one another, each in a track of its own.
+    {
+        juce::MidiFile overlapping;
+        overlapping.setTicksPerQuarterNote (fileTicks);
+
+        for (const auto& n : { NoteOnFile { 50, 0.0, 1.0 }, NoteOnFile { 50, 0.5, 1.5 }, NoteOnFile { 50, 0.75, 1.5 },
+                               NoteOnFile { 50, 2.0, 3.5 }, NoteOnFile { 50, 2.25, 2.5 }, NoteOnFile { 51, 1.0, 2.0 },
+                               NoteOnFile { 51, 1.0, 3.0 }, NoteOnFile { 52, 3.0, 4.0, 2 }, NoteOnFile { 52, 3.5, 4.0, 3 } })
+        {
+            juce::MidiMessageSequence track;
+            track.addEvent (stamped (juce::MidiMessage::noteOn (n.channel, n.note, (juce::uint8) 90), n.startBeats));
+            track.addEvent (stamped (juce::MidiMessage::noteOff (n.channel, n.note), n.endBeats));
+            track.addEvent (stamped (juce::MidiMessage::endOfTrack(), 4.0));
+            track.updateMatchedPairs();
+            overlapping.addTrack (track);
+        }
+
+        load (pad, overlapping);
+    }
+
+    engine->setState (-1);
+    engine->reloadGlobalAsYouWere();
+    settle();
+
+    juce::Random random (12);
+    testing_support::NoteAlternation receiver;
+    int notesPlayed = 0;
+
+    for (int b = 0; b < 2500; ++b)
+    {
+        const auto dice = random.nextInt (200);
+
+        if (dice < 3)
+        {
+            engine->setState (random.nextInt (pad + 2) - 1);
+            engine->padSampler->player.tryLoadSource();
+        }
+        else if (dice < 4)
+        {
+            engine->reloadGlobalAsYouWere();
+        }
+        else if (dice < 6)
+        {
+            engine->padSampler->flush = true;
+            engine->combinedSampler->flush = true;
+        }
+        else if (dice < 9)
+        {
+            source().previewedPadIndex = random.nextBool() ? -1 : random.nextInt (pad + 1);
+        }
+        else if (dice < 10)
+        {
+            source().useChannelSum->setValue (random.nextBool() ? 1.0f : 0.0f);
+        }
+
+        if (b % 16 == 0)
+            engine->updateSampler();
+
+        std::vector<Input> input;
+
+        static constexpr int sizes[] = { 1, 64, 333, 512 };
+        const auto n = sizes[random.nextInt (4)];
+
+        for (int i = random.nextInt (3); --i >= 0;)
+        {
+            const auto key = random.nextInt (pad + 2);
+            input.push_back (random.nextInt (100) < 55 ? keyDown (random.nextInt (n), key) : keyUp (random.nextInt (n), key));
+        }
+
+        for (const auto& e : block (n, input))
+        {
+            ASSERT_TRUE (receiver.play (e)) << "block " << b << ": " << e;
+            notesPlayed += e.isNoteOn() ? 1 : 0;
+        }
+    }
+
+    EXPECT_GT (notesPlayed, 500);
+
+    engine->padSampler->flush = true;
+    engine->combinedSampler->flush = true;
+
+    for (const auto& e : block (blockSize))
+        EXPECT_TRUE (receiver.play (e)) << e;
+
+    EXPECT_TRUE (receiver.sounding.empty());
+}
+
+// Every file of the corpus, the malformed ones included, on a pad: a few keys
+// with a retrigger, a release, a flush with keys held and a note in the
+// flush's block. Every event lies inside its block (checked by every block),
+// the output alternates per channel and note, the flush closes at its block's
+// first sample whatever sounded, and once the keys are up nothing sounds.
+TEST_F (MidiEngine, everyCorpusFileOnAPadPlaysKeysThatKeepTheirEventsInsideTheBlockAndCloseEveryNote)
+{
+    make();
+
+    auto files = testing_support::corpusFolder().findChildFiles (juce::File::findFiles, true, "*.mid");
+    files.sort();
+    ASSERT_GT (files.size(), 80);
+
+    int notesPlayed = 0;
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        source().padBank.applyMidiPath (0, file.getFullPathName(), nullptr);
+        source().padBank.getPad (0)->updateSlicer();
+        engine->setState (0);
+        engine->reloadGlobalAsYouWere();
+        settle();
+
+        testing_support::NoteAlternation receiver;
+
+        const auto hear = [&] (const std::vector<Event>& events)
+        {
+            for (const auto& e : events)
+            {
+                EXPECT_TRUE (receiver.play (e)) << e;
+                notesPlayed += e.isNoteOn() ? 1 : 0;
+            }
+        };
+
+        hear (run (beat, { keyDown (100, 1) }));
+        hear (run (beat / 2, { keyDown (7, 2) }, 333));
+        hear (block (blockSize, { keyDown (3, 3), keyUp (50, 1) }));
+        hear (run (beat / 2, {}, 64));
+
+        const auto soundingBefore = receiver.sounding;
+        const auto flushBlock = now;
+        engine->padSampler->flush = true;
+        engine->combinedSampler->flush = true;
+        const auto flushed = block (blockSize, { keyDown (20, 4) });
+        hear (flushed);
+
+        for (const auto& pair : soundingBefore)
+            EXPECT_TRUE (std::any_of (flushed.begin(), flushed.end(), [&] (const Event& e)
+            {
+                return e.isNoteOff() && e.sample == flushBlock && std::make_pair (e.status & 0x0f, e.data1) == pair;
+            })) << "channel " << pair.first + 1 << ", note " << pair.second << " was not closed by the flush";
+
+        hear (run (beat / 2));
+        hear (block (blockSize, { keyUp (0, 4), keyUp (1, 2), keyUp (2, 3) }));
+        hear (run (beat / 4));
+
+        EXPECT_TRUE (receiver.sounding.empty());
+    }
+
+    EXPECT_GT (notesPlayed, 500) << "the corpus played next to nothing";
+}
+
 } // namespace

@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P (
         // 17 beats: the partial last slice is a position of its own.
         SliceCase { "17/4/0 note 5", 17, 4, 0, 0, 5, 16, 20 },
         SliceCase { "17/4/3 note 5 starts past the end", 17, 4, 3, 0, 5, none, none },
+        SliceCase { "17/4/1 note 5 starts exactly at the end", 17, 4, 1, 0, 5, none, none },
         // 600 beats, size 1: 601 positions in five banks, the last of 89.
         SliceCase { "600/1 bank 0 note 0", 600, 1, 0, 0, 0, none, none },
         SliceCase { "600/1 bank 0 note 127", 600, 1, 0, 0, 127, 126, 127 },

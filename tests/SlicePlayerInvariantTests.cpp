@@ -1,5 +1,6 @@
-// Long-run properties of the slice player: every note it sends is closed,
-// every event lies inside its block, and its blocks never allocate.
+// Long-run properties of the slice player: per channel and note its output
+// alternates note-on and note-off, every note it sends is closed, every event
+// lies inside its block, and its blocks never allocate.
 //
 // The allocation count comes from replacing the global allocation functions
 // of this test program: operator new and delete everywhere, and, with glibc
@@ -140,6 +141,33 @@ std::vector<ClipNote> clipB()
     return notes;
 }
 
+// Notes of one pitch over one another in every way: overlapping, ending
+// together, one inside another, starting together, of no length, across the
+// slice ends; and one pitch on three channels that summing to channel 1 merges.
+std::vector<ClipNote> clipC()
+{
+    std::vector<ClipNote> notes;
+
+    for (int bar = 0; bar < 4; ++bar)
+    {
+        const auto t = bar * 4.0;
+        notes.push_back ({ 50, t + 0.0, t + 1.0 });
+        notes.push_back ({ 50, t + 0.5, t + 1.5 });
+        notes.push_back ({ 50, t + 0.75, t + 1.5 });
+        notes.push_back ({ 50, t + 2.0, t + 3.5 });
+        notes.push_back ({ 50, t + 2.25, t + 2.5 });
+        notes.push_back ({ 50, t + 3.0, t + 3.0 });
+        notes.push_back ({ 51, t + 1.0, t + 2.0 });
+        notes.push_back ({ 51, t + 1.0, t + 3.0 });
+        notes.push_back ({ 52, t + 3.75, t + 4.5 });
+
+        for (int channel = 1; channel <= 3; ++channel)
+            notes.push_back ({ 53, t + channel * 0.25, t + 1.0 + channel * 0.5, channel });
+    }
+
+    return notes;
+}
+
 // One random step of a session: keys, releases, flushes, slice changes from
 // the message thread, reloads and block sizes.
 class RandomSession
@@ -167,10 +195,16 @@ public:
 
         if (random.nextInt (100) < 2)
         {
-            useA = ! useA;
-            rig.source.setClip (useA ? clipA() : clipB(), useA ? 16.0 : 17.0);
+            clip = (clip + 1) % 3;
+            rig.source.setClip (clip == 0 ? clipA() : clip == 1 ? clipB() : clipC(), clip == 1 ? 17.0 : 16.0);
             rig.sampler.player.tryLoadSource();
         }
+
+        if (random.nextInt (100) < 2)
+            rig.sampler.player.channelSum = ! rig.sampler.player.channelSum.load();
+
+        if (random.nextInt (100) < 1)
+            rig.sampler.player.freeze = ! rig.sampler.player.freeze.load();
 
         if (random.nextInt (100) < 3)
         {
@@ -186,22 +220,17 @@ public:
 
     void releaseEverything()
     {
-        std::vector<Input> input;
-
-        for (int i = rig.sampler.bufferProcessor.heldNotes.size(); --i >= 0;)
-            input.push_back (keyUp (0, 36));
-
-        rig.prepareBlock (64, input);
+        rig.prepareBlock (64, releasesOfHeldKeys (rig.sampler));
         processCounted (rig.sampler);
     }
 
     Rig& rig;
     juce::Random random;
     bool flushed = false;
-    bool useA = true;
+    int clip = 0;
 };
 
-TEST (SlicePlayerInvariants, afterRandomNotesReleasesFlushesAndReloadsEveryNoteSentIsClosed)
+TEST (SlicePlayerInvariants, afterRandomNotesReleasesFlushesAndReloadsNotesAlternateAndAreClosed)
 {
     for (juce::int64 seed : { 1, 2, 3 })
     {
@@ -213,14 +242,29 @@ TEST (SlicePlayerInvariants, afterRandomNotesReleasesFlushesAndReloadsEveryNoteS
 
         for (int b = 0; b < 4000; ++b)
         {
+            const auto soundingBefore = stream.sounding;
+            const auto blockStart = rig.now;
+            std::set<std::pair<int, int>> closedAtBlockStart;
+
             for (const auto& e : session.step())
             {
                 EXPECT_FALSE (e.type() == 0x90 && e.velocity == 0) << "a note-on of velocity 0: " << e;
-                stream.play (e);
+
+                if (e.isNoteOff() && e.sample == blockStart)
+                    closedAtBlockStart.insert ({ e.channel(), e.note });
+
+                ASSERT_TRUE (stream.play (e)) << "seed " << seed << ", block " << b << ": " << e;
             }
 
-            // After a flush, or once no key is held, nothing may sound on.
-            if (session.flushed || rig.sampler.bufferProcessor.heldNotes.isEmpty())
+            // A flush closes, at the block's first sample, everything that was
+            // sounding; once no key is held, nothing may sound on.
+            if (session.flushed)
+            {
+                for (const auto& pair : soundingBefore)
+                    ASSERT_EQ (closedAtBlockStart.count (pair), 1u) << "seed " << seed << ", block " << b;
+            }
+
+            if (rig.sampler.bufferProcessor.heldNotes.isEmpty())
             {
                 ASSERT_TRUE (stream.sounding.empty()) << "seed " << seed << ", block " << b;
             }
@@ -229,7 +273,7 @@ TEST (SlicePlayerInvariants, afterRandomNotesReleasesFlushesAndReloadsEveryNoteS
         session.releaseEverything();
 
         for (const auto& e : rig.collect (64))
-            stream.play (e);
+            EXPECT_TRUE (stream.play (e)) << e;
 
         EXPECT_TRUE (stream.sounding.empty()) << "seed " << seed;
         EXPECT_FALSE (rig.sampler.player.playing);

@@ -10,8 +10,10 @@
 #include "lm_midi/lm_midi.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace player_test
@@ -85,6 +87,18 @@ public:
 
     lm::IndexedNoteSequence* getProcessableMidi() override { return &clip; }
     lm::IndexedNoteSequence* getProcessableMidiTemp() override { return &clip; }
+
+    // Runs the hook, once, before the note is stored: what another thread
+    // does at that moment.
+    void setLastInputMidiMessage (juce::MidiMessage message) override
+    {
+        if (auto hook = std::exchange (whileStoringNote, nullptr))
+            hook();
+
+        lm::MidiSamplerSource::setLastInputMidiMessage (message);
+    }
+
+    std::function<void()> whileStoringNote;
 
     lm::SliceRange getSlice() override { return slices[(size_t) (lastInputOnMidiMessage.getNoteNumber() & 0x7f)]; }
     lm::SliceRange getSliceTemp() override { return slices[(size_t) (lastInputOnMidiMessageTemp.getNoteNumber() & 0x7f)]; }
@@ -229,7 +243,9 @@ inline std::vector<Event> noteOnsOf (const std::vector<Event>& events)
 // Plays the stream as a receiver would and reports what is still sounding.
 struct StreamState
 {
-    // Returns false when a note-on arrives for a note that is already sounding.
+    // Returns false when the event breaks the alternation of its channel and
+    // note: a note-on of a note that is already sounding, or a note-off of one
+    // that is not.
     bool play (const Event& e)
     {
         const auto key = std::make_pair (e.channel(), e.note);
@@ -238,12 +254,23 @@ struct StreamState
             return sounding.insert (key).second;
 
         if (e.isNoteOff())
-            sounding.erase (key);
+            return sounding.erase (key) > 0;
 
         return true;
     }
 
     std::set<std::pair<int, int>> sounding;
 };
+
+// Releases every key the player holds, in one block.
+inline std::vector<Input> releasesOfHeldKeys (const lm::MidiSampler& sampler)
+{
+    std::vector<Input> releases;
+
+    for (const auto key : sampler.bufferProcessor.heldNotes)
+        releases.push_back ({ 0, juce::MidiMessage::noteOff (key / 128 + 1, key % 128) });
+
+    return releases;
+}
 
 } // namespace player_test

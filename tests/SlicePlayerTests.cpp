@@ -52,7 +52,8 @@ class SlicePlayerMidBlock : public ::testing::TestWithParam<MidBlockEventCase>
 };
 
 // Key 36 plays [8, 12) from sample 0: note 69 is due at 24000, which is offset
-// 448 of block 46. The event comes at offset 500 of that block.
+// 448 of block 46. The event comes at offset 500 of that block, after the due
+// note, or at 400, before it.
 TEST_P (SlicePlayerMidBlock, theRunningSliceIsRenderedUpToTheEventThatCutsIt)
 {
     Rig rig;
@@ -73,7 +74,13 @@ INSTANTIATE_TEST_SUITE_P (
                               on (24052 + beat, 61), off (24052 + beat + 12000, 61), on (24052 + 2 * beat, 62),
                               off (24052 + 2 * beat + 12000, 62), on (24052 + 3 * beat, 63),
                               off (24052 + 3 * beat + 12000, 63), on (24052 + 4 * beat, 60) } },
-        MidBlockEventCase { "lastRelease", keyUp (500, 36), { off (12000, 68), on (24000, 69), off (24052, 69) } }),
+        MidBlockEventCase { "lastRelease", keyUp (500, 36), { off (12000, 68), on (24000, 69), off (24052, 69) } },
+        MidBlockEventCase { "lastReleaseBeforeTheDueNote", keyUp (400, 36), { off (12000, 68) } },
+        MidBlockEventCase { "releaseOfAKeyNeverPressed", keyUp (400, 37),
+                            { off (12000, 68), on (24000, 69), off (24000 + 12000, 69), on (24000 + beat, 70),
+                              off (24000 + beat + 12000, 70), on (24000 + 2 * beat, 71),
+                              off (24000 + 2 * beat + 12000, 71), on (24000 + 3 * beat, 68),
+                              off (24000 + 3 * beat + 12000, 68), on (24000 + 4 * beat, 69) } }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (SlicePlayer, releasingOneOfTwoHeldKeysKeepsPlayingAndReleasingTheOtherStopsAtItsSample)
@@ -104,14 +111,46 @@ TEST (SlicePlayer, aFlushSendsExactlyTheOwedNoteOffsAtSampleZeroInNoteOnOrderAnd
 
     rig.run (10 * 512, 512, { keyDown (0, 36) });
     rig.sampler.flush = true;
-    const auto flushed = rig.block (512, { keyDown (10, 37) });
+    const auto flushed = rig.block (512);
 
     EXPECT_EQ (flushed, (std::vector<Event> { off (5120, 70), off (5120, 68) }));
     EXPECT_FALSE (rig.sampler.flush.load());
     EXPECT_FALSE (rig.sampler.player.playing);
     EXPECT_TRUE (rig.sampler.bufferProcessor.heldNotes.isEmpty());
     EXPECT_TRUE (rig.run (3 * beat, 512).empty());
+
+    // The key held before the flush no longer counts: its release stops nothing.
+    rig.block (512, { keyDown (0, 37) });
+    EXPECT_EQ (noteOnsOf (rig.block (512, { keyUp (0, 36) })).size(), 0u);
+    EXPECT_TRUE (rig.sampler.player.playing);
 }
+
+// The block of a flush is not lost: after the owed note-offs at sample 0 it
+// plays as any other, so a note arriving in it starts on its own sample.
+class SlicePlayerNoteInFlushBlock : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (SlicePlayerNoteInFlushBlock, playsFromItsOwnSampleAfterTheOwedNoteOffs)
+{
+    const auto at = GetParam();
+    Rig rig;
+    rig.source.setClip ({ { 70, 8.0, 8.75 }, { 68, 8.0, 8.5 }, { 60, 0.0, 0.5 }, { 61, 1.0, 1.5 } }, 16.0);
+    rig.sampler.player.tryLoadSource();
+
+    rig.run (10 * 512, 512, { keyDown (0, 36) });
+    rig.sampler.flush = true;
+    auto events = rig.block (512, { keyDown (at, 37) });
+    const auto more = rig.run (beat + 512, 512);
+    events.insert (events.end(), more.begin(), more.end());
+
+    EXPECT_EQ (events, (std::vector<Event> { off (5120, 70), off (5120, 68), on (5120 + at, 60),
+                                             off (5120 + at + beat / 2, 60), on (5120 + at + beat, 61) }));
+    EXPECT_TRUE (rig.sampler.player.playing);
+    EXPECT_EQ (rig.sampler.bufferProcessor.heldNotes.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Samples, SlicePlayerNoteInFlushBlock, ::testing::Values (0, 100, 511));
 
 TEST (SlicePlayer, whenBothPlayersFlushTheOneRunningSecondSendsWhatTheFirstLeftSounding)
 {
@@ -132,7 +171,8 @@ TEST (SlicePlayer, whenBothPlayersFlushTheOneRunningSecondSendsWhatTheFirstLeftS
 
     rig.sampler.flush = true;
     padSampler.flush = true;
-    EXPECT_EQ (twoPlayerBlock ({}), (std::vector<Event> { off (512, 68) }));
+    EXPECT_EQ (twoPlayerBlock ({}), (std::vector<Event> { off (512, 68) })) << "each owed note-off goes out once";
+    EXPECT_TRUE (twoPlayerBlock ({}).empty());
 }
 
 TEST (SlicePlayer, anInactivePlayerIgnoresNotesButKeepsItsBookkeeping)
@@ -528,7 +568,7 @@ TEST (SlicePlayer, moreNoteOnsInOneBlockThanRangesStillCloseEveryNote)
     std::vector<Input> releases;
 
     for (int i = 0; i < 300; ++i)
-        releases.push_back (keyUp (100, 37));
+        releases.push_back (keyUp (100, i % 2 == 0 ? 39 : 37));
 
     for (const auto& e : rig.block (512, releases))
         stream.play (e);
@@ -568,6 +608,32 @@ TEST (SlicePlayer, aSliceSetOnTheMessageThreadTakesEffectWholeAtTheNextBlock)
     EXPECT_TRUE (rig.sampler.getDisplaySlice().isNone());
     EXPECT_EQ (rig.sampler.player.sliceStart, -1.0);
     EXPECT_EQ (rig.sampler.player.sliceEnd, -1.0);
+}
+
+// The engine's tick re-selects the slice from the source's selected note. When
+// a block plays a note-on while the tick is at it, the tick read an older
+// note: neither its slice nor that note may replace the newer one.
+TEST (SlicePlayer, aTickOverlappingANoteOnLeavesThatNoteItsSliceAndItsVelocity)
+{
+    Rig rig;
+    rig.properties.isCombinedMode = false;
+    rig.source.setLastInputMidiMessage (juce::MidiMessage::noteOn (1, 37, (juce::uint8) 30));
+
+    std::vector<Event> events;
+
+    rig.source.whileStoringNote = [&]
+    {
+        const auto played = rig.block (512, { keyDown (0, 36, 100) });
+        events.insert (events.end(), played.begin(), played.end());
+    };
+
+    rig.sampler.reselectSlice();
+    const auto more = rig.run (beat + 512, 512);
+    events.insert (events.end(), more.begin(), more.end());
+
+    EXPECT_EQ (noteOnsOf (events), (std::vector<Event> { on (0, 68), on (beat, 69) }));
+    EXPECT_EQ (rig.source.lastInputOnMidiMessageTemp.load().getNoteNumber(), 36);
+    EXPECT_EQ (rig.source.lastInputMidiMessage.load().getVelocity(), 100);
 }
 
 TEST (SlicePlayer, aReloadPlaysFromTheNextBlockAndWithoutASourceTheClipStays)

@@ -4,7 +4,9 @@
 #include <juce_core/juce_core.h>
 
 #include <ostream>
+#include <set>
 #include <tuple>
+#include <utility>
 
 namespace testing_support
 {
@@ -56,6 +58,28 @@ inline std::ostream& operator<< (std::ostream& os, const Event& e)
 {
     return os << std::hex << "0x" << e.status << std::dec << " " << e.data1 << " " << e.data2 << " @" << e.sample;
 }
+
+// A receiver that counts note-ons per channel and note, as many synthesisers
+// and note trackers do: it hears a stream only as intended when every note-on
+// finds its note silent and every note-off finds it sounding.
+struct NoteAlternation
+{
+    // False for an event that breaks the alternation of its channel and note.
+    bool play (const Event& e)
+    {
+        const auto pair = std::make_pair (e.status & 0x0f, e.data1);
+
+        if (e.isNoteOn())
+            return sounding.insert (pair).second;
+
+        if (e.isNoteOff())
+            return sounding.erase (pair) > 0;
+
+        return true;
+    }
+
+    std::set<std::pair<int, int>> sounding;
+};
 
 // Events on channel 1.
 inline Event on (juce::int64 sample, int note, int velocity = 100) { return { sample, 0x90, note, velocity }; }

@@ -655,8 +655,9 @@ TEST_F (VstHostFuzzedChunk, damagedChunksRestoreNothingOrAStateThatPlaysAndTheGo
 
         // Whatever was restored plays a block with a key down and up.
         juce::MidiBuffer input;
-        input.addEvent (juce::MidiMessage::noteOn (1, 1 + mutator.nextInt (8), (juce::uint8) 100), 3);
-        input.addEvent (juce::MidiMessage::noteOff (1, 1), 200);
+        const auto key = 1 + mutator.nextInt (8);
+        input.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 3);
+        input.addEvent (juce::MidiMessage::noteOff (1, key), 200);
         PluginProbe::runBlock (plugin(), input, blockSize);
 
         if (HasFailure())

@@ -26,13 +26,15 @@ class LoadedClip
 {
 public:
     // A note message one render produced, before the render's buffers take it:
-    // 0 the note-offs, 1 the note-ons, 2 the note-offs that follow the note-ons.
+    // 0 the note-offs, 1 the note-ons, 2 the note-offs that follow the note-ons;
+    // `note` is the clip position of the note it belongs to.
     struct RenderedEvent
     {
         int sample;
         juce::uint8 bytes[3];
         juce::uint8 size;
         juce::uint8 buffer;
+        int note;
     };
 
     // Message thread: a complete copy of the sequence with room for its blocks.

@@ -23,14 +23,16 @@ struct MidiBufferProcessor
     // Render ranges one block can hold; more note-ons in one block reuse the last.
     static constexpr int maxRangedBuffers = 128;
 
-    // Only the count of held keys matters; a host that never releases its keys
-    // cannot make the list grow past this.
+    // A host that never releases its keys cannot make the list grow past this.
     static constexpr int maxHeldNotes = 4096;
 
     juce::Array<RangedMidiBuffer> rangedBuffers;
     int numRangedBuffers = 0;
     NoteOffManager noteOffManager;
-    // A minimum size above what is reserved: removing never shrinks the storage.
+    // The input keys held down, in the order they were pressed, each as
+    // (channel - 1) * 128 + note number: a note-off releases only a key held
+    // here. A minimum size above what is reserved: removing never shrinks the
+    // storage.
     juce::Array<int, juce::DummyCriticalSection, 2 * maxHeldNotes> heldNotes;
     int lastNoteOnSample = -1;
 };

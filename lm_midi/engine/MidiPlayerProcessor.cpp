@@ -1,5 +1,6 @@
 #include "../lm_midi.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lm
@@ -9,6 +10,9 @@ namespace
 {
 
 constexpr float velocityScale = 1.0f / 127.0f;
+
+// The three buffers a render fills: note-offs, note-ons, note-offs after the note-ons.
+constexpr int renderedKinds = 3;
 
 // How many notes ahead the memory of a note of the window is asked for.
 constexpr size_t prefetchDistance = 16;
@@ -52,7 +56,7 @@ void MidiPlayerProcessor::prepareToPlay (int maximumBlockSize)
     for (auto* buffer : { &noteOnBuffer, &noteOffBuffer, &trailingNoteOffBuffer })
         buffer->prepare (events);
 
-    eventsBefore.assign ((size_t) juce::jmax (0, maximumBlockSize) + 1, 0);
+    eventsBefore.assign ((size_t) juce::jmax (0, maximumBlockSize) * renderedKinds + 1, 0);
 }
 
 void MidiPlayerProcessor::tryLoadSource()
@@ -84,6 +88,24 @@ void MidiPlayerProcessor::startBlock (MidiSamplerSource* sourceForBlock) noexcep
 
     if (blockClip != nullptr)
         midiProperties.ticksPerQuarterNote = blockClip->getTicksPerQuarterNote();
+
+    // The owners name notes of the clip they were rendered from.
+    if (blockClip != ownersClip)
+    {
+        ownersClip = blockClip;
+        forgetNoteOwners();
+    }
+}
+
+void MidiPlayerProcessor::forgetNoteOwners() noexcept
+{
+    // A new generation forgets every entry at once; only its wrap-around has
+    // to wipe them.
+    if (++ownerGeneration == 0)
+    {
+        noteOwners.fill ({});
+        ownerGeneration = 1;
+    }
 }
 
 int MidiPlayerProcessor::getBlockLength() const noexcept
@@ -146,7 +168,7 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
         renderNote (*blockClip, i, context, *blockSource);
     }
 
-    addRendered (*blockClip, length);
+    addRendered (*blockClip, samplePosition, length);
     mergeRendered (samplePosition, length, out);
 }
 
@@ -284,19 +306,19 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
     // after it starts, or it is left sounding.
     if (note.plain)
     {
-        const auto noteOnSent = renderMessage ({ note.noteOnBytes, note.filter, note.properties, note.ticksPerQuarterNote },
-                                               entry.start, noteNumber, onSample, false, context, source, loaded);
-        renderMessage ({ note.noteOffBytes, note.filter, note.properties, note.ticksPerQuarterNote },
-                       entry.end, noteNumber, offSample, noteOnSent && offSample == onSample, context, source, loaded);
+        const NoteMessage noteOn { note.noteOnBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
+        const NoteMessage noteOff { note.noteOffBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
+        const auto noteOnSent = renderMessage (noteOn, entry.start, noteNumber, onSample, false, context, source, loaded);
+        renderMessage (noteOff, entry.end, noteNumber, offSample, noteOnSent && offSample == onSample, context, source, loaded);
         return;
     }
 
     const auto& clipNote = loaded.clip.sequence.notes.getReference (note.position);
     const auto ticks = (double) clipNote.properties->ticksPerQuarterNote;
-    const auto noteOnSent = renderMessage ({ clipNote.noteOn, ticks }, entry.start, noteNumber, onSample, false,
-                                           context, source, loaded);
-    renderMessage ({ clipNote.noteOff, ticks }, entry.end, noteNumber, offSample, noteOnSent && offSample == onSample,
-                   context, source, loaded);
+    const auto noteOnSent = renderMessage ({ clipNote.noteOn, ticks, note.position }, entry.start, noteNumber, onSample,
+                                           false, context, source, loaded);
+    renderMessage ({ clipNote.noteOff, ticks, note.position }, entry.end, noteNumber, offSample,
+                   noteOnSent && offSample == onSample, context, source, loaded);
 }
 
 bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample,
@@ -311,7 +333,7 @@ bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double bea
             return false;
 
     if (original.whole == nullptr && ! context.mapNotes)
-        return renderPlainBytes (original.bytes, noteNumber, sample, afterNoteOns, context, loaded);
+        return renderPlainBytes (original.bytes, original.position, noteNumber, sample, afterNoteOns, context, loaded);
 
     // The message as a copy of the note moved to its place in this render
     // holds it: its note number and its stamp. The note map sees the note's
@@ -330,9 +352,10 @@ bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double bea
         source.noteMap (m);
 
     // A note message keeps at most three bytes in a buffer.
-    const auto keep = [&loaded, sample] (const juce::MidiMessage& message, int buffer)
+    const auto keep = [&loaded, sample, position = original.position] (const juce::MidiMessage& message, int buffer)
     {
-        LoadedClip::RenderedEvent event { sample, {}, (juce::uint8) juce::jmin (3, message.getRawDataSize()), (juce::uint8) buffer };
+        LoadedClip::RenderedEvent event { sample, {}, (juce::uint8) juce::jmin (3, message.getRawDataSize()),
+                                          (juce::uint8) buffer, position };
         std::memcpy (event.bytes, message.getRawData(), event.size);
         loaded.renderedEvents.push_back (event);
     };
@@ -351,13 +374,13 @@ bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double bea
     return true;
 }
 
-bool MidiPlayerProcessor::renderPlainBytes (const juce::uint8* bytes, int noteNumber, int sample, bool afterNoteOns,
-                                           const RenderContext& context, LoadedClip& loaded)
+bool MidiPlayerProcessor::renderPlainBytes (const juce::uint8* bytes, int position, int noteNumber, int sample,
+                                           bool afterNoteOns, const RenderContext& context, LoadedClip& loaded)
 {
     // What renderMessage makes of a plain note's three bytes when no hook can
     // change them, without building the message: most notes of a block come
     // this way.
-    LoadedClip::RenderedEvent event { sample, { bytes[0], (juce::uint8) (noteNumber & 0x7f), bytes[2] }, 3, 0 };
+    LoadedClip::RenderedEvent event { sample, { bytes[0], (juce::uint8) (noteNumber & 0x7f), bytes[2] }, 3, 0, position };
 
     if (context.channelSum)
         event.bytes[0] = (juce::uint8) (event.bytes[0] & 0xf0);
@@ -380,44 +403,85 @@ bool MidiPlayerProcessor::renderPlainBytes (const juce::uint8* bytes, int noteNu
     return true;
 }
 
-void MidiPlayerProcessor::addRendered (LoadedClip& loaded, int length)
+void MidiPlayerProcessor::addRendered (LoadedClip& loaded, int samplePosition, int length)
 {
-    // Each buffer gets its messages in the order they were rendered, so what
-    // it keeps, and in what order, is as if they had been added one by one.
-    // Added in time order, each goes to the end of its buffer: a counting sort
-    // by sample, which keeps the order within a sample, spares them a search.
+    // In the order the block sends them (by sample; at one sample the
+    // note-offs, the note-ons, then the note-offs that follow them), so that
+    // the owner of each pair is known when its note-offs come. Each buffer
+    // still gets its messages in the order they were rendered, so what it
+    // keeps, and in what order, is as if they had been added one by one.
+    // What falls beyond the block is left out: the next block renders it again.
+    orderRendered (loaded, length);
+
     const auto& events = loaded.renderedEvents;
     TrackMidiBuffer* const buffers[] = { &noteOffBuffer, &noteOnBuffer, &trailingNoteOffBuffer };
 
-    const auto add = [&buffers] (const LoadedClip::RenderedEvent& event)
+    for (const auto i : loaded.renderedOrder)
     {
-        buffers[event.buffer]->addEventIfNotAlreadyThere (event.bytes, event.size, event.sample);
-    };
+        const auto& event = events[(size_t) i];
 
-    if (events.size() < 2 || (size_t) length >= eventsBefore.size())
+        if (event.sample + samplePosition < length && ownsItsPair (event))
+            buffers[event.buffer]->addEventIfNotAlreadyThere (event.bytes, event.size, event.sample);
+    }
+}
+
+void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
+{
+    const auto& events = loaded.renderedEvents;
+    auto& order = loaded.renderedOrder;
+    order.resize (events.size());
+
+    const auto keyOf = [] (const LoadedClip::RenderedEvent& event) { return event.sample * renderedKinds + event.buffer; };
+    const auto keys = (size_t) juce::jmax (0, length) * renderedKinds;
+
+    // Added in time order, each message goes to the end of its buffer: a
+    // counting sort, which keeps the render order within a key, spares them a
+    // search. A block longer than prepared for takes a comparison sort.
+    if (keys >= eventsBefore.size())
     {
-        for (const auto& event : events)
-            add (event);
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = (int) i;
+
+        std::sort (order.begin(), order.end(), [&] (int a, int b)
+        {
+            const auto keyA = keyOf (events[(size_t) a]);
+            const auto keyB = keyOf (events[(size_t) b]);
+            return keyA != keyB ? keyA < keyB : a < b;
+        });
 
         return;
     }
 
-    std::fill (eventsBefore.begin(), eventsBefore.begin() + length + 1, 0);
+    std::fill (eventsBefore.begin(), eventsBefore.begin() + (std::ptrdiff_t) keys + 1, 0);
 
     for (const auto& event : events)
-        ++eventsBefore[(size_t) event.sample + 1];
+        ++eventsBefore[(size_t) keyOf (event) + 1];
 
-    for (int s = 1; s <= length; ++s)
-        eventsBefore[(size_t) s] += eventsBefore[(size_t) s - 1];
-
-    auto& order = loaded.renderedOrder;
-    order.resize (events.size());
+    for (size_t k = 1; k <= keys; ++k)
+        eventsBefore[k] += eventsBefore[k - 1];
 
     for (size_t i = 0; i < events.size(); ++i)
-        order[(size_t) eventsBefore[(size_t) events[i].sample]++] = (int) i;
+        order[(size_t) eventsBefore[(size_t) keyOf (events[i])]++] = (int) i;
+}
 
-    for (const auto i : order)
-        add (events[(size_t) i]);
+bool MidiPlayerProcessor::ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept
+{
+    auto& owner = noteOwners[(size_t) ((event.bytes[0] & 0x0f) * 128 + (event.bytes[1] & 0x7f))];
+    const auto isCurrent = owner.generation == ownerGeneration;
+
+    if (event.buffer == 1)
+    {
+        owner = { ownerGeneration, event.note };
+        return true;
+    }
+
+    // A note-off of a note whose pair a later note-on took over: that later
+    // note is what sounds now, and its own note-off ends it.
+    if (isCurrent && owner.note != event.note)
+        return false;
+
+    owner = {};
+    return true;
 }
 
 void MidiPlayerProcessor::mergeRendered (int samplePosition, int length, juce::MidiBuffer& out) const

@@ -12,6 +12,7 @@
 #include "TrackMidiBuffer.h"
 #include "Transport.h"
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -50,6 +51,11 @@ public:
     // over, and the source whose filters, note map and live note this block's
     // renders use (null renders nothing).
     void startBlock (MidiSamplerSource* sourceForBlock) noexcept;
+
+    // Audio thread: every note this player sent has been closed (a note-on
+    // restarted the slice, the last key was released, a flush), so no note of
+    // the renders before decides any more which note-off goes out.
+    void forgetNoteOwners() noexcept;
 
     // Audio thread: out := the events of one block-length window of the slice
     // from position on, shifted by samplePosition, and only those that fall
@@ -111,14 +117,15 @@ private:
     struct NoteMessage
     {
         NoteMessage (const juce::uint8* noteBytes, TrackFilterProperties* filterToUse,
-                     MidiProperties* propertiesToUse, double ticks) noexcept
-            : bytes (noteBytes), filter (filterToUse), properties (propertiesToUse), ticksPerQuarterNote (ticks)
+                     MidiProperties* propertiesToUse, double ticks, int clipPosition) noexcept
+            : bytes (noteBytes), filter (filterToUse), properties (propertiesToUse), ticksPerQuarterNote (ticks),
+              position (clipPosition)
         {
         }
 
-        NoteMessage (const TrackMidiMessage& message, double ticks) noexcept
+        NoteMessage (const TrackMidiMessage& message, double ticks, int clipPosition) noexcept
             : whole (&message.message), filter (message.filterProperties.get()),
-              properties (message.properties.get()), ticksPerQuarterNote (ticks)
+              properties (message.properties.get()), ticksPerQuarterNote (ticks), position (clipPosition)
         {
         }
 
@@ -140,6 +147,7 @@ private:
         TrackFilterProperties* filter;
         MidiProperties* properties;
         double ticksPerQuarterNote;
+        int position;
     };
 
     void collectWindowNotes (LoadedClip& loaded, double windowEnd);
@@ -148,9 +156,11 @@ private:
     int placeOf (double beats, const RenderContext& context) const noexcept;
     bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
                         const RenderContext& context, MidiSamplerSource& source, LoadedClip& loaded);
-    static bool renderPlainBytes (const juce::uint8* bytes, int noteNumber, int sample, bool afterNoteOns,
+    static bool renderPlainBytes (const juce::uint8* bytes, int position, int noteNumber, int sample, bool afterNoteOns,
                                   const RenderContext& context, LoadedClip& loaded);
-    void addRendered (LoadedClip& loaded, int length);
+    void addRendered (LoadedClip& loaded, int samplePosition, int length);
+    void orderRendered (LoadedClip& loaded, int length);
+    bool ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept;
     void mergeRendered (int samplePosition, int length, juce::MidiBuffer& out) const;
 
     static float inputVelocityOf (const MidiSamplerSource& source) noexcept;
@@ -164,9 +174,24 @@ private:
     // after the note-ons so that such a note is not left sounding.
     TrackMidiBuffer trailingNoteOffBuffer;
 
-    // Per sample of the block, where its rendered messages start in the
-    // order they are added in (a counting sort).
+    // Per sample of the block and kind of message, where its rendered messages
+    // start in the order they are added in (a counting sort).
     std::vector<int> eventsBefore;
+
+    // Per channel and note: the clip note whose note-on this player rendered
+    // last since the owners were forgotten. A note-on of a pair that is
+    // already sounding cuts the earlier note short (the output gets that
+    // pair's note-off first), and that earlier note's own note-off must then
+    // not end the later one. An entry of an older generation is no entry.
+    struct NoteOwner
+    {
+        juce::uint32 generation = 0;
+        int note = -1;
+    };
+
+    std::array<NoteOwner, 16 * 128> noteOwners {};
+    juce::uint32 ownerGeneration = 1;
+    const LoadedClip* ownersClip = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiPlayerProcessor)
 };

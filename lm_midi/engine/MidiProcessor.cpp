@@ -156,7 +156,7 @@ void MidiProcessor::runBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&
     }
 
     filterHostEvents (midi, lookup);
-    applyActivePlayerRule();
+    auto* const playing = applyActivePlayerRule();
 
     // A block without samples has no sample to put an event on. What came in
     // waits for the next block, so that no note-off is lost; the queued
@@ -173,8 +173,18 @@ void MidiProcessor::runBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&
     properties.inputMidi.swapWith (filteredInput);
     keyboardState.processNextMidiBuffer (properties.inputMidi, 0, numSamples, true);
 
-    combinedSampler->processBlock();
-    padSampler->processBlock();
+    // Every note-off a flush owes goes out at sample 0 before anything this
+    // block plays. The edited-pad player's bookkeeping covers the output of
+    // both players, so it goes first and keeps the order the notes started
+    // in; the combined player's then only finds what is already closed.
+    padSampler->serveFlush();
+    combinedSampler->serveFlush();
+
+    // The players play as the rule chose for this block, whatever the message
+    // thread writes to their flags meanwhile: two players adding to one
+    // output would lose its time order.
+    combinedSampler->playBlock (playing == combinedSampler.get());
+    padSampler->playBlock (playing == padSampler.get());
 
     properties.outputMidi.addEvents (properties.controllerMidi, 0, -1, 0);
     properties.controllerMidi.clear();
@@ -292,18 +302,19 @@ MidiSampler& MidiProcessor::activePlayer() const noexcept
     return *padSampler;
 }
 
-void MidiProcessor::applyActivePlayerRule() noexcept
+MidiSampler* MidiProcessor::applyActivePlayerRule() noexcept
 {
     if (arePlayersOutOfPlay())
     {
         combinedSampler->active = false;
         padSampler->active = false;
-        return;
+        return nullptr;
     }
 
-    const auto combinedActive = &activePlayer() == combinedSampler.get();
-    combinedSampler->active = combinedActive;
-    padSampler->active = ! combinedActive;
+    auto& active = activePlayer();
+    combinedSampler->active = &active == combinedSampler.get();
+    padSampler->active = &active == padSampler.get();
+    return &active;
 }
 
 MidiSamplerSource* MidiProcessor::findPadForPlayer() const noexcept
@@ -414,11 +425,7 @@ void MidiProcessor::refreshSource (MidiSampler& sampler)
     if (auto* fresh = sampler.sourceGetter != nullptr ? sampler.sourceGetter() : nullptr)
         sampler.source = fresh;
 
-    if (auto* current = sampler.source.load())
-    {
-        auto message = current->lastInputMidiMessage.load();
-        sampler.updateSlice (message);
-    }
+    sampler.reselectSlice();
 }
 
 void MidiProcessor::sendPendingChanges()
@@ -473,6 +480,12 @@ void MidiProcessor::setState (int pad)
     padSampler->flush = true;
     combinedSampler->flush = true;
     source.publishPlaybackLookup();
+
+    // What the timer would push within 33 ms (the selected source to its
+    // player, then its settings), pushed now: a note in the very block after
+    // the selection plays the selected pad.
+    updateSampler();
+    updateSampler();
 }
 
 void MidiProcessor::reloadGlobalAsYouWere()

@@ -104,7 +104,8 @@ public:
     // The instance's state lock (shared by the combined source and every pad).
     juce::CriticalSection& getStateLock() const noexcept { return combinedSource->getStateLock(); }
 
-    // Selects the pad being edited; a negative pad selects combined mode.
+    // Selects the pad being edited; a negative pad selects combined mode. Both
+    // players flush, and the selection reaches them at once, not at the next tick.
     void setState (int pad);
 
     // Reloads both players and comes back to the pad that was being edited.
@@ -162,8 +163,9 @@ public:
     // Sets both players' active flags by the active-player rule (the combined
     // player in combined mode or while another pad than the edited one is
     // previewed); both inactive while the players are out of play. The blocks
-    // apply the same rule; the editor's grid applies it between them.
-    void applyActivePlayerRule() noexcept;
+    // apply the same rule; the editor's grid applies it between them. Returns
+    // the active player, or null while the players are out of play.
+    MidiSampler* applyActivePlayerRule() noexcept;
 
     ProcessorProperties properties;
     std::shared_ptr<MultiMidiSamplerSource> combinedSource;

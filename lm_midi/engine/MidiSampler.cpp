@@ -13,6 +13,15 @@ constexpr int rangeEventCapacity = 512;
 
 } // namespace
 
+namespace slice_player
+{
+    // A key of the input: its channel and note number.
+    int keyOf (const juce::uint8* data) noexcept
+    {
+        return (data[0] & 0x0f) * 128 + (data[1] & 0x7f);
+    }
+} // namespace slice_player
+
 MidiSampler::MidiSampler (ProcessorProperties& propertiesToUse, MidiPlayerProcessor::SourceGetter getter)
     : properties (propertiesToUse),
       player (propertiesToUse, getter),
@@ -38,11 +47,12 @@ void MidiSampler::prepareToPlay (double, int maximumBlockSize)
 }
 
 //==============================================================================
-SliceRange MidiSampler::selectSlice (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode)
+SliceRange MidiSampler::selectSlice (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode,
+                                     bool storeNoteOn)
 {
     const auto isNoteOn = message.isNoteOn (false);
 
-    if (isNoteOn)
+    if (isNoteOn && storeNoteOn)
         from.setLastInputMidiMessage (message);
 
     const auto range = from.getSliceTemp();
@@ -54,15 +64,32 @@ void MidiSampler::updateSlice (juce::MidiMessage& message)
     // The engine's 33 ms tick comes here: a good moment to free what the audio
     // thread has let go of.
     player.collectRetiredClips();
+    publishSlice (message, noteOnsPlayed.load());
+}
 
+void MidiSampler::reselectSlice()
+{
+    player.collectRetiredClips();
+
+    // Counted before the note is read: a note-on after this is newer than it.
+    const auto seen = noteOnsPlayed.load();
+
+    if (auto* current = source.load())
+        publishSlice (current->lastInputMidiMessage.load(), seen);
+}
+
+void MidiSampler::publishSlice (const juce::MidiMessage& message, std::uint32_t noteOnsSeen)
+{
     auto* current = source.load();
 
     if (current == nullptr)
         return;
 
     auto published = std::make_unique<PublishedSlice>();
-    published->range = selectSlice (*current, message, properties.isCombinedMode.load());
+    published->range = selectSlice (*current, message, properties.isCombinedMode.load(),
+                                    noteOnsPlayed.load() == noteOnsSeen);
     published->serial = ++publishedSerial;
+    published->noteOnsSeen = noteOnsSeen;
     displaySlice = published->range;
     sliceHandOver.publish (std::move (published));
 }
@@ -72,7 +99,11 @@ void MidiSampler::updateSliceFromNoteOn (const juce::MidiMessage& message) noexc
     if (blockSource == nullptr)
         return;
 
-    const auto range = selectSlice (*blockSource, message, properties.isCombinedMode.load());
+    noteOnsPlayed.fetch_add (1);
+    lastNoteOnPlayed = message;
+    lastNoteOnSource = blockSource;
+
+    const auto range = selectSlice (*blockSource, message, properties.isCombinedMode.load(), true);
     player.sliceStart = range.start;
     player.sliceEnd = range.end;
 }
@@ -81,12 +112,25 @@ void MidiSampler::takePublishedSlice() noexcept
 {
     // Only a range published since the last one taken applies: the block's own
     // note-ons set the slice in between.
-    if (const auto* published = sliceHandOver.acquire(); published != nullptr && published->serial != appliedSerial)
+    const auto* published = sliceHandOver.acquire();
+
+    if (published == nullptr || published->serial == appliedSerial)
+        return;
+
+    appliedSerial = published->serial;
+
+    if (published->noteOnsSeen == noteOnsPlayed.load())
     {
-        appliedSerial = published->serial;
         player.sliceStart = published->range.start;
         player.sliceEnd = published->range.end;
+        return;
     }
+
+    // Chosen from a note older than one a block has played since: that note
+    // keeps its slice, and gets back its place as the source's note in case
+    // the tick wrote over it.
+    if (lastNoteOnSource != nullptr && lastNoteOnSource == blockSource)
+        blockSource->setLastInputMidiMessage (lastNoteOnPlayed);
 }
 
 MidiSamplerSource* MidiSampler::consumePendingChange() noexcept
@@ -103,6 +147,33 @@ void MidiSampler::markChanged (MidiSamplerSource* changed) noexcept
 //==============================================================================
 void MidiSampler::processBlock()
 {
+    serveFlush();
+    playBlock (active.load());
+}
+
+void MidiSampler::serveFlush()
+{
+    // A block without samples has nowhere to put an event; a pending flush
+    // waits for the next real block.
+    if (player.getBlockLength() <= 0 || ! flush.exchange (false))
+        return;
+
+    player.stop();
+    player.forgetNoteOwners();
+    bufferProcessor.heldNotes.clearQuick();
+
+    // What the other player's flush closed already is not closed twice.
+    auto& bookkeeping = bufferProcessor.noteOffManager;
+    MidiBufferAppender out (properties.outputMidi);
+
+    for (const auto& owed : bookkeeping.pendingNoteOffs)
+        properties.soundingNotes.add (out, owed.message, 0);
+
+    bookkeeping.clear();
+}
+
+void MidiSampler::playBlock (bool isActive)
+{
     // Whichever way the block ends, the editor sees where it left the transport.
     const TransportPublisher publisher (*this);
 
@@ -113,34 +184,24 @@ void MidiSampler::processBlock()
 
     const auto length = player.getBlockLength();
 
-    // A block without samples has nowhere to put an event; a pending flush
-    // waits for the next real block.
     if (length <= 0)
         return;
-
-    if (flush.exchange (false))
-    {
-        flushBlock();
-        return;
-    }
 
     bufferProcessor.numRangedBuffers = 0;
     bufferProcessor.lastNoteOnSample = -1;
 
-    const auto isActive = active.load();
-
+    // Only the active player reads the input and is heard; the other one's
+    // position moves on all the same.
     if (isActive)
+    {
         readInput (length);
-
-    renderRanges();
+        playRanges (length);
+    }
 
     if (bufferProcessor.heldNotes.isEmpty())
         player.stop();
 
     advance (length);
-
-    if (isActive)
-        appendToOutput (length);
 
     // Everything either player added this block: the player that runs second
     // also tracks the notes of the first.
@@ -177,19 +238,6 @@ void MidiSampler::updateTimeBase() noexcept
     player.midiProperties.timeScale = factor;
 }
 
-void MidiSampler::flushBlock()
-{
-    player.stop();
-    bufferProcessor.heldNotes.clearQuick();
-
-    auto& out = properties.outputMidi;
-    out.clear();
-    MidiBufferAppender appender (out);
-
-    for (const auto& owed : bufferProcessor.noteOffManager.pendingNoteOffs)
-        appender.add (owed.message, 0);
-}
-
 void MidiSampler::readInput (int length)
 {
     for (const auto event : properties.inputMidi)
@@ -204,8 +252,8 @@ void MidiSampler::readInput (int length)
 
         if (type == 0x90 && event.numBytes >= 3 && data[2] > 0)
             noteOn (juce::MidiMessage (data[0], data[1], data[2]), sample, length);
-        else if (type == 0x80 || type == 0x90)
-            noteOff (sample, length);
+        else if ((type == 0x80 || type == 0x90) && event.numBytes >= 2)
+            noteOff (slice_player::keyOf (data), sample, length);
     }
 }
 
@@ -217,6 +265,9 @@ void MidiSampler::noteOn (const juce::MidiMessage& message, int sample, int leng
     player.restart();
     closeRangesAt (sample);
 
+    // Everything sounding is closed at the start of this range.
+    player.forgetNoteOwners();
+
     auto& range = nextRange();
     range.startSample = sample;
     range.endSample = juce::jmax (sample, length);
@@ -226,23 +277,27 @@ void MidiSampler::noteOn (const juce::MidiMessage& message, int sample, int leng
     auto& held = bufferProcessor.heldNotes;
 
     if (held.size() < MidiBufferProcessor::maxHeldNotes)
-        held.add (message.getNoteNumber());
+        held.add (slice_player::keyOf (message.getRawData()));
 
     bufferProcessor.lastNoteOnSample = sample;
 }
 
-void MidiSampler::noteOff (int sample, int length)
+void MidiSampler::noteOff (int key, int sample, int length)
 {
+    auto& held = bufferProcessor.heldNotes;
+    const auto index = held.indexOf (key);
+
+    // A release of a key this player never saw (one held before a flush or a
+    // mode switch, or never pressed) is not a release of anything it plays.
+    if (index < 0)
+        return;
+
     markChanged (blockSource);
 
-    auto& held = bufferProcessor.heldNotes;
-
-    if (held.size() <= 1)
+    if (held.size() == 1)
         continuePlaybackBefore (sample, length);
 
-    // Only the count matters; a release with no key held leaves it at 0.
-    if (! held.isEmpty())
-        held.removeLast();
+    held.remove (index);
 
     if (! held.isEmpty())
         return;
@@ -253,6 +308,7 @@ void MidiSampler::noteOff (int sample, int length)
     marker.continuesPlayback = false;
     marker.buffer.clear();
     closeRangesAt (sample);
+    player.forgetNoteOwners();
 }
 
 void MidiSampler::continuePlaybackBefore (int sample, int length)
@@ -287,29 +343,36 @@ void MidiSampler::closeRangesAt (int sample) noexcept
         bufferProcessor.rangedBuffers.getReference (i).closeAt (sample);
 }
 
-void MidiSampler::renderRanges()
+void MidiSampler::playRanges (int length)
 {
-    blockBuffer.clear();
+    auto& sounding = properties.soundingNotes;
+    MidiBufferAppender out (properties.outputMidi);
 
     if (bufferProcessor.numRangedBuffers == 0)
     {
         player.getBlockMidiBufferAtPosition (0, blockBuffer);
+
+        for (const auto event : blockBuffer)
+            if (juce::isPositiveAndBelow (event.samplePosition, length))
+                sounding.add (out, event.data, event.numBytes, event.samplePosition);
+
         return;
     }
 
+    // The ranges follow one another in time, each cut where the next starts,
+    // so their events go out in time order.
     auto& bookkeeping = bufferProcessor.noteOffManager;
-    MidiBufferAppender appender (blockBuffer);
 
     for (int i = 0; i < bufferProcessor.numRangedBuffers; ++i)
     {
         const auto& range = bufferProcessor.rangedBuffers.getReference (i);
 
-        // Added before the range's own events, so at one sample the notes that
+        // Sent before the range's own events, so at one sample the notes that
         // end come before the notes that start.
         if (! range.continuesPlayback)
         {
             for (const auto& noteOff : bookkeeping.pendingNoteOffs)
-                appender.add (noteOff.message, range.startSample);
+                sounding.add (out, noteOff.message, range.startSample);
 
             bookkeeping.clear();
         }
@@ -319,8 +382,8 @@ void MidiSampler::renderRanges()
             if (event.samplePosition < range.startSample || event.samplePosition >= range.endSample)
                 continue;
 
-            appender.add (event.data, event.numBytes, event.samplePosition);
-            manage (event);
+            if (sounding.add (out, event.data, event.numBytes, event.samplePosition))
+                manage (event);
         }
     }
 }
@@ -335,15 +398,6 @@ void MidiSampler::advance (int length) noexcept
 
     const auto played = length - juce::jmax (bufferProcessor.lastNoteOnSample, 0);
     player.advanceAndWrap ((double) played / spb);
-}
-
-void MidiSampler::appendToOutput (int length)
-{
-    MidiBufferAppender appender (properties.outputMidi);
-
-    for (const auto event : blockBuffer)
-        if (juce::isPositiveAndBelow (event.samplePosition, length))
-            appender.add (event.data, event.numBytes, event.samplePosition);
 }
 
 void MidiSampler::manageOutput()

@@ -21,6 +21,10 @@ namespace lm
 // played from each note-on, sample-accurately and looping, until the last key
 // is released. Every note it sends is closed again (see NoteOffManager).
 //
+// Every note event it sends goes into the engine's output through the shared
+// SoundingNotes, so that with the other player's output it alternates note-on
+// and note-off per pair.
+//
 // Threads. processBlock runs on the audio thread and neither allocates, locks,
 // waits nor touches files once prepareToPlay ran and a clip was loaded. The
 // engine writes source, tempo, tempoFactor, active and flush (and the player's
@@ -40,12 +44,29 @@ public:
     // Message thread, before playback: reserves all storage a block needs.
     void prepareToPlay (double sampleRate, int maximumBlockSize);
 
-    // Audio thread: one block of properties.
+    // Audio thread: one block of properties: serveFlush, then playBlock as
+    // the active flag says.
     void processBlock();
+
+    // Audio thread: when a flush was asked for, sends at sample 0 of this block
+    // the note-offs this player owes, stops and lets go of its held keys; the
+    // block then plays as usual, so a note arriving in it is played. The
+    // engine serves both players' flushes before either plays, so that their
+    // note-offs come before anything the block starts.
+    void serveFlush();
+
+    // Audio thread: the block after any flush: when isActive, reads the input
+    // and sends what plays; keeps the bookkeeping of the whole output.
+    void playBlock (bool isActive);
 
     // Message thread: sets the slice from the source, as the given message
     // selects it; playback takes it over at the next block.
     void updateSlice (juce::MidiMessage& message);
+
+    // Message thread, the engine's tick: updateSlice with the source's own
+    // selected note. A note-on that a block plays meanwhile is newer than what
+    // the tick read, so the tick then changes neither that note nor its slice.
+    void reselectSlice();
 
     // Message thread: the source whose change broadcast a block asked for since
     // the last call (null for none); the caller sends it.
@@ -105,25 +126,27 @@ private:
     {
         SliceRange range;
         std::uint64_t serial = 0;
+        std::uint32_t noteOnsSeen = 0;    // noteOnsPlayed before the slice was chosen
     };
 
     // The slice the message selects in the source; a note-on also becomes the
-    // source's live note.
-    static SliceRange selectSlice (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode);
+    // source's live note when storeNoteOn is set.
+    static SliceRange selectSlice (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode,
+                                   bool storeNoteOn);
+
+    void publishSlice (const juce::MidiMessage& message, std::uint32_t noteOnsSeen);
 
     void updateSliceFromNoteOn (const juce::MidiMessage& message) noexcept;
     void takePublishedSlice() noexcept;
     void updateTimeBase() noexcept;
-    void flushBlock();
     void readInput (int length);
     void noteOn (const juce::MidiMessage& message, int sample, int length);
-    void noteOff (int sample, int length);
+    void noteOff (int key, int sample, int length);
     void continuePlaybackBefore (int sample, int length);
     RangedMidiBuffer& nextRange() noexcept;
     void closeRangesAt (int sample) noexcept;
-    void renderRanges();
+    void playRanges (int length);
     void advance (int length) noexcept;
-    void appendToOutput (int length);
     void manageOutput();
     void manage (const juce::MidiMessageMetadata& event);
     void markChanged (MidiSamplerSource* changed) noexcept;
@@ -135,7 +158,16 @@ private:
 
     std::atomic<MidiSamplerSource*> pendingChange { nullptr };
 
+    // Counted by the blocks at every note-on that selects a slice, before the
+    // note is stored in the source; with the note and the source it went to
+    // (audio thread only), to put back what a tick that overlapped it wrote.
+    std::atomic<std::uint32_t> noteOnsPlayed { 0 };
+    juce::MidiMessage lastNoteOnPlayed;
+    MidiSamplerSource* lastNoteOnSource = nullptr;
+
     MidiSamplerSource* blockSource = nullptr;
+
+    // The render of a block that only goes on playing.
     juce::MidiBuffer blockBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiSampler)

@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "SoundingNotes.h"
+
 #include <atomic>
 
 namespace lm
@@ -13,7 +15,7 @@ namespace lm
 // read on the audio thread. velocityMode and isCombinedMode are written by the
 // engine's timer on the message thread and read by the players on the audio
 // thread, so each is one atomic value; positionTempo carries the host tempo the
-// other way, for the timer.
+// other way, for the timer. soundingNotes belongs to the audio thread.
 struct ProcessorProperties
 {
     // A copy of the host's audio buffer; its sample count is the block length.
@@ -34,6 +36,10 @@ struct ProcessorProperties
     // The bpm of positionInfo, stored whole by whoever writes positionInfo, so
     // that the message thread never reads the structure while it is rewritten.
     std::atomic<double> positionTempo { 120.0 };
+
+    // What the output of both players has sounding; every note event a player
+    // sends goes into outputMidi through it.
+    SoundingNotes soundingNotes;
 };
 
 } // namespace lm

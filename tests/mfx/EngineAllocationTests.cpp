@@ -1,15 +1,17 @@
-// The audio thread must never allocate: a block that reaches the heap can wait
-// on the allocator's lock for longer than the block lasts. This file replaces
-// the global allocation functions of its test program with counting ones that
-// count only on a thread that asks for it, around the engine's processBlock.
+// The audio thread must never allocate or free: a block that reaches the heap
+// can wait on the allocator's lock for longer than the block lasts, and
+// freeing takes that lock as well. This file replaces the global allocation
+// and deallocation functions of its test program with counting ones that count
+// only on a thread that asks for it, around the engine's processBlock.
 //
 // It lives in this program rather than beside the engine's other tests because
 // the main test program's allocation functions are already replaced by the
 // slice player's tests, and a program can hold only one replacement.
 //
-// operator new is counted in every build. juce::Array and juce::MidiBuffer
-// grow through malloc and realloc, so those are counted too, except under a
-// sanitizer, which brings its own allocator that must not be bypassed.
+// operator new and delete are counted in every build. juce::Array and
+// juce::MidiBuffer grow and shrink through malloc, realloc and free, so those
+// are counted too, except under a sanitizer, which brings its own allocator
+// that must not be bypassed.
 #include "PadSourceTestSupport.h"
 
 #include <atomic>
@@ -26,11 +28,24 @@ namespace allocation_counter
 {
     thread_local bool counting = false;
     std::atomic<int> count { 0 };
+    std::atomic<int> frees { 0 };
 
     inline void note() noexcept
     {
         if (counting)
             count.fetch_add (1);
+    }
+
+    inline void noteFree (void* p) noexcept
+    {
+        if (counting && p != nullptr)
+            frees.fetch_add (1);
+    }
+
+    inline void reset() noexcept
+    {
+        count = 0;
+        frees = 0;
     }
 
     struct Scope
@@ -55,10 +70,10 @@ void* operator new[] (std::size_t size)
     return operator new (size);
 }
 
-void operator delete (void* p) noexcept               { std::free (p); }
-void operator delete[] (void* p) noexcept             { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept   { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p) noexcept               { allocation_counter::noteFree (p); std::free (p); }
+void operator delete[] (void* p) noexcept             { allocation_counter::noteFree (p); std::free (p); }
+void operator delete (void* p, std::size_t) noexcept   { allocation_counter::noteFree (p); std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { allocation_counter::noteFree (p); std::free (p); }
 
 #if MORVIX_COUNTS_MALLOC
 extern "C"
@@ -88,6 +103,7 @@ extern "C"
 
     void free (void* p)
     {
+        allocation_counter::noteFree (p);
         __libc_free (p);
     }
 }
@@ -246,29 +262,31 @@ protected:
 TEST_P (EngineAllocation, blocksInPadModeNeverAllocate)
 {
     select (3);
-    allocation_counter::count = 0;
+    allocation_counter::reset();
 
     playSession (1, 2);
 
     EXPECT_EQ (allocation_counter::count.load(), 0) << "over " << blockCount << " blocks";
+    EXPECT_EQ (allocation_counter::frees.load(), 0) << "over " << blockCount << " blocks";
     EXPECT_GT (notesPlayed, 50) << "the blocks played next to nothing";
 }
 
 TEST_P (EngineAllocation, blocksInCombinedModeNeverAllocate)
 {
     select (-1);
-    allocation_counter::count = 0;
+    allocation_counter::reset();
 
     playSession (3, 4);
 
     EXPECT_EQ (allocation_counter::count.load(), 0) << "over " << blockCount << " blocks";
+    EXPECT_EQ (allocation_counter::frees.load(), 0) << "over " << blockCount << " blocks";
     EXPECT_GT (notesPlayed, 50) << "the blocks played next to nothing";
 }
 
 TEST_P (EngineAllocation, blocksAcrossTicksMappingEditsAndReloadsNeverAllocate)
 {
     select (-1);
-    allocation_counter::count = 0;
+    allocation_counter::reset();
 
     for (int round = 0; round < 6; ++round)
     {
@@ -289,25 +307,41 @@ TEST_P (EngineAllocation, blocksAcrossTicksMappingEditsAndReloadsNeverAllocate)
     }
 
     EXPECT_EQ (allocation_counter::count.load(), 0) << "over " << blockCount << " blocks";
+    EXPECT_EQ (allocation_counter::frees.load(), 0) << "over " << blockCount << " blocks";
     EXPECT_GT (notesPlayed, 50) << "the blocks played next to nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P (Builds, EngineAllocation, ::testing::Values (true, false),
                           [] (const auto& info) { return std::string (info.param ? "withAudioOutput" : "midiEffect"); });
 
-TEST (EngineAllocationCounter, seesAllocationsMadeInsideTheScopeOnly)
+TEST (EngineAllocationCounter, seesAllocationsAndFreesMadeInsideTheScopeOnly)
 {
-    allocation_counter::count = 0;
+    allocation_counter::reset();
     auto outside = std::make_unique<juce::MidiBuffer>();
+    auto freedInside = std::make_unique<juce::MidiBuffer>();
     EXPECT_EQ (allocation_counter::count.load(), 0);
 
     {
+        // Through a volatile pointer, which the compiler cannot drop with the allocation.
         const allocation_counter::Scope scope;
-        auto inside = std::make_unique<juce::MidiBuffer>();
+        juce::MidiBuffer* volatile inside = new juce::MidiBuffer();
+        delete inside;
     }
 
     const auto afterNew = allocation_counter::count.load();
     EXPECT_GT (afterNew, 0);
+
+    // What was made before the block and let go of inside it is a free on the
+    // audio thread all the same.
+    allocation_counter::frees = 0;
+    juce::MidiBuffer* volatile madeOutside = freedInside.release();
+
+    {
+        const allocation_counter::Scope scope;
+        delete madeOutside;
+    }
+
+    EXPECT_GT (allocation_counter::frees.load(), 0) << "a delete inside the scope was not seen";
 
    #if MORVIX_COUNTS_MALLOC
     {
@@ -316,6 +350,16 @@ TEST (EngineAllocationCounter, seesAllocationsMadeInsideTheScopeOnly)
     }
 
     EXPECT_GT (allocation_counter::count.load(), afterNew) << "a growing juce::MidiBuffer was not seen";
+
+    // A buffer that held events frees its storage through free() alone.
+    allocation_counter::frees = 0;
+
+    {
+        const allocation_counter::Scope scope;
+        outside.reset();
+    }
+
+    EXPECT_GT (allocation_counter::frees.load(), 0) << "a juce::MidiBuffer's storage freed inside the scope was not seen";
    #endif
 }
 

@@ -116,7 +116,7 @@ protected:
     }
 
     // One thing the editor, a pad's timer or the engine's timer does.
-    void messageThreadStep (juce::Random& random)
+    void messageThreadStep (juce::Random& random, bool mayDisableEngine = true)
     {
         const auto anyPad = random.nextInt (numPadsUsed);
 
@@ -131,7 +131,7 @@ protected:
             case 6:  source().previewedPadIndex = random.nextInt (numPadsUsed + 1) - 1; break;
             case 7:  previewKey (random); break;
             case 8:  engine->padSampler->flush = true; engine->combinedSampler->flush = true; break;
-            case 9:  engine->engineEnabled = random.nextInt (4) != 0; break;
+            case 9:  engine->engineEnabled = ! mayDisableEngine || random.nextInt (4) != 0; break;
             case 10: engine->properties.positionTempo = 60.0 + random.nextInt (120); break;
             case 11: pad (anyPad).updateSlicer(); break;
             case 12: source().getProcessableMidi(); break;
@@ -232,6 +232,53 @@ TEST_F (EngineStress, blocksRunSafelyWhileTheMessageThreadReloadsSelectsAndEdits
     audioThread.stop();
 
     EXPECT_GT (audioThread.blocksPlayed.load(), 0);
+    EXPECT_EQ (audioThread.eventsOutsideTheirBlock.load(), 0);
+}
+
+// What a receiver that counts note-ons hears meanwhile: with the engine on
+// throughout (off, it passes the host's own notes), the output alternates
+// note-on and note-off per channel and note whatever the message thread
+// selects, reloads, flushes or edits.
+TEST_F (EngineStress, notesAlternatePerChannelAndNoteWhileTheMessageThreadSelectsReloadsAndFlushes)
+{
+    auto blocks = blocksOf (*engine);
+    testing_support::NoteAlternation receiver;
+    std::atomic<int> breaks { 0 };
+    std::atomic<int> notesPlayed { 0 };
+
+    BlockLoopThread audioThread (8, [&] (juce::Random& random, juce::MidiBuffer& midi)
+    {
+        const auto length = blocks (random, midi);
+
+        for (const auto event : midi)
+        {
+            const testing_support::Event e { 0, event.data[0], event.numBytes > 1 ? event.data[1] : 0,
+                                             event.numBytes > 2 ? event.data[2] : 0 };
+
+            if (! receiver.play (e))
+                ++breaks;
+
+            if (e.isNoteOn())
+                ++notesPlayed;
+        }
+
+        return length;
+    });
+
+    audioThread.start();
+    juce::Random random (12);
+
+    for (int step = 0; step < messageThreadSteps; ++step)
+    {
+        messageThreadStep (random, false);
+        std::this_thread::yield();
+    }
+
+    audioThread.waitForMoreBlocks (50);
+    audioThread.stop();
+
+    EXPECT_GT (notesPlayed.load(), 0);
+    EXPECT_EQ (breaks.load(), 0);
     EXPECT_EQ (audioThread.eventsOutsideTheirBlock.load(), 0);
 }
 
