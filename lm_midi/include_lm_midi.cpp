@@ -79,6 +79,11 @@
 #include "widgets/EditorPopups.cpp"
 #include "widgets/SectionLabel.cpp"
 #include "widgets/ResizableImageButton.cpp"
+#include "widgets/ParameterButton.cpp"
+#include "widgets/ChannelButton.cpp"
+#include "widgets/ParameterValueBox.cpp"
+#include "widgets/ParameterIncDecBox.cpp"
+#include "widgets/ParameterIncDecSkipBox.cpp"
 #include "widgets/AlertComponent.cpp"
 #include "widgets/MidiFileBrowser.cpp"
 

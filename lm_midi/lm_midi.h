@@ -110,6 +110,11 @@
 #include "widgets/EditorPopups.h"
 #include "widgets/SectionLabel.h"
 #include "widgets/ResizableImageButton.h"
+#include "widgets/ParameterButton.h"
+#include "widgets/ChannelButton.h"
+#include "widgets/ParameterValueBox.h"
+#include "widgets/ParameterIncDecBox.h"
+#include "widgets/ParameterIncDecSkipBox.h"
 #include "widgets/AlertComponent.h"
 #include "widgets/MidiFileBrowser.h"
 

@@ -1,0 +1,76 @@
+#pragma once
+
+// Helpers of the control tests: synchronous clicks and the sources the
+// controls follow.
+#include "GuiTestSupport.h"
+
+namespace control_test
+{
+
+// A click delivered at once, as the framework delivers triggerClick's posted
+// message (a disabled button ignores it). Pumping the message loop instead
+// would also run the controls' poll timers, which the click tables must
+// control themselves.
+inline void clickNow (juce::Button& button)
+{
+    constexpr int frameworkClickMessage = 0x2f3f4f99;
+    static_cast<juce::Component&> (button).handleCommandMessage (frameworkClickMessage);
+}
+
+inline lm::MultiMidiSamplerSource& combinedOf (lm::MorvixMixerProcessor& processor)
+{
+    return *processor.midiProcessor->combinedSource;
+}
+
+inline lm::MidiSamplerSource& padOf (lm::MorvixMixerProcessor& processor, int pad)
+{
+    return *combinedOf (processor).padBank.getPad (pad);
+}
+
+inline bool isOn (const std::shared_ptr<lm::AudioParameterBoolChangeBroadcaster>& parameter)
+{
+    return parameter->getValue() >= 0.5f;
+}
+
+inline void setOn (const std::shared_ptr<lm::AudioParameterBoolChangeBroadcaster>& parameter, bool on)
+{
+    parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+}
+
+// Counts the change messages a broadcaster delivers.
+struct ChangeCounter : public juce::ChangeListener
+{
+    explicit ChangeCounter (juce::ChangeBroadcaster& b) : broadcaster (b) { broadcaster.addChangeListener (this); }
+    ~ChangeCounter() override { broadcaster.removeChangeListener (this); }
+
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++calls; }
+
+    juce::ChangeBroadcaster& broadcaster;
+    int calls = 0;
+};
+
+// The image drawn stretched onto an area of the given size, as the toggle
+// buttons draw their skins.
+inline juce::Image stretched (const juce::Image& image, int width, int height)
+{
+    juce::Image result (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (result);
+    g.drawImageTransformed (image, juce::AffineTransform::scale ((float) width / (float) image.getWidth(),
+                                                                 (float) height / (float) image.getHeight()));
+    return result;
+}
+
+inline bool samePixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
+        return false;
+
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (! gui_support::sameColour (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
+                return false;
+
+    return true;
+}
+
+} // namespace control_test
