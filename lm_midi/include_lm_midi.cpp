@@ -79,6 +79,8 @@
 #include "widgets/SectionLabel.cpp"
 #include "widgets/ResizableImageButton.cpp"
 #include "widgets/AlertComponent.cpp"
+#include "widgets/DesktopHooks.cpp"
+#include "widgets/DraggableFile.cpp"
 #include "widgets/MidiFileBrowser.cpp"
 
 // Panels

@@ -110,6 +110,8 @@
 #include "widgets/SectionLabel.h"
 #include "widgets/ResizableImageButton.h"
 #include "widgets/AlertComponent.h"
+#include "widgets/DesktopHooks.h"
+#include "widgets/DraggableFile.h"
 #include "widgets/MidiFileBrowser.h"
 
 // Panels: the editor's main area, preset bars and dialogs
