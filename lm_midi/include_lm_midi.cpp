@@ -85,6 +85,8 @@
 #include "widgets/ParameterIncDecBox.cpp"
 #include "widgets/ParameterIncDecSkipBox.cpp"
 #include "widgets/AlertComponent.cpp"
+#include "widgets/DesktopHooks.cpp"
+#include "widgets/DraggableFile.cpp"
 #include "widgets/MidiFileBrowser.cpp"
 
 // Panels

@@ -116,6 +116,8 @@
 #include "widgets/ParameterIncDecBox.h"
 #include "widgets/ParameterIncDecSkipBox.h"
 #include "widgets/AlertComponent.h"
+#include "widgets/DesktopHooks.h"
+#include "widgets/DraggableFile.h"
 #include "widgets/MidiFileBrowser.h"
 
 // Panels: the editor's main area, preset bars and dialogs
