@@ -258,7 +258,8 @@ TEST_F (EditorWindow, anEngineChangeRestartsTheGridAndPianoRollBursts)
     EXPECT_EQ (grid.repaintCount, 0);
     EXPECT_EQ (grid.pianoRollView->copyCount, 0);
 
-    pump (300);
+    // Ten repaints 20 ms apart.
+    pumpUntil ([&] { return grid.repaintCount >= grid.repaintBurstLength; });
     EXPECT_GE (grid.repaintCount, grid.repaintBurstLength) << "the burst ran its ten repaints";
 }
 

@@ -17,6 +17,11 @@ namespace gui_support
 // change broadcasts, async updates and window events.
 void pump (int milliseconds);
 
+// Runs the message loop until the condition holds or the time is up; true when
+// it holds. Timers come late on a loaded machine: wait for what a timer does
+// this way rather than for a fixed time.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+
 // True when there is an X display to open real windows on (the test command
 // runs the tests under Xvfb; without it only off-screen rendering is tested).
 bool hasDisplay();
