@@ -169,22 +169,23 @@ protected:
     void SetUp() override
     {
         const auto file = pad_test::writeMidi (testing_support::freshFolder ("to-pads").getChildFile ("spread.mid"), spreadClip());
-        combined().padBank.applyMidiPath (5, file.getFullPathName(), nullptr);
+        combined().padBank.applyMidiPath (edited, file.getFullPathName(), nullptr);
         path = file.getFullPathName();
-        pad (5).singleSliceSize->setValue (1.0f);
-        pad (5).updateSlicer();
-        edit (5);
+        pad (edited).singleSliceSize->setValue (1.0f);
+        pad (edited).updateSlicer();
+        edit (edited);
     }
 
     int selectedNote (int index) { return pad (index).lastInputOnMidiMessage.getNoteNumber(); }
 
+    static constexpr int edited = 3;
     juce::String path;
 };
 
 TEST_F (ToPads, eachPadFromTheEditedOneGetsTheNextNoteWhoseSliceHoldsNotes)
 {
-    pad (5).setLastInputMidiMessage (pad_test::noteOn (60));
-    const auto before4 = pad (4).lastInputOnMidiMessage.getNoteNumber();
+    pad (edited).setLastInputMidiMessage (pad_test::noteOn (60));
+    const auto below = pad (edited - 1).lastInputOnMidiMessage.getNoteNumber();
     const auto before120 = pad (120).lastInputOnMidiMessage.getNoteNumber();
 
     clickNow (panel.toPadsButton);
@@ -193,27 +194,27 @@ TEST_F (ToPads, eachPadFromTheEditedOneGetsTheNextNoteWhoseSliceHoldsNotes)
     const int expected[] = { 60, 61, 64, 127, 60, 61, 64, 127 };
 
     for (int i = 0; i < 8; ++i)
-        EXPECT_EQ (selectedNote (5 + i), expected[i]) << "pad " << 5 + i;
+        EXPECT_EQ (selectedNote (edited + i), expected[i]) << "pad " << edited + i;
 
-    EXPECT_EQ (selectedNote (119), expected[(119 - 5) % 4]);
+    EXPECT_EQ (selectedNote (119), expected[(119 - edited) % 4]);
 
-    for (int i = 6; i <= 119; ++i)
+    for (int i = edited + 1; i <= 119; ++i)
     {
         ASSERT_EQ (pad (i).getMidiFilePath(), path) << "pad " << i << " is a copy";
         ASSERT_EQ (pad (i).singleSliceSize->getValue(), 1.0f);
     }
 
-    EXPECT_EQ (pad (4).getMidiFilePath(), "");
+    EXPECT_EQ (pad (edited - 1).getMidiFilePath(), "");
     EXPECT_EQ (pad (120).getMidiFilePath(), "");
-    EXPECT_EQ (selectedNote (4), before4);
+    EXPECT_EQ (selectedNote (edited - 1), below);
     EXPECT_EQ (selectedNote (120), before120);
-    EXPECT_EQ (combined().stateIndex.load(), 5) << "back on the edited pad";
+    EXPECT_EQ (combined().stateIndex.load(), edited) << "back on the edited pad";
     EXPECT_FALSE (combined().isCombinedMode.load());
 }
 
 TEST_F (ToPads, theEnginePlaysEachSpreadPadsSliceInCombinedMode)
 {
-    pad (5).setLastInputMidiMessage (pad_test::noteOn (60));
+    pad (edited).setLastInputMidiMessage (pad_test::noteOn (60));
     clickNow (panel.toPadsButton);
 
     processor.midiProcessor->setState (-1);
@@ -223,7 +224,7 @@ TEST_F (ToPads, theEnginePlaysEachSpreadPadsSliceInCombinedMode)
     processor.setPlayHead (&transport);
     corpus_pad::useTempo (processor, transport, 120.0);
 
-    for (const auto& [trigger, pitch] : { std::pair { 5, 72 }, std::pair { 6, 73 }, std::pair { 7, 76 }, std::pair { 10, 73 } })
+    for (const auto& [trigger, pitch] : { std::pair { 3, 72 }, std::pair { 4, 73 }, std::pair { 5, 76 }, std::pair { 8, 73 } })
     {
         const auto events = corpus_pad::play (processor, transport, 12000,
                                               { { 0, juce::MidiMessage::noteOn (1, trigger, (juce::uint8) 100) },
@@ -258,16 +259,16 @@ TEST_F (ToPads, theSearchStartsFromTheSecondByteOfWhateverMessageCameLast)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        pad (5).lastInputMidiMessage.store (c.last);
+        pad (edited).lastInputMidiMessage.store (c.last);
         clickNow (panel.toPadsButton);
-        EXPECT_EQ (selectedNote (5), c.expected);
+        EXPECT_EQ (selectedNote (edited), c.expected);
     }
 }
 
 TEST_F (ToPads, onPad119OnlyItsOwnNoteIsCheckedAndOutsideTheGridNothingIsCopied)
 {
-    combined().padBank.copyReplace (119, &pad (5));
-    combined().padBank.copyReplace (125, &pad (5));
+    combined().padBank.copyReplace (119, &pad (edited));
+    combined().padBank.copyReplace (125, &pad (edited));
     pad (119).setLastInputMidiMessage (pad_test::noteOn (62));
     pad (125).setLastInputMidiMessage (pad_test::noteOn (62));
     pad (126).setLastInputMidiMessage (pad_test::noteOn (62));
@@ -284,9 +285,9 @@ TEST_F (ToPads, onPad119OnlyItsOwnNoteIsCheckedAndOutsideTheGridNothingIsCopied)
     EXPECT_EQ (combined().stateIndex.load(), 125) << "the players were reloaded on the edited pad";
 
     edit (-1);
-    const auto pad6 = selectedNote (6);
+    const auto next = selectedNote (edited + 1);
     clickNow (panel.toPadsButton);
-    EXPECT_EQ (selectedNote (6), pad6) << "nothing in combined mode";
+    EXPECT_EQ (selectedNote (edited + 1), next) << "nothing in combined mode";
 }
 
 } // namespace
