@@ -75,6 +75,7 @@
 #include "widgets/DisplayTypeface.cpp"
 #include "widgets/IconShapes.cpp"
 #include "widgets/LookAndFeel_LM.cpp"
+#include "widgets/LookAndFeel_LM_DocumentWindowButton.cpp"
 #include "widgets/SharedDefaultLookAndFeel.cpp"
 #include "widgets/EditorPopups.cpp"
 #include "widgets/SectionLabel.cpp"

@@ -106,6 +106,7 @@
 #include "widgets/DisplayTypeface.h"
 #include "widgets/IconShapes.h"
 #include "widgets/LookAndFeel_LM.h"
+#include "widgets/LookAndFeel_LM_DocumentWindowButton.h"
 #include "widgets/SharedDefaultLookAndFeel.h"
 #include "widgets/EditorPopups.h"
 #include "widgets/SectionLabel.h"
