@@ -86,6 +86,8 @@
 #include "widgets/ParameterIncDecBox.cpp"
 #include "widgets/ParameterIncDecSkipBox.cpp"
 #include "widgets/AlertComponent.cpp"
+#include "widgets/InfoButton.cpp"
+#include "widgets/InfoLabelComponent.cpp"
 #include "widgets/DesktopHooks.cpp"
 #include "widgets/DraggableFile.cpp"
 #include "widgets/MidiFileBrowser.cpp"
@@ -93,6 +95,7 @@
 // Panels
 #include "panels/WebLinks.cpp"
 #include "panels/DialogPainter.cpp"
+#include "panels/SettingsComponents.cpp"
 #include "panels/Settings.cpp"
 #include "panels/LinkDialog.cpp"
 #include "panels/About.cpp"

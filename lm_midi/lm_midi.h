@@ -117,6 +117,8 @@
 #include "widgets/ParameterIncDecBox.h"
 #include "widgets/ParameterIncDecSkipBox.h"
 #include "widgets/AlertComponent.h"
+#include "widgets/InfoButton.h"
+#include "widgets/InfoLabelComponent.h"
 #include "widgets/DesktopHooks.h"
 #include "widgets/DraggableFile.h"
 #include "widgets/MidiFileBrowser.h"
@@ -124,6 +126,7 @@
 // Panels: the editor's main area, preset bars and dialogs
 #include "panels/WebLinks.h"
 #include "panels/DialogPainter.h"
+#include "panels/SettingsComponents.h"
 #include "panels/Settings.h"
 #include "panels/LinkDialog.h"
 #include "panels/About.h"
