@@ -63,6 +63,11 @@ TEST_F (LinkDialogs, placeTheirBoxLinksAndCloseButtonTheSameInBothGuiSizes)
         }
 
         EXPECT_EQ (editor.about->versionLabel.getBounds(), Bounds (0, 0, w, 150));
+
+        // The version label lies under the first link, which still takes its clicks.
+        auto* manual = editor.about->getLinkButtons()[0];
+        editor.about->setVisible (true);
+        EXPECT_EQ (editor.about->getComponentAt (manual->getBounds().getCentre()), manual);
         closeEditor();
     }
 }
