@@ -7,16 +7,84 @@ MidiPlayheadView::MidiPlayheadView (MorvixMixerProcessor& processorToUse)
     : processor (processorToUse)
 {
     setInterceptsMouseClicks (false, false);
+    auto& player = MidiPlayerView::applyActivePlayerRule (*processor.midiProcessor);
+    shownProgress = juce::jlimit (0.0, 1.0, player.getTransportView().progress);
+    startTimer (10);
 }
 
 MidiPlayheadView::~MidiPlayheadView() = default;
 
-void MidiPlayheadView::paint (juce::Graphics&)
+juce::Typeface::Ptr MidiPlayheadView::getCustomTypeface()
 {
+    return DisplayTypeface::get();
+}
+
+bool MidiPlayheadView::isRecording() const
+{
+    return processor.grabMidi.armed.load() && processor.grabMidi.isHostPlaying();
 }
 
 void MidiPlayheadView::timerCallback()
 {
+    followPlayer();
+}
+
+void MidiPlayheadView::followPlayer()
+{
+    auto target = MidiPlayerView::applyActivePlayerRule (*processor.midiProcessor).getTransportView().progress;
+
+    const auto now = millisecondCounter != nullptr ? millisecondCounter() : 0u;
+    const auto elapsed = (double) (now - lastTickMs);
+    lastTickMs = now;
+
+    const auto inRange = [] (double p) { return p >= 0.0 && p < 1.0; };
+
+    if (! isRecording() && inRange (target) && shownProgress == target)
+        return;
+
+    // Forward by at most maxAdvancePerMs a millisecond, catching up with the
+    // player; backward and out-of-range positions are taken as they are.
+    if (inRange (shownProgress) && inRange (target) && shownProgress < target)
+    {
+        const auto candidate = shownProgress + elapsed * maxAdvancePerMs;
+
+        if (candidate <= target)
+            target = candidate;
+    }
+
+    shownProgress = target;
+    repaint();
+}
+
+juce::String MidiPlayheadView::getCaptureText() const
+{
+    if (isRecording())
+        return juce::String ("recording ") + (processor.grabMidi.captureInput.load() ? "incoming" : "outgoing") + " MIDI...";
+
+    return "Play MIDI while your DAW's playhead is running.";
+}
+
+void MidiPlayheadView::paint (juce::Graphics& g)
+{
+    const auto width = getWidth(), height = getHeight();
+    const auto recording = isRecording();
+
+    if (recording)
+        g.fillAll (juce::Colours::red.withAlpha ((juce::uint8) 0x1a));
+
+    if (processor.grabMidi.armed.load())
+    {
+        g.setFont (juce::Font (getCustomTypeface()).withHeight (juce::jmin (12.0f, 0.8f * (float) height)));
+        g.setColour (recording ? juce::Colours::white.withAlpha ((juce::uint8) 0x4c) : juce::Colour (hintColour));
+        g.drawFittedText (getCaptureText(), 0, 0, width, height, juce::Justification::centred, 1);
+    }
+
+    if (shownProgress >= 0.0 && shownProgress <= 1.0)
+    {
+        g.reduceClipRegion (getLocalBounds());
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0xcc));
+        g.fillRect (juce::Rectangle<float> ((float) (width * shownProgress), 0.0f, 2.0f, (float) height));
+    }
 }
 
 } // namespace lm

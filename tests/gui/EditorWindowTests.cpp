@@ -258,7 +258,10 @@ TEST_F (EditorWindow, anEngineChangeRestartsTheGridAndPianoRollBursts)
     EXPECT_EQ (grid.repaintCount, 0);
     EXPECT_EQ (grid.pianoRollView->copyCount, 0);
 
-    pump (300);
+    // Ten ticks 20 ms apart; a loaded machine may deliver them late.
+    for (int waited = 0; waited < 2000 && grid.repaintCount < grid.repaintBurstLength; waited += 50)
+        pump (50);
+
     EXPECT_GE (grid.repaintCount, grid.repaintBurstLength) << "the burst ran its ten repaints";
 }
 
