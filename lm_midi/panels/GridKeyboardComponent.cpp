@@ -204,6 +204,11 @@ GridKeyboardComponent::GridKeyboardComponent (MorvixMixerProcessor& processorToU
 
 GridKeyboardComponent::~GridKeyboardComponent()
 {
+    // A menu left open would otherwise stay on the screen until the pointer
+    // next moves; its answer finds no grid and does nothing.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
+
     stopTimer (repaintTimerId);
     stopTimer (dragPagingTimerId);
     keyboardState.removeListener (this);
@@ -891,11 +896,15 @@ void GridKeyboardComponent::pressStarIcon (int pad)
 juce::ModalComponentManager::Callback* GridKeyboardComponent::makeMenuCallback (std::function<void (GridKeyboardComponent&, int)> handle)
 {
     juce::Component::SafePointer<GridKeyboardComponent> grid (this);
+    menuOpen = true;
 
     return new ModalManager ([grid, handle] (int result)
     {
         if (auto* owner = grid.getComponent())
+        {
+            owner->menuOpen = false;
             handle (*owner, result);
+        }
     });
 }
 

@@ -268,6 +268,9 @@ public:
     // applications; the rest of that press then does nothing more.
     bool externalDragStarted = false;
 
+    // One of the grid's menus is open (its answer has not come back yet).
+    bool menuOpen = false;
+
     static constexpr juce::uint32 iconColour = 0xff555555;
     static constexpr juce::uint32 favouriteColour = 0xfffafad2;
     static constexpr juce::uint32 buttonArrowColour = 0xff85b4e1;

@@ -133,6 +133,7 @@ juce::Array<MidiPlayerView::BarMarker> MidiPlayerView::padModeMarkers (const Mid
 
     auto beat = 0.0;
     int beatCounter = 0;
+    int previousNumerator = 0;
     juce::int64 bar = 0;
 
     for (int step = 0; beat < shownEnd && step < maxMarkerSteps; ++step)
@@ -140,6 +141,13 @@ juce::Array<MidiPlayerView::BarMarker> MidiPlayerView::padModeMarkers (const Mid
         const auto [numerator, denominator] = usableSignature (properties.getTimeSigAtBeats (beat));
         const auto beatLength = 4.0 / (double) denominator;
         const auto barLength = beatLength * (double) numerator;
+
+        // A new signature after a complete bar starts a bar of its own; one
+        // that arrives inside a bar goes on counting that bar's beats.
+        if (previousNumerator > 0 && numerator != previousNumerator && beatCounter % previousNumerator == 0)
+            beatCounter = 0;
+
+        previousNumerator = numerator;
 
         if (beatCounter % numerator == 0)
         {

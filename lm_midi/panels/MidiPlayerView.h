@@ -57,6 +57,11 @@ public:
     // that is not a usable time signature.
     static std::pair<int, int> signatureOfEvent (const juce::MidiMessage& event) noexcept;
 
+    // The markers the view shows now: in pad mode those of padModeMarkers, in
+    // combined mode one at the window's start numbered after the group the
+    // last note selected.
+    juce::Array<BarMarker> markersToShow (MidiProcessor& engine);
+
     // Applies the engine's active-player rule (both players' active flags are
     // written) and returns the player it makes active.
     static MidiSampler& applyActivePlayerRule (MidiProcessor& engine);
@@ -80,7 +85,6 @@ public:
 private:
     void timerCallback() override;
 
-    juce::Array<BarMarker> markersToShow (MidiProcessor& engine);
     void paintNotes (juce::Graphics&, int width, int height);
     void paintMarkers (juce::Graphics&, const juce::Array<BarMarker>& markers, int width, int height);
     void paintSignatures (juce::Graphics&, int width, int height);

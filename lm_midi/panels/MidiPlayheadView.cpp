@@ -31,29 +31,33 @@ void MidiPlayheadView::timerCallback()
 
 void MidiPlayheadView::followPlayer()
 {
-    auto target = MidiPlayerView::applyActivePlayerRule (*processor.midiProcessor).getTransportView().progress;
+    const auto target = MidiPlayerView::applyActivePlayerRule (*processor.midiProcessor).getTransportView().progress;
 
     const auto now = millisecondCounter != nullptr ? millisecondCounter() : 0u;
     const auto elapsed = (double) (now - lastTickMs);
     lastTickMs = now;
 
-    const auto inRange = [] (double p) { return p >= 0.0 && p < 1.0; };
-
-    if (! isRecording() && inRange (target) && shownProgress == target)
+    // Nothing moved and nothing is being recorded: no repaint.
+    if (! isRecording() && target >= 0.0 && target < 1.0 && shownProgress == target)
         return;
 
-    // Forward by at most maxAdvancePerMs a millisecond, catching up with the
-    // player; backward and out-of-range positions are taken as they are.
-    if (inRange (shownProgress) && inRange (target) && shownProgress < target)
+    shownProgress = smoothedProgress (shownProgress, target, elapsed);
+    repaint();
+}
+
+double MidiPlayheadView::smoothedProgress (double shown, double target, double elapsedMs) noexcept
+{
+    const auto inRange = [] (double p) { return p >= 0.0 && p < 1.0; };
+
+    if (inRange (shown) && inRange (target) && shown < target)
     {
-        const auto candidate = shownProgress + elapsed * maxAdvancePerMs;
+        const auto candidate = shown + elapsedMs * maxAdvancePerMs;
 
         if (candidate <= target)
-            target = candidate;
+            return candidate;
     }
 
-    shownProgress = target;
-    repaint();
+    return target;
 }
 
 juce::String MidiPlayheadView::getCaptureText() const

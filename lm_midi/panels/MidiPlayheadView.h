@@ -26,6 +26,11 @@ public:
     // One step of the 10 ms timer: the shown position follows the player's.
     void followPlayer();
 
+    // The position shown after a tick of elapsedMs: forward by at most
+    // maxAdvancePerMs a millisecond towards the target; backward, and from or
+    // to a position outside [0, 1), straight to the target.
+    static double smoothedProgress (double shown, double target, double elapsedMs) noexcept;
+
     // What the view writes while capture is armed.
     juce::String getCaptureText() const;
 
