@@ -785,6 +785,8 @@ TEST_F (PadGrid, renameAppliesThePromptsAnswerToThePadOnWhichItWasChosen)
     ASSERT_TRUE (prompt.isVisible());
     EXPECT_EQ (prompt.getTitle(), "RENAME");
     EXPECT_EQ (prompt.textField.getText(), "pad4.mid");
+    EXPECT_EQ (prompt.getBounds(), g.getLocalBounds());
+    saveScreenshot (render (g), "grid-rename-prompt");
 
     // Another pad pressed meanwhile does not redirect the answer.
     press (9, GridKeyboardComponent::Zone::body);
