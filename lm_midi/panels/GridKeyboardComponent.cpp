@@ -361,13 +361,30 @@ void GridKeyboardComponent::restartBursts()
 }
 
 //==============================================================================
-juce::Path GridKeyboardComponent::getDragIconShape() { return IconShapes::getDragIconShape(); }
-juce::Path GridKeyboardComponent::getEditShape()     { return IconShapes::getEditShape(); }
-juce::Path GridKeyboardComponent::getCheckShape()    { return IconShapes::getCheckShape(); }
+// Read from their stored data once: every repaint draws four icons a pad.
+juce::Path GridKeyboardComponent::getDragIconShape()
+{
+    static const auto shape = IconShapes::getDragIconShape();
+    return shape;
+}
+
+juce::Path GridKeyboardComponent::getEditShape()
+{
+    static const auto shape = IconShapes::getEditShape();
+    return shape;
+}
+
+juce::Path GridKeyboardComponent::getCheckShape()
+{
+    static const auto shape = IconShapes::getCheckShape();
+    return shape;
+}
 
 juce::Path GridKeyboardComponent::getFavShape (int filled)
 {
-    return filled != 0 ? IconShapes::getFavShape() : IconShapes::getFavOutlineShape();
+    static const auto star = IconShapes::getFavShape();
+    static const auto hollowStar = IconShapes::getFavOutlineShape();
+    return filled != 0 ? star : hollowStar;
 }
 
 //==============================================================================
