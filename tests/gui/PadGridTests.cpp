@@ -810,9 +810,13 @@ TEST_F (PadGrid, renameAppliesThePromptsAnswerToThePadOnWhichItWasChosen)
 TEST_F (PadGrid, recordInputTurnsTheEngineOffOutputAndOffTurnItOn)
 {
     auto& g = openGrid();
+    loadPads ({ { 6, 76 } });
+    combinedMode();
+    ASSERT_EQ (playedFor (6), std::set<int> { 76 });
 
     g.handlePadMenuResult (GridKeyboardComponent::recordInputItem, 6);
     EXPECT_FALSE (engine().engineEnabled.load());
+    EXPECT_EQ (playedFor (6), std::set<int> { 6 }) << "the host's MIDI passes through while the input is captured";
     EXPECT_TRUE (processor.grabMidi.armed.load());
     EXPECT_TRUE (processor.grabMidi.captureInput.load());
     EXPECT_EQ (processor.capturePad, 6);
@@ -828,6 +832,7 @@ TEST_F (PadGrid, recordInputTurnsTheEngineOffOutputAndOffTurnItOn)
     EXPECT_TRUE (engine().engineEnabled.load());
     EXPECT_FALSE (processor.grabMidi.armed.load());
     EXPECT_FALSE (pad (7).needsSliceUpdate);
+    EXPECT_EQ (playedFor (6), std::set<int> { 76 });
 }
 
 TEST_F (PadGrid, gatheringFavouritesMovesThemToTheFrontInOrderAndEmptiesEveryOtherPad)
