@@ -571,6 +571,32 @@ TEST_F (Presets, a_saved_binding_preset_holds_only_the_mapping_and_loading_it_re
     EXPECT_EQ (combined (*processor).padBank.getPad (1)->singleSliceSize->getValue(), 8.0f);
 }
 
+TEST_F (Presets, a_stored_mapping_without_a_usable_slot_gives_the_default_mapping_not_an_empty_one)
+{
+    // A binding preset, and the mapping inside a plug-in preset, whose "Slots"
+    // hold nothing that reads as a slot.
+    juce::XmlElement bindingRoot ("mapping");
+    auto* slots = bindingRoot.createNewChildElement (lm::MidiMapping::SLOTS_NAME);
+    slots->createNewChildElement ("Nonsense");
+
+    customMapping (combined (*processor).mapping);
+    bindings().fromXmlElement (&bindingRoot);
+    ASSERT_EQ (combined (*processor).mapping.size(), 120);
+    EXPECT_EQ (combined (*processor).mapping.getSlot (60)->midiTrigger, 60);
+
+    juce::XmlElement pluginRoot ("Morvix2");
+    combined (*processor).toXmlElement (*pluginRoot.createNewChildElement ("Preset"));
+    auto* stored = pluginRoot.getChildByName ("Preset")->getChildByName (lm::MidiMapping::XML_NAME);
+    ASSERT_NE (stored, nullptr);
+    stored->deleteAllChildElements();
+    stored->createNewChildElement (lm::MidiMapping::SLOTS_NAME);
+
+    customMapping (combined (*processor).mapping);
+    presets().fromXmlElement (&pluginRoot);
+    ASSERT_EQ (combined (*processor).mapping.size(), 120);
+    EXPECT_EQ (combined (*processor).mapping.getSlot (119)->midiTrigger, 119);
+}
+
 TEST_F (Presets, a_root_without_a_preset_element_leaves_the_pads_alone_but_reloads_the_engine)
 {
     configurePad (*processor, 1, 8.0f);
