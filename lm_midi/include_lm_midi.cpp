@@ -36,6 +36,7 @@
 #include "engine/FavPathListModel.cpp"
 #include "engine/FavPathComparator.cpp"
 #include "engine/SettingsFileAccess.cpp"
+#include "engine/MergingPropertiesFile.cpp"
 #include "engine/MidiFileFilter.cpp"
 #include "engine/InstrumentFileFilter.cpp"
 #include "engine/LMAppProperties.cpp"

@@ -60,6 +60,7 @@
 #include "engine/FavPath.h"
 #include "engine/FavPathListModel.h"
 #include "engine/FavPathComparator.h"
+#include "engine/MergingPropertiesFile.h"
 #include "engine/SettingsFileAccess.h"
 #include "engine/MidiFileFilter.h"
 #include "engine/InstrumentFileFilter.h"
