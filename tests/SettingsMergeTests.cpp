@@ -221,4 +221,41 @@ TEST_F (SettingsMerge, two_processors_do_not_undo_each_others_favourites_or_last
     EXPECT_TRUE (found->isFav);
 }
 
+TEST_F (SettingsMerge, two_instances_storing_their_favourites_keep_each_others_stars)
+{
+    const auto x = testing_support::freshFolder ("merge-x").getFullPathName();
+    const auto y = testing_support::freshFolder ("merge-y").getFullPathName();
+
+    MorvixAudioProcessor first, second;
+    auto& firstFolders = *first.midiProcessor->combinedSource->midiDirectoryManager;
+    auto& secondFolders = *second.midiProcessor->combinedSource->midiDirectoryManager;
+
+    firstFolders.favPathListModel->setFav (x, true, false);
+    secondFolders.favPathListModel->setFav (y, true, false);
+    firstFolders.storeFavourites();
+    secondFolders.storeFavourites();
+
+    // The second instance now also knows the first one's star.
+    auto isStarred = [] (const lm::BrowsedDirectoryManager& m, const juce::String& path)
+    {
+        for (const auto& e : m.favPathListModel->paths)
+            if (e.absPath == path)
+                return e.isFav;
+
+        return false;
+    };
+
+    EXPECT_TRUE (isStarred (secondFolders, x));
+
+    // The first unstars its folder; the second, which never touched it, stores again.
+    firstFolders.favPathListModel->setFav (x, false, false);
+    firstFolders.storeFavourites();
+    secondFolders.storeFavourites();
+
+    MorvixAudioProcessor third;
+    const auto& thirdFolders = *third.midiProcessor->combinedSource->midiDirectoryManager;
+    EXPECT_TRUE (isStarred (thirdFolders, y));
+    EXPECT_FALSE (isStarred (thirdFolders, x)) << "the second instance brought back a star the first removed";
+}
+
 } // namespace
