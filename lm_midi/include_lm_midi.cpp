@@ -82,6 +82,8 @@
 #include "widgets/AlertComponent.cpp"
 #include "widgets/DesktopHooks.cpp"
 #include "widgets/DraggableFile.cpp"
+#include "widgets/CustomFileListComponent.cpp"
+#include "widgets/CustomFileBrowserComponent.cpp"
 #include "widgets/MidiFileBrowser.cpp"
 
 // Panels

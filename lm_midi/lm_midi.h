@@ -113,6 +113,8 @@
 #include "widgets/AlertComponent.h"
 #include "widgets/DesktopHooks.h"
 #include "widgets/DraggableFile.h"
+#include "widgets/CustomFileListComponent.h"
+#include "widgets/CustomFileBrowserComponent.h"
 #include "widgets/MidiFileBrowser.h"
 
 // Panels: the editor's main area, preset bars and dialogs

@@ -559,6 +559,100 @@ juce::Path questionShape()
     return p;
 }
 
+// A folder: a tab on the left of its body, one outline. Design square 24.
+juce::Path folderShape()
+{
+    return polygon ({ { 2.0f, 5.0f }, { 9.0f, 5.0f }, { 11.0f, 7.5f }, { 22.0f, 7.5f },
+                      { 22.0f, 20.0f }, { 2.0f, 20.0f } });
+}
+
+// A MIDI file: a page with a folded corner, holding the socket of a MIDI
+// cable (a round hole with five pins). Design square 24.
+juce::Path midiFileShape()
+{
+    juce::Path p;
+    p.setUsingNonZeroWinding (false);
+    p.addPath (polygon ({ { 4.0f, 1.5f }, { 14.5f, 1.5f }, { 20.0f, 7.0f }, { 20.0f, 22.5f }, { 4.0f, 22.5f } }));
+    p.addEllipse (6.5f, 9.0f, 11.0f, 11.0f);
+
+    // The pins lie on the upper half of a circle round the socket's centre.
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto angle = juce::MathConstants<float>::pi * (float) i / 4.0f;
+        const auto x = 12.0f - 3.4f * std::cos (angle);
+        const auto y = 15.0f - 3.4f * std::sin (angle);
+        p.addEllipse (x - 0.9f, y - 0.9f, 1.8f, 1.8f);
+    }
+
+    return p;
+}
+
+// A five-pointed star round (12, 12.5).
+juce::Path star (float outer, float inner)
+{
+    juce::Path p;
+
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto radius = i % 2 == 0 ? outer : inner;
+        const auto angle = juce::MathConstants<float>::pi * (float) i / 5.0f;
+        const juce::Point<float> point (12.0f + radius * std::sin (angle), 12.5f - radius * std::cos (angle));
+
+        if (i == 0)
+            p.startNewSubPath (point);
+        else
+            p.lineTo (point);
+    }
+
+    p.closeSubPath();
+    return p;
+}
+
+// A favourite folder's star, filled. Design square 24.
+juce::Path favStarOnShape()
+{
+    return star (10.5f, 4.3f);
+}
+
+// A folder that is no favourite: the same star as an outline. Design square 24.
+juce::Path favStarOffShape()
+{
+    juce::Path p;
+    p.setUsingNonZeroWinding (false);
+    p.addPath (star (10.5f, 4.3f));
+    p.addPath (star (7.6f, 3.1f));
+    return p;
+}
+
+// The drag handle: four arrows pointing out from the centre, their tips at
+// 21.94 and 78.06 on each axis, one outline. Design square 100.
+juce::Path dragIconShape()
+{
+    const float near = 21.94f, far = 78.06f, head = 14.0f, halfHead = 10.0f, halfShaft = 3.0f;
+    const float c = 50.0f, a = near + head, b = far - head;
+
+    return polygon ({ { c, near }, { c + halfHead, a }, { c + halfShaft, a }, { c + halfShaft, c - halfShaft },
+                      { b, c - halfShaft }, { b, c - halfHead }, { far, c }, { b, c + halfHead },
+                      { b, c + halfShaft }, { c + halfShaft, c + halfShaft }, { c + halfShaft, b },
+                      { c + halfHead, b }, { c, far }, { c - halfHead, b }, { c - halfShaft, b },
+                      { c - halfShaft, c + halfShaft }, { a, c + halfShaft }, { a, c + halfHead },
+                      { near, c }, { a, c - halfHead }, { a, c - halfShaft }, { c - halfShaft, c - halfShaft },
+                      { c - halfShaft, a }, { c - halfHead, a } });
+}
+
+// The file browser's go-up button: a chevron from (4, 12) over the tip
+// (12, 4) to (20, 12), 1.4 thick, on a shaft from x 11 to 13 down to y 20,
+// one outline. Design square 24.
+juce::Path goUpShape()
+{
+    // Half the thickness, measured upright across a 45 degree stroke.
+    const float d = 0.7f * juce::MathConstants<float>::sqrt2;
+
+    return polygon ({ { 4.0f, 12.0f - d }, { 12.0f, 4.0f - d }, { 20.0f, 12.0f - d }, { 20.0f, 12.0f + d },
+                      { 13.0f, 5.0f + d }, { 13.0f, 20.0f }, { 11.0f, 20.0f }, { 11.0f, 5.0f + d },
+                      { 4.0f, 12.0f + d } });
+}
+
 struct IconShape
 {
     const char* getter;
@@ -582,6 +676,12 @@ std::vector<IconShape> iconShapes()
         { "getWebShape", "The user manual link: a globe.", webShape(), false },
         { "getBugShape", "The bug report link: a beetle.", bugShape(), false },
         { "getQandAShape", "The inquiry link: a question in a speech bubble.", questionShape(), false },
+        { "getFolderShape", "The file browser's folder rows: a folder.", folderShape(), false },
+        { "getMidiFileShape", "The file browser's MIDI file rows: a page with a MIDI socket.", midiFileShape(), false },
+        { "getFavStarOnShape", "A favourite folder: a filled star.", favStarOnShape(), false },
+        { "getFavStarOffShape", "A folder that is no favourite: a star outline.", favStarOffShape(), false },
+        { "getDragIconShape", "The drag handles: four arrows pointing outwards.", dragIconShape(), false },
+        { "getGoUpShape", "The file browser's go-up button: an arrow pointing up.", goUpShape(), false },
     };
 }
 

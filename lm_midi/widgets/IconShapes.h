@@ -23,6 +23,12 @@ public:
     static juce::Path getWebShape();
     static juce::Path getBugShape();
     static juce::Path getQandAShape();
+    static juce::Path getFolderShape();
+    static juce::Path getMidiFileShape();
+    static juce::Path getFavStarOnShape();
+    static juce::Path getFavStarOffShape();
+    static juce::Path getDragIconShape();
+    static juce::Path getGoUpShape();
 };
 
 } // namespace lm
