@@ -36,17 +36,23 @@ juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, juce::Modif
 int rowOf (juce::DirectoryContentsList& list, const juce::File& file);
 
 // No mounted volumes while it lives, and no settings file left by an earlier
-// test of the process: made before the processor, so that folder lists hold
-// only what the test made.
+// test of the process, nor for a later one: made before the processor (and
+// so gone after it), so that folder lists hold only what the test made.
 struct NoVolumes
 {
     NoVolumes()
     {
         lm::ProductFolders::setVolumeParents ({});
-        lm::ProductFolders::getSettingsFolder().getChildFile ("Morvix2.settings").deleteFile();
+        settingsFile().deleteFile();
     }
 
-    ~NoVolumes() { lm::ProductFolders::useDefaultVolumeParents(); }
+    ~NoVolumes()
+    {
+        lm::ProductFolders::useDefaultVolumeParents();
+        settingsFile().deleteFile();
+    }
+
+    static juce::File settingsFile() { return lm::ProductFolders::getSettingsFolder().getChildFile ("Morvix2.settings"); }
 };
 
 // Records what a browser or list tells its listeners.

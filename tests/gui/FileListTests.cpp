@@ -276,7 +276,9 @@ TEST_F (FileList, aDoubleClickAndTheReturnKeyAskTheBrowserToOpenTheEntry)
 }
 
 //==============================================================================
-class FileListMenu : public FileList
+// Real popup menus, which close at once when the process is not the one in
+// front: they run with the real-window tests, with no other window about.
+class FileListMenuRealWindow : public FileList
 {
 protected:
     void SetUp() override
@@ -284,7 +286,6 @@ protected:
         if (! gui_support::hasDisplay())
             GTEST_SKIP() << "menus open in windows of their own";
 
-        // A menu stays open only while the process is the one in front.
         holder.setSize (382, 435);
         holder.addAndMakeVisible (view);
         window = std::make_unique<gui_support::DesktopWindow> (holder);
@@ -311,7 +312,7 @@ protected:
     RecordedDesktop desktop;
 };
 
-TEST_F (FileListMenu, aRightClickOffersOnlyShowInOsAndLeavesTheSelection)
+TEST_F (FileListMenuRealWindow, aRightClickOffersOnlyShowInOsAndLeavesTheSelection)
 {
     scan (tree.root);
     press (tree.a);
@@ -334,7 +335,7 @@ TEST_F (FileListMenu, aRightClickOffersOnlyShowInOsAndLeavesTheSelection)
     EXPECT_EQ (desktop.revealed, juce::Array<juce::File> ({ tree.c }));
 }
 
-TEST_F (FileListMenu, showInOsRevealsTheEntryTheMenuWasOpenedForEvenWhenTheRowShowsAnotherMeanwhile)
+TEST_F (FileListMenuRealWindow, showInOsRevealsTheEntryTheMenuWasOpenedForEvenWhenTheRowShowsAnotherMeanwhile)
 {
     scan (tree.root);
     auto& item = row (tree.a);
@@ -352,7 +353,7 @@ TEST_F (FileListMenu, showInOsRevealsTheEntryTheMenuWasOpenedForEvenWhenTheRowSh
     EXPECT_EQ (desktop.revealed, juce::Array<juce::File> ({ tree.a }));
 }
 
-TEST_F (FileListMenu, showInOsOnAVanishedEntryRevealsItsFolderOrNothing)
+TEST_F (FileListMenuRealWindow, showInOsOnAVanishedEntryRevealsItsFolderOrNothing)
 {
     scan (tree.root);
 
