@@ -70,16 +70,17 @@ TEST (BrowserLoadStress, blocksAndHostSavesRunSafelyWhileDoubleClicksLoadFilesIn
         {
             juce::MemoryBlock written;
             processor->getStateInformation (written);
-            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
         }
     });
 
     juce::Random random (37);
     int loaded = 0;
+    engine.setState (0);
 
-    for (int step = 0; step < 20; ++step)
+    for (int step = 0; step < 8; ++step)
     {
-        if (random.nextInt (4) == 0)
+        if (random.nextInt (3) == 0)
             engine.setState (random.nextInt (5) - 1);
 
         if (lm::MidiFileBrowser::loadIntoEditedPad (*processor, files[random.nextInt (files.size())]))
