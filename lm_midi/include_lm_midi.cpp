@@ -36,6 +36,7 @@
 #include "engine/FavPathListModel.cpp"
 #include "engine/FavPathComparator.cpp"
 #include "engine/SettingsFileAccess.cpp"
+#include "engine/MergingPropertiesFile.cpp"
 #include "engine/MidiFileFilter.cpp"
 #include "engine/InstrumentFileFilter.cpp"
 #include "engine/LMAppProperties.cpp"
@@ -95,6 +96,8 @@
 #include "widgets/InfoLabelComponent.cpp"
 #include "widgets/DesktopHooks.cpp"
 #include "widgets/DraggableFile.cpp"
+#include "widgets/CustomFileListComponent.cpp"
+#include "widgets/CustomFileBrowserComponent.cpp"
 #include "widgets/MidiFileBrowser.cpp"
 
 // Panels

@@ -60,6 +60,7 @@
 #include "engine/FavPath.h"
 #include "engine/FavPathListModel.h"
 #include "engine/FavPathComparator.h"
+#include "engine/MergingPropertiesFile.h"
 #include "engine/SettingsFileAccess.h"
 #include "engine/MidiFileFilter.h"
 #include "engine/InstrumentFileFilter.h"
@@ -126,6 +127,8 @@
 #include "widgets/InfoLabelComponent.h"
 #include "widgets/DesktopHooks.h"
 #include "widgets/DraggableFile.h"
+#include "widgets/CustomFileListComponent.h"
+#include "widgets/CustomFileBrowserComponent.h"
 #include "widgets/MidiFileBrowser.h"
 
 // Panels: the editor's main area, preset bars and dialogs

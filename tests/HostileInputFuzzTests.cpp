@@ -337,6 +337,47 @@ TEST (SettingsFileFuzz, a_damaged_settings_file_reads_as_what_it_holds_or_as_no_
     EXPECT_EQ (settings.getGUIMainPanelWidth(), 1352);
 }
 
+// Another instance may damage the file between this instance's reading and
+// its save, which reads the file again to merge with it.
+TEST (SettingsFileFuzz, a_save_over_a_file_damaged_since_it_was_read_writes_settings_that_read)
+{
+    const ScopedConfigFolder config ("settings-merge-fuzz");
+    const NoVolumes noVolumes;
+    const auto written = writtenSettings();
+    const auto unreadable = lm::SettingsFileAccess::getUnreadableCopyOf (settingsFile());
+
+    const auto values = fuzz::attributeValues (written);
+    fuzz::Mutator mutator (fuzz::seed (0x4d455247));
+    const int count = fuzz::cases (150, 60);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto mutated = mutator.mutate (written, values);
+        settingsFile().replaceWithData (written.data(), written.size());
+
+        {
+            // The instance's settings file as SettingsFileAccess opens a good one.
+            lm::MergingPropertiesFile file (settingsFile(), lm::LMAppProperties::getSettingsOptions());
+            file.setValue ("GUIMainPanelHeight", 543);
+
+            ASSERT_TRUE (settingsFile().replaceWithData (mutated.data(), mutated.size()));
+            EXPECT_TRUE (file.saveIfNeeded()) << failureContext (mutator, i);
+        }
+
+        juce::StringPairArray stored (false);
+        EXPECT_TRUE (lm::SettingsFileAccess::readStoredValues (settingsFile(), stored)) << failureContext (mutator, i);
+        EXPECT_EQ (stored["GUIMainPanelHeight"], "543") << failureContext (mutator, i);
+
+        // Kept aside exactly when it could not be read.
+        juce::MemoryBlock bytes (mutated.data(), mutated.size());
+        EXPECT_EQ (unreadable.existsAsFile(), ! lm::SettingsFileAccess::holdsReadableSettings (bytes)) << failureContext (mutator, i);
+        unreadable.deleteFile();
+
+        if (HasFailure())
+            return;
+    }
+}
+
 //==============================================================================
 namespace
 {

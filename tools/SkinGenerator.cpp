@@ -689,6 +689,47 @@ juce::Path favOutlineShape()
     return p;
 }
 
+// A folder: a tab on the left of its body, one outline. Design square 24.
+juce::Path folderShape()
+{
+    return polygon ({ { 2.0f, 5.0f }, { 9.0f, 5.0f }, { 11.0f, 7.5f }, { 22.0f, 7.5f },
+                      { 22.0f, 20.0f }, { 2.0f, 20.0f } });
+}
+
+// A MIDI file: a page with a folded corner, holding the socket of a MIDI
+// cable (a round hole with five pins). Design square 24.
+juce::Path midiFileShape()
+{
+    juce::Path p;
+    p.setUsingNonZeroWinding (false);
+    p.addPath (polygon ({ { 4.0f, 1.5f }, { 14.5f, 1.5f }, { 20.0f, 7.0f }, { 20.0f, 22.5f }, { 4.0f, 22.5f } }));
+    p.addEllipse (6.5f, 9.0f, 11.0f, 11.0f);
+
+    // The pins lie on the upper half of a circle round the socket's centre.
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto angle = juce::MathConstants<float>::pi * (float) i / 4.0f;
+        const auto x = 12.0f - 3.4f * std::cos (angle);
+        const auto y = 15.0f - 3.4f * std::sin (angle);
+        p.addEllipse (x - 0.9f, y - 0.9f, 1.8f, 1.8f);
+    }
+
+    return p;
+}
+
+// The file browser's go-up button: a chevron from (4, 12) over the tip
+// (12, 4) to (20, 12), 1.4 thick, on a shaft from x 11 to 13 down to y 20,
+// one outline. Design square 24.
+juce::Path goUpShape()
+{
+    // Half the thickness, measured upright across a 45 degree stroke.
+    const float d = 0.7f * juce::MathConstants<float>::sqrt2;
+
+    return polygon ({ { 4.0f, 12.0f - d }, { 12.0f, 4.0f - d }, { 20.0f, 12.0f - d }, { 20.0f, 12.0f + d },
+                      { 13.0f, 5.0f + d }, { 13.0f, 20.0f }, { 11.0f, 20.0f }, { 11.0f, 5.0f + d },
+                      { 4.0f, 12.0f + d } });
+}
+
 struct IconShape
 {
     const char* getter;
@@ -712,11 +753,14 @@ std::vector<IconShape> iconShapes()
         { "getWebShape", "The user manual link: a globe.", webShape(), false },
         { "getBugShape", "The bug report link: a beetle.", bugShape(), false },
         { "getQandAShape", "The inquiry link: a question in a speech bubble.", questionShape(), false },
-        { "getDragIconShape", "The pad's drag icon: a move cross (design square 100).", dragIconShape(), false },
+        { "getDragIconShape", "The drag icon of pads and drag handles: a move cross (design square 100).", dragIconShape(), false },
         { "getEditShape", "The pad's edit icon: a disc with a spanner cut out.", editShape(), false },
         { "getCheckShape", "The edited pad's chosen-note icon: a disc with a check mark cut out.", checkShape(), false },
-        { "getFavShape", "The pad's favourite star, filled.", favShape(), false },
-        { "getFavOutlineShape", "The pad's favourite star, hollow.", favOutlineShape(), false },
+        { "getFavShape", "The favourite star of pads and folders, filled.", favShape(), false },
+        { "getFavOutlineShape", "The favourite star of pads and folders, hollow.", favOutlineShape(), false },
+        { "getFolderShape", "The file browser's folder rows: a folder.", folderShape(), false },
+        { "getMidiFileShape", "The file browser's MIDI file rows: a page with a MIDI socket.", midiFileShape(), false },
+        { "getGoUpShape", "The file browser's go-up button: an arrow pointing up.", goUpShape(), false },
     };
 }
 

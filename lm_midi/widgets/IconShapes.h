@@ -28,6 +28,9 @@ public:
     static juce::Path getCheckShape();
     static juce::Path getFavShape();
     static juce::Path getFavOutlineShape();
+    static juce::Path getFolderShape();
+    static juce::Path getMidiFileShape();
+    static juce::Path getGoUpShape();
 };
 
 } // namespace lm

@@ -20,6 +20,18 @@ DesktopWindow::~DesktopWindow()
     content.removeFromDesktop();
 }
 
+bool DesktopWindow::takeFocus()
+{
+    content.setWantsKeyboardFocus (true);
+    content.toFront (true);
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+
+    while (! juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+
+    return juce::Process::isForegroundProcess();
+}
+
 void PeerMouse::send (juce::Component& c, juce::Point<int> at, juce::ModifierKeys modifiers)
 {
     auto* peer = c.getPeer();
