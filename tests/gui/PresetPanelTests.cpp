@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
-#include "PadSourceTestSupport.h"
+#include "PanelTestSupport.h"
 
 using namespace gui_support;
 
@@ -14,43 +14,11 @@ namespace
 {
 
 using control_test::clickNow;
+using panel_test::notesPlayedFor;
 
 juce::String testName()
 {
     return ::testing::UnitTest::GetInstance()->current_test_info()->name();
-}
-
-// The note numbers the processor sends while a key is held for a few blocks,
-// once the engine has pushed its selection (what its timer does twice) and
-// its players have served the flush a reload asks for.
-std::vector<int> notesPlayedFor (lm::MorvixMixerProcessor& p, int key)
-{
-    p.midiProcessor->updateSampler();
-    p.midiProcessor->updateSampler();
-
-    std::vector<int> notes;
-    constexpr int blockSize = 512;
-
-    for (int block = -1; block < 6; ++block)
-    {
-        juce::AudioBuffer<float> audio (2, blockSize);
-        audio.clear();
-        juce::MidiBuffer midi;
-
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), 0);
-
-        if (block == 5)
-            midi.addEvent (juce::MidiMessage::noteOff (1, key), 0);
-
-        p.processBlock (audio, midi);
-
-        for (const auto m : midi)
-            if (m.getMessage().isNoteOn())
-                notes.push_back (m.getMessage().getNoteNumber());
-    }
-
-    return notes;
 }
 
 class PresetBar : public ::testing::Test
@@ -95,19 +63,7 @@ protected:
         return *bar;
     }
 
-    // Pad `index` plays a small file of its own (its first note is 60 + index)
-    // with a slice size of its own.
-    void configurePad (int index, float size)
-    {
-        const auto file = pad_test::writeMidi (folder.getChildFile ("pad" + juce::String (index) + ".mid"),
-                                               pad_test::fileOf (8.0, { { 60 + index, 0.0, 0.5 }, { 62, 4.0, 4.5 } }));
-        const juce::ScopedLock stateGuard (processor.getStateLock());
-        combined().padBank.applyMidiPath (index, file.getFullPathName(), nullptr);
-        auto* pad = combined().padBank.getPad (index);
-        pad->singleSliceSize->setValue (size);
-        pad->updateSlicer();
-        processor.midiProcessor->reloadGlobalAsYouWere();
-    }
+    void configurePad (int index, float size) { panel_test::configurePad (processor, folder, index, size); }
 
     float sliceSizeOf (int pad) { return combined().padBank.getPad (pad)->singleSliceSize->getValue(); }
 
