@@ -98,6 +98,7 @@
 #include "panels/Contact.cpp"
 #include "panels/PresetPanel.cpp"
 #include "panels/BindingUtilityPanel.cpp"
+#include "panels/ArrangePanel.cpp"
 #include "panels/CellPropertyPanel.cpp"
 #include "panels/MidiPlayerView.cpp"
 #include "panels/MidiPlayheadView.cpp"

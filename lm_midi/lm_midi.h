@@ -129,6 +129,7 @@
 #include "panels/Contact.h"
 #include "panels/PresetPanel.h"
 #include "panels/BindingUtilityPanel.h"
+#include "panels/ArrangePanel.h"
 #include "panels/CellPropertyPanel.h"
 #include "panels/MidiPlayerView.h"
 #include "panels/MidiPlayheadView.h"

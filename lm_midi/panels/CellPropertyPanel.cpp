@@ -8,7 +8,7 @@ CellPropertyPanel::CellPropertyPanel (MorvixMixerProcessor& processorToUse)
 {
     slicePanel = std::make_shared<juce::Component>();
     filterPanel = std::make_shared<juce::Component>();
-    arrangePanel = std::make_shared<juce::Component>();
+    arrangePanel = std::make_shared<ArrangePanel> (processor);
     bindingPanel = std::make_shared<BindingUtilityPanel> (processor);
 
     tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);

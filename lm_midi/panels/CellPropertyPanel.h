@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ArrangePanel.h"
 #include "BindingUtilityPanel.h"
 
 #include <memory>
@@ -35,7 +36,8 @@ public:
     juce::String getTitle() const;
 
     std::unique_ptr<juce::TabbedComponent> tabs;
-    std::shared_ptr<juce::Component> slicePanel, filterPanel, arrangePanel;
+    std::shared_ptr<juce::Component> slicePanel, filterPanel;
+    std::shared_ptr<ArrangePanel> arrangePanel;
     std::shared_ptr<BindingUtilityPanel> bindingPanel;
 
 private:
