@@ -627,34 +627,38 @@ const char* nameOf (LoadResult r)
     return "?";
 }
 
-// Everything a failed load must leave alone.
+// What a failed load must leave alone of a manager, cheap to take (the
+// whole state is compared once around all cases: it costs much under the
+// sanitizers).
 struct ManagerSnapshot
 {
-    juce::MemoryBlock state;
     juce::String presetName, nameInState;
     bool saved;
     juce::File currentFile;
+    juce::Array<lm::MappingSlot> slots;
 
     static ManagerSnapshot of (lm::MorvixMixerProcessor& p, lm::MPresetManager& manager)
     {
-        ManagerSnapshot s;
-        p.presetManager->getStateInformation (s.state);
-        s.presetName = manager.presetName;
-        s.nameInState = manager.getPresetNameInState();
-        s.saved = manager.saved;
-        s.currentFile = manager.currentFile;
-        return s;
+        return { manager.presetName, manager.getPresetNameInState(), manager.saved, manager.currentFile,
+                 p.midiProcessor->combinedSource->mapping.slots };
     }
 
     void expectSame (const ManagerSnapshot& o, const char* context) const
     {
-        EXPECT_TRUE (state == o.state) << context << ": the state changed";
         EXPECT_EQ (presetName, o.presetName) << context;
         EXPECT_EQ (nameInState, o.nameInState) << context;
         EXPECT_EQ (saved, o.saved) << context;
         EXPECT_EQ (currentFile, o.currentFile) << context;
+        EXPECT_EQ (slots, o.slots) << context;
     }
 };
+
+juce::MemoryBlock wholeState (lm::MorvixMixerProcessor& p)
+{
+    juce::MemoryBlock state;
+    p.presetManager->getStateInformation (state);
+    return state;
+}
 
 struct BadFileCase
 {
@@ -737,6 +741,8 @@ TEST_F (Presets, a_missing_unreadable_or_malformed_preset_file_changes_nothing_a
         manager->currentFile = manager->folder.getChildFile ("Mine" + manager->extension);
     }
 
+    const auto stateBefore = wholeState (*processor);
+
     for (const auto& c : badFileCases())
     {
         for (auto* manager : { static_cast<lm::MPresetManager*> (&presets()), static_cast<lm::MPresetManager*> (&bindings()) })
@@ -762,6 +768,8 @@ TEST_F (Presets, a_missing_unreadable_or_malformed_preset_file_changes_nothing_a
             target.deleteRecursively();
         }
     }
+
+    EXPECT_TRUE (wholeState (*processor) == stateBefore) << "a refused file changed the state";
 }
 
 TEST_F (Presets, a_good_preset_file_replaces_the_whole_state_and_is_named_after_its_file)
