@@ -314,6 +314,29 @@ TEST_F (PresetBar, choosingAnItemLoadsItAndChoosingItAgainLoadsItAgain)
     EXPECT_TRUE (b.overwritePrompt->isVisible()) << "SAVE offers to overwrite the loaded preset";
 }
 
+TEST_F (PresetBar, ofTwoPresetsWhoseNamesDifferOnlyInCaseTheOneNamedExactlyLoads)
+{
+    auto& b = makeBar();
+    configurePad (2, 8.0f);
+    ASSERT_TRUE (presets().saveAsPreset ("Beat"));
+    configurePad (2, 2.0f);
+    ASSERT_TRUE (presets().saveAsPreset ("beat"));
+    b.refreshPresetComboBox();
+    ASSERT_EQ (itemTexts().size(), 2);
+
+    for (auto [name, size] : { std::pair { "Beat", 8.0f }, std::pair { "beat", 2.0f }, std::pair { "Beat", 8.0f } })
+    {
+        choose (name);
+        EXPECT_EQ (sliceSizeOf (2), size) << name;
+        EXPECT_EQ (b.presetComboBox.getText(), name);
+    }
+
+    choose ("beat");
+    configurePad (2, 5.0f);
+    clickNow (b.reloadButton);
+    EXPECT_EQ (sliceSizeOf (2), 2.0f) << "RELOAD takes the file named exactly as the box shows";
+}
+
 TEST_F (PresetBar, reloadAfterEditsRestoresTheFileAndTheEnginePlaysIt)
 {
     configurePad (2, 8.0f);
