@@ -112,6 +112,7 @@
 #include "panels/BindingUtilityPanel.cpp"
 #include "panels/SlicePanel.cpp"
 #include "panels/FilterPanel.cpp"
+#include "panels/ArrangePanel.cpp"
 #include "panels/CellPropertyPanel.cpp"
 #include "panels/MidiPlayerView.cpp"
 #include "panels/MidiPlayheadView.cpp"

@@ -144,6 +144,7 @@
 #include "panels/Tab.h"
 #include "panels/SlicePanel.h"
 #include "panels/FilterPanel.h"
+#include "panels/ArrangePanel.h"
 #include "panels/CellPropertyPanel.h"
 #include "panels/MidiPlayerView.h"
 #include "panels/MidiPlayheadView.h"

@@ -75,4 +75,9 @@ juce::CriticalSection& MorvixMappingPresetManager::getStateLock()
     return midiProcessor->getStateLock();
 }
 
+bool MorvixMappingPresetManager::holdsManagedState (const juce::XmlElement& root) const
+{
+    return GuardedXml::findChildIgnoringCase (&root, MidiMapping::SLOTS_NAME) != nullptr;
+}
+
 } // namespace lm

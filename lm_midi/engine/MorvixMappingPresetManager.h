@@ -31,6 +31,9 @@ public:
     void fromXmlElement (juce::XmlElement* root) override;
     juce::String getPresetNameInState() override;
 
+    // A root with a "Slots" child, the mapping's own.
+    bool holdsManagedState (const juce::XmlElement& root) const override;
+
     // The engine reloads both players and tells its listeners.
     void actionAfterLoadPreset() override;
     juce::CriticalSection& getStateLock() override;

@@ -19,7 +19,7 @@ CellPropertyPanel::CellPropertyPanel (MorvixMixerProcessor& processorToUse)
 {
     slicePanel = std::make_shared<SlicePanel> (processor);
     filterPanel = std::make_shared<FilterPanel> (processor);
-    arrangePanel = std::make_shared<juce::Component>();
+    arrangePanel = std::make_shared<ArrangePanel> (processor);
     bindingPanel = std::make_shared<BindingUtilityPanel> (processor);
 
     tabs = std::make_unique<CustomTabbedComponent> (processor);

@@ -4,6 +4,7 @@
 
 #include "../widgets/CustomTabbedComponent.h"
 #include "../widgets/SkinImages.h"
+#include "ArrangePanel.h"
 #include "BindingUtilityPanel.h"
 #include "FilterPanel.h"
 #include "SlicePanel.h"
@@ -49,7 +50,7 @@ public:
     std::unique_ptr<CustomTabbedComponent> tabs;
     std::shared_ptr<SlicePanel> slicePanel;
     std::shared_ptr<FilterPanel> filterPanel;
-    std::shared_ptr<juce::Component> arrangePanel;
+    std::shared_ptr<ArrangePanel> arrangePanel;
     std::shared_ptr<BindingUtilityPanel> bindingPanel;
 
     std::shared_ptr<Tab> sliceTab, filterTab, bindingsTab, exportTab;
