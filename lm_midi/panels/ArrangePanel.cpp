@@ -30,30 +30,8 @@ ArrangePanel::~ArrangePanel()
 
 juce::Path ArrangePanel::getDragIconShape()
 {
-    juce::Path icon;
-
-    // An arrow pointing down...
-    icon.startNewSubPath (4.0f, 0.0f);
-    icon.lineTo (6.0f, 0.0f);
-    icon.lineTo (6.0f, 4.5f);
-    icon.lineTo (8.0f, 4.5f);
-    icon.lineTo (5.0f, 7.5f);
-    icon.lineTo (2.0f, 4.5f);
-    icon.lineTo (4.0f, 4.5f);
-    icon.closeSubPath();
-
-    // ...into an open tray.
-    icon.startNewSubPath (0.0f, 6.0f);
-    icon.lineTo (1.0f, 6.0f);
-    icon.lineTo (1.0f, 9.0f);
-    icon.lineTo (9.0f, 9.0f);
-    icon.lineTo (9.0f, 6.0f);
-    icon.lineTo (10.0f, 6.0f);
-    icon.lineTo (10.0f, 10.0f);
-    icon.lineTo (0.0f, 10.0f);
-    icon.closeSubPath();
-
-    return icon;
+    // The same drag symbol as the pads' and the browser's handle.
+    return IconShapes::getDragIconShape();
 }
 
 //==============================================================================
