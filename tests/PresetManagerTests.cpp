@@ -3,13 +3,11 @@
 // a folder of the test.
 #include "PadSourceTestSupport.h"
 
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,17 +388,9 @@ TEST_P (PresetsFailedSave, a_failed_save_returns_false_and_changes_neither_the_n
 
     if (c.writeCutShort)
     {
-        const auto previousSignal = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit previousLimit {};
-        ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
-        auto lowLimit = previousLimit;
-        lowLimit.rlim_cur = 10;
-        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &lowLimit), 0);
-
+        const testing_support::ScopedFullDisk fullDisk;
+        ASSERT_TRUE (fullDisk.isInEffect());
         EXPECT_FALSE (presets().saveAsPreset ("Groove"));
-
-        ::setrlimit (RLIMIT_FSIZE, &previousLimit);
-        std::signal (SIGXFSZ, previousSignal);
     }
     else
     {
