@@ -1,5 +1,7 @@
 #include "PeerMouse.h"
 
+#include "../../tools/PluginProbe.h"
+
 namespace gui_support
 {
 
@@ -27,7 +29,7 @@ bool DesktopWindow::takeFocus()
     const auto end = juce::Time::getMillisecondCounter() + 2000;
 
     while (! juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+        PluginProbe::runMessageLoopFor (10);
 
     return juce::Process::isForegroundProcess();
 }
