@@ -142,7 +142,7 @@ void SettingsComponents::resized()
 
     for (auto [row, skin] : controlSkins)
     {
-        const auto& image = SkinImages::getPair (skin).forSize (large);
+        const auto image = SkinImages::getPair (skin).forSize (large);
         row->controlBounds = { controlX, 0, image.getWidth(), image.getHeight() };
         row->resized();
     }
