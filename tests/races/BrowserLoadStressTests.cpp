@@ -7,6 +7,7 @@
 #include "../../tools/PluginProbe.h"
 #include "../PadSourceTestSupport.h"
 #include "BlockLoopThread.h"
+#include "RandomNotesFile.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,24 +21,6 @@ using namespace pad_test;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 
-juce::MidiFile filledFile (int seed)
-{
-    juce::Random random (seed);
-    juce::MidiMessageSequence track;
-
-    for (int i = 0; i < 40; ++i)
-    {
-        const auto start = random.nextInt (16) * 0.25;
-        const auto note = 36 + random.nextInt (48);
-        track.addEvent (stamped (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), start));
-        track.addEvent (stamped (juce::MidiMessage::noteOff (1, note), start + 0.2));
-    }
-
-    track.addEvent (stamped (juce::MidiMessage::endOfTrack(), 4.0));
-    track.updateMatchedPairs();
-    return testing_support::makeMidiFile (fileTicks, { track });
-}
-
 TEST (BrowserLoadStress, blocksAndHostSavesRunSafelyWhileDoubleClicksLoadFilesIntoTheEditedPad)
 {
     lm::ProductFolders::setVolumeParents ({});
@@ -48,7 +31,7 @@ TEST (BrowserLoadStress, blocksAndHostSavesRunSafelyWhileDoubleClicksLoadFilesIn
     juce::Array<juce::File> files;
 
     for (int i = 0; i < 4; ++i)
-        files.add (writeMidi (folder.getChildFile ("file" + juce::String (i) + ".mid"), filledFile (i)));
+        files.add (writeMidi (folder.getChildFile ("file" + juce::String (i) + ".mid"), race_support::randomNotesFile (i, 40, 4.0)));
 
     BlockLoopThread blocks (31, [&processor, audio = juce::AudioBuffer<float> (2, blockSize)] (juce::Random& random, juce::MidiBuffer& midi) mutable
     {

@@ -9,6 +9,7 @@
 #include "../../tools/PluginProbe.h"
 #include "../PadSourceTestSupport.h"
 #include "BlockLoopThread.h"
+#include "RandomNotesFile.h"
 
 #include <thread>
 
@@ -19,24 +20,6 @@ using namespace pad_test;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
-
-juce::MidiFile busyFile (int seed)
-{
-    juce::Random random (seed);
-    juce::MidiMessageSequence track;
-
-    for (int i = 0; i < 12; ++i)
-    {
-        const auto start = random.nextInt (32) * 0.25;
-        const auto note = 36 + random.nextInt (48);
-        track.addEvent (stamped (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), start));
-        track.addEvent (stamped (juce::MidiMessage::noteOff (1, note), start + 0.2));
-    }
-
-    track.addEvent (stamped (juce::MidiMessage::endOfTrack(), 8.0));
-    track.updateMatchedPairs();
-    return testing_support::makeMidiFile (fileTicks, { track });
-}
 
 // A click delivered at once, as the framework delivers triggerClick's message.
 void clickNow (juce::Button& button)
@@ -85,7 +68,7 @@ TEST (PresetBarStress, theBarsLoadSaveAndShiftWhileAHostThreadSavesAndRestores)
         for (int pad = 0; pad < 3; ++pad)
         {
             const auto file = folder.getChildFile ("busy" + juce::String (variant) + "-" + juce::String (pad) + ".mid");
-            combined.padBank.applyMidiPath (pad, writeMidi (file, busyFile (variant * 10 + pad)).getFullPathName(), nullptr);
+            combined.padBank.applyMidiPath (pad, writeMidi (file, race_support::randomNotesFile (variant * 10 + pad, 12, 8.0)).getFullPathName(), nullptr);
         }
 
         combined.mapping.slots.getReference (1).midiTrigger = 5 + variant;

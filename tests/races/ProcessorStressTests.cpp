@@ -6,6 +6,7 @@
 #include "../../tools/PluginProbe.h"
 #include "../PadSourceTestSupport.h"
 #include "BlockLoopThread.h"
+#include "RandomNotesFile.h"
 
 #include <thread>
 
@@ -17,24 +18,6 @@ using namespace pad_test;
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 constexpr int messageThreadSteps = 25;
-
-juce::MidiFile busyFile (int seed)
-{
-    juce::Random random (seed);
-    juce::MidiMessageSequence track;
-
-    for (int i = 0; i < 80; ++i)
-    {
-        const auto start = random.nextInt (32) * 0.25;
-        const auto note = 36 + random.nextInt (48);
-        track.addEvent (stamped (juce::MidiMessage::noteOn (1, note, (juce::uint8) 90), start));
-        track.addEvent (stamped (juce::MidiMessage::noteOff (1, note), start + 0.2));
-    }
-
-    track.addEvent (stamped (juce::MidiMessage::endOfTrack(), 8.0));
-    track.updateMatchedPairs();
-    return testing_support::makeMidiFile (fileTicks, { track });
-}
 
 // The MIDI file path of every pad of a state chunk, in pad order.
 juce::StringArray padFilesOf (const juce::MemoryBlock& chunk)
@@ -88,7 +71,7 @@ protected:
             for (int pad = 0; pad < 6; ++pad)
             {
                 const auto file = folder.getChildFile ("busy" + juce::String (variant) + "-" + juce::String (pad) + ".mid");
-                combined.padBank.applyMidiPath (pad, writeMidi (file, busyFile (variant * 10 + pad)).getFullPathName(), nullptr);
+                combined.padBank.applyMidiPath (pad, writeMidi (file, race_support::randomNotesFile (variant * 10 + pad, 80, 8.0)).getFullPathName(), nullptr);
             }
 
             donor->midiProcessor->setState (variant == 0 ? 2 : -1);
