@@ -152,6 +152,19 @@ juce::Image grabScreen (juce::Rectangle<int> area)
     return result;
 }
 
+juce::Rectangle<int> showOnScreen (juce::Component& editor)
+{
+    editor.setTopLeftPosition (20, 20);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    pump (400);
+    editor.repaint();
+    pump (300);
+
+    auto* peer = editor.getPeer();
+    return peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
+}
+
 juce::Rectangle<int> screenArea()
 {
     if (! hasDisplay())

@@ -36,6 +36,11 @@ juce::File saveScreenshot (const juce::Image& image, const juce::String& name);
 // when there is no display or the area does not lie wholly on the screen.
 juce::Image grabScreen (juce::Rectangle<int> area);
 
+// Puts an editor on the screen at (20, 20) as a host would and waits until the
+// window shows it; returns the window's area on the screen (empty when it has
+// no window).
+juce::Rectangle<int> showOnScreen (juce::Component& editor);
+
 // The size of the X screen (empty without a display).
 juce::Rectangle<int> screenArea();
 

@@ -83,15 +83,7 @@ protected:
         if (! screenArea().contains (juce::Rectangle<int> (20, 20, e.getWidth(), e.getHeight())))
             return {};
 
-        e.setTopLeftPosition (20, 20);
-        e.addToDesktop (0);
-        e.setVisible (true);
-        pump (400);
-        e.repaint();
-        pump (200);
-
-        auto* peer = e.getPeer();
-        return peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
+        return showOnScreen (e);
     }
 
     // Pads with a few notes each, so that the roll has something to show.
@@ -187,6 +179,7 @@ TEST_F (PadGridRealWindow, aThreeRowPageWithThePianoRollOfAPlayingPadAndAFiveRow
     pointer.button (true);
     pump (50);
     pointer.button (false);
+    pumpUntil ([&] { return grid().numRows == 5; });
     pump (300);
 
     ASSERT_EQ (grid().numRows, 5);
@@ -212,14 +205,12 @@ TEST_F (PadGridRealWindow, aClickOnAPadsBodyPreviewsItAndOnItsEditIconSelectsItT
     pointer.moveTo (onScreen (grid().getCellArea (5).getCentre()));
     pump (50);
     pointer.button (true);
-    pump (100);
-    EXPECT_TRUE (keyboard.isNoteOn (1, 5));
+    EXPECT_TRUE (pumpUntil ([&] { return keyboard.isNoteOn (1, 5); }));
     EXPECT_EQ (source().previewedPadIndex.load(), 5);
     saveScreenshot (grabScreen (window), "grid-pad-pressed");
 
     pointer.button (false);
-    pump (100);
-    EXPECT_FALSE (keyboard.isNoteOn (1, 5));
+    EXPECT_TRUE (pumpUntil ([&] { return ! keyboard.isNoteOn (1, 5); }));
     EXPECT_TRUE (source().isCombinedMode.load()) << "a preview selects nothing";
     EXPECT_EQ (source().previewedPadIndex.load(), source().stateIndex.load());
 
@@ -236,7 +227,8 @@ TEST_F (PadGridRealWindow, aClickOnAPadsBodyPreviewsItAndOnItsEditIconSelectsItT
         pump (80);
         EXPECT_FALSE (keyboard.isNoteOn (1, 5));
         pointer.button (false);
-        pump (150);
+        pumpUntil ([&] { return source().isCombinedMode.load() != expectEdited; });
+        pump (50);
 
         EXPECT_EQ (! source().isCombinedMode.load(), expectEdited);
         EXPECT_EQ (source().stateIndex.load(), expectEdited ? 5 : -1);

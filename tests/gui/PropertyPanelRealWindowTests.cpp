@@ -62,19 +62,6 @@ protected:
         pad.singleTransposeSemitones->setValue (-12.0f);
     }
 
-    juce::Rectangle<int> showOnScreen (MorvixAudioProcessorEditor& editor)
-    {
-        editor.setTopLeftPosition (20, 20);
-        editor.addToDesktop (0);
-        editor.setVisible (true);
-        pump (400);
-        editor.repaint();
-        pump (300);
-
-        auto* peer = editor.getPeer();
-        return peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
-    }
-
     // Shows a tab, then reads the window and the property panel back.
     juce::Image shoot (MorvixAudioProcessorEditor& editor, juce::Rectangle<int> onScreen, const juce::String& tab,
                        const juce::String& name)

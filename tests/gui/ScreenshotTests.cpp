@@ -27,21 +27,6 @@ protected:
         if (! hasDisplay())
             GTEST_SKIP() << "no X display";
     }
-
-    // Puts the editor on the screen as a host would, and waits until the
-    // window shows it.
-    juce::Rectangle<int> showOnScreen (MorvixAudioProcessorEditor& editor)
-    {
-        editor.setTopLeftPosition (20, 20);
-        editor.addToDesktop (0);
-        editor.setVisible (true);
-        pump (400);
-        editor.repaint();
-        pump (300);
-
-        auto* peer = editor.getPeer();
-        return peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
-    }
 };
 
 // Pixels where the two pictures differ by more than a little in any channel.
