@@ -243,6 +243,33 @@ void EditorFixture::closeEditor()
     editor.reset();
 }
 
+void EditorFixture::prepare (double sampleRate, int blockSize)
+{
+    preparedBlockSize = blockSize;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
+juce::MidiBuffer EditorFixture::block (const std::vector<juce::MidiMessage>& input)
+{
+    juce::MidiBuffer midi;
+
+    for (const auto& m : input)
+        midi.addEvent (m, 0);
+
+    juce::AudioBuffer<float> audio (2, preparedBlockSize);
+    audio.clear();
+    processor.processBlock (audio, midi);
+    return midi;
+}
+
+void EditorFixture::settle()
+{
+    processor.midiProcessor->updateSampler();
+    processor.midiProcessor->updateSampler();
+    block();
+}
+
 //==============================================================================
 RecordedUrls::RecordedUrls()
     : previous (lm::WebLinks::openUrl)

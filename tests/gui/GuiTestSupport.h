@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace gui_support
 {
@@ -72,8 +73,20 @@ public:
     MorvixAudioProcessorEditor& openEditor();
     void closeEditor();
 
+    // The host's side: prepares the processor as a host does before it plays,
+    // then plays blocks of the prepared size with their input at sample 0.
+    void prepare (double sampleRate, int blockSize);
+    juce::MidiBuffer block (const std::vector<juce::MidiMessage>& input = {});
+
+    // What the engine's timer does within 66 ms, stepped by hand, then a block
+    // that serves what the players were asked to flush.
+    void settle();
+
     MorvixAudioProcessor processor;
     std::unique_ptr<MorvixAudioProcessorEditor> editor;
+
+private:
+    int preparedBlockSize = 512;
 };
 
 // Replaces the URL opener for its lifetime and records what would have opened.

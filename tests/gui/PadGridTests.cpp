@@ -87,8 +87,7 @@ protected:
     {
         lm::ProductFolders::setVolumeParents ({});
         folder = testing_support::freshFolder ("grid-" + pad_test::currentTestName());
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        prepare (sampleRate, blockSize);
     }
 
     ~PadGrid() override
@@ -126,28 +125,6 @@ protected:
     {
         engine().setState (-1);
         engine().reloadGlobalAsYouWere();
-    }
-
-    juce::MidiBuffer block (const std::vector<juce::MidiMessage>& input = {})
-    {
-        juce::MidiBuffer midi;
-
-        for (const auto& m : input)
-            midi.addEvent (m, 0);
-
-        juce::AudioBuffer<float> audio (2, blockSize);
-        audio.clear();
-        processor.processBlock (audio, midi);
-        return midi;
-    }
-
-    // The engine's timer, stepped by hand, then a block that serves what the
-    // players were asked to flush.
-    void settle()
-    {
-        engine().updateSampler();
-        engine().updateSampler();
-        block();
     }
 
     // The pitches the engine plays while the key is held, from the key's

@@ -137,8 +137,7 @@ protected:
         lm::ProductFolders::setVolumeParents ({});
         folder = testing_support::freshFolder ("roll-" + pad_test::currentTestName());
         processor.setPlayHead (&head);
-        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-        processor.prepareToPlay (sampleRate, blockSize);
+        prepare (sampleRate, blockSize);
         setWindowSettings (processor, 676, {});
         openEditor();
     }
@@ -160,26 +159,6 @@ protected:
     {
         const auto path = pad_test::writeMidi (folder.getChildFile ("pad" + juce::String (pad) + ".mid"), file);
         grid().loadSamplesIntoCells (juce::StringArray (path.getFullPathName()), pad);
-    }
-
-    juce::MidiBuffer block (const std::vector<juce::MidiMessage>& input = {})
-    {
-        juce::MidiBuffer midi;
-
-        for (const auto& m : input)
-            midi.addEvent (m, 0);
-
-        juce::AudioBuffer<float> audio (2, blockSize);
-        audio.clear();
-        processor.processBlock (audio, midi);
-        return midi;
-    }
-
-    void settle()
-    {
-        engine().updateSampler();
-        engine().updateSampler();
-        block();
     }
 
     // Holds a key and lets the view take its burst of copies.
