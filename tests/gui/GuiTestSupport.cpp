@@ -194,6 +194,15 @@ juce::Image render (juce::Component& component)
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
 }
 
+juce::Image renderAlone (juce::Component& component, juce::Rectangle<int> bounds, juce::LookAndFeel& lookAndFeel)
+{
+    component.setLookAndFeel (&lookAndFeel);
+    component.setBounds (bounds);
+    auto image = render (component);
+    component.setLookAndFeel (nullptr);
+    return image;
+}
+
 juce::PropertiesFile& userSettings (lm::MorvixMixerProcessor& processor)
 {
     return *processor.midiProcessor->combinedSource->appProperties->getGlobalAppProperties().getUserSettings();

@@ -52,6 +52,9 @@ bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 3);
 // A component painted into an image of its size, with its children.
 juce::Image render (juce::Component& component);
 
+// A component on its own, given bounds and a look-and-feel, painted into an image.
+juce::Image renderAlone (juce::Component& component, juce::Rectangle<int> bounds, juce::LookAndFeel& lookAndFeel);
+
 // The settings of a processor's instance (each instance has its own object
 // over the one per-user settings file).
 juce::PropertiesFile& userSettings (lm::MorvixMixerProcessor& processor);

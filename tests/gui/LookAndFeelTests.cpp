@@ -44,11 +44,7 @@ protected:
     // Renders a component on its own, with the look-and-feel under test.
     juce::Image renderAlone (juce::Component& component, juce::Rectangle<int> bounds)
     {
-        component.setLookAndFeel (&lookAndFeel);
-        component.setBounds (bounds);
-        auto image = render (component);
-        component.setLookAndFeel (nullptr);
-        return image;
+        return gui_support::renderAlone (component, bounds, lookAndFeel);
     }
 
     MorvixAudioProcessor processor;

@@ -45,11 +45,7 @@ protected:
 
     juce::Image renderAlone (juce::Component& component, Bounds bounds)
     {
-        component.setLookAndFeel (&lookAndFeel);
-        component.setBounds (bounds);
-        auto image = render (component);
-        component.setLookAndFeel (nullptr);
-        return image;
+        return gui_support::renderAlone (component, bounds, lookAndFeel);
     }
 
     MorvixAudioProcessor processor;
