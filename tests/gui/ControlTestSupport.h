@@ -4,6 +4,8 @@
 // controls follow.
 #include "GuiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 namespace control_test
 {
 
@@ -15,6 +17,16 @@ inline void clickNow (juce::Button& button)
 {
     constexpr int frameworkClickMessage = 0x2f3f4f99;
     static_cast<juce::Component&> (button).handleCommandMessage (frameworkClickMessage);
+}
+
+// Types into a value label and commits, as pressing return does.
+inline void typeInto (juce::Label& label, const juce::String& text)
+{
+    label.showEditor();
+    auto* editor = label.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr) << "a click makes the value editable";
+    editor->setText (text, true);
+    label.hideEditor (false);
 }
 
 inline lm::MultiMidiSamplerSource& combinedOf (lm::MorvixMixerProcessor& processor)

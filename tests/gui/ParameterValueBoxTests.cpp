@@ -20,16 +20,6 @@ Parameter makeParameter (const juce::String& name, NonNormalisedFloatRange range
     return std::make_shared<NonNormalisedParameterFloat> (name.toLowerCase(), name, juce::String(), range, defaultValue, wrap);
 }
 
-// Types into the value label and commits, as pressing return does.
-void typeInto (juce::Label& label, const juce::String& text)
-{
-    label.showEditor();
-    auto* editor = label.getCurrentTextEditor();
-    ASSERT_NE (editor, nullptr) << "a click makes the value editable";
-    editor->setText (text, true);
-    label.hideEditor (false);
-}
-
 class ValueBoxes : public ::testing::Test, protected EditorFixture
 {
 protected:

@@ -16,16 +16,6 @@ namespace
 
 using Bounds = juce::Rectangle<int>;
 
-// Types into a value label and commits, as pressing return does.
-void typeInto (juce::Label& label, const juce::String& text)
-{
-    label.showEditor();
-    auto* editor = label.getCurrentTextEditor();
-    ASSERT_NE (editor, nullptr) << "a click makes the value editable";
-    editor->setText (text, true);
-    label.hideEditor (false);
-}
-
 // The text a stacked item shows: a heading's, or a row's label.
 juce::String textOf (juce::Component& item)
 {

@@ -8,6 +8,7 @@
 // block and that no player is left out of play.
 #include "../../tools/PluginProbe.h"
 #include "../PadSourceTestSupport.h"
+#include "../gui/ControlTestSupport.h"
 #include "BlockLoopThread.h"
 #include "RandomNotesFile.h"
 
@@ -17,15 +18,10 @@ namespace
 {
 
 using namespace pad_test;
+using control_test::clickNow;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
-
-// A click delivered at once, as the framework delivers triggerClick's message.
-void clickNow (juce::Button& button)
-{
-    static_cast<juce::Component&> (button).handleCommandMessage (0x2f3f4f99);
-}
 
 void choose (lm::PresetPanel& bar, const juce::String& name)
 {

@@ -6,6 +6,7 @@
 // under the state lock and what plays only through the players' hand-over.
 #include "../../tools/PluginProbe.h"
 #include "../PadSourceTestSupport.h"
+#include "../gui/ControlTestSupport.h"
 #include "BlockLoopThread.h"
 
 #include <thread>
@@ -14,6 +15,7 @@ namespace
 {
 
 using namespace pad_test;
+using control_test::clickNow;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
@@ -42,12 +44,6 @@ juce::MidiFile twoTrackFile (int seed)
     }
 
     return file;
-}
-
-// A click delivered at once, as the framework delivers triggerClick's message.
-void clickNow (juce::Button& button)
-{
-    static_cast<juce::Component&> (button).handleCommandMessage (0x2f3f4f99);
 }
 
 TEST (PropertyPanelStress, theTabsPollAndEditWhileAHostThreadSavesAndRestores)
