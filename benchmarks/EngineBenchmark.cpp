@@ -32,6 +32,11 @@ constexpr int blocksPerTimerTick = 25;   // 33 ms of 1.33 ms blocks
 constexpr int defaultSinglePadLoops = 50;
 constexpr int defaultStressLoops = 2;
 
+// What the stress case may cost, as a fraction of real time: on average, and
+// in its worst block (the loop end).
+constexpr double stressMeanTarget = 0.01;
+constexpr double stressWorstTarget = 0.2;
+
 // Notes anywhere in 4 beats, up to half a beat long.
 constexpr benchmark_support::ClipShape clipShape { 4.0, 0, 0.02, 0.5 };
 
@@ -47,6 +52,9 @@ struct Figures
     double percentile99 = 0.0;
     int blocks = 0;
     int notesOut = 0;
+
+    // Every event of every block: block, sample position and bytes.
+    benchmark_support::Digest output;
 };
 
 // Holds `key` for `loops` loops of a 4-beat slice and times every block.
@@ -82,8 +90,15 @@ Figures holdKey (lm::MidiProcessor& engine, int key, int loops)
         ratios.push_back (std::chrono::duration<double> (elapsed).count() / blockSeconds);
 
         for (const auto event : midi)
+        {
             if (event.numBytes == 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] > 0)
                 ++figures.notesOut;
+
+            figures.output.addValue (i);
+            figures.output.addValue (event.samplePosition);
+            figures.output.addValue (event.numBytes);
+            figures.output.add (event.data, (size_t) event.numBytes);
+        }
     }
 
     figures.blocks = (int) ratios.size();
@@ -101,8 +116,8 @@ Figures holdKey (lm::MidiProcessor& engine, int key, int loops)
 
 void print (const char* name, const Figures& f)
 {
-    std::printf ("%-12s blocks %7d  notes out %8d  mean %.4f  p99 %.4f  worst %.4f of real time\n",
-                 name, f.blocks, f.notesOut, f.mean, f.percentile99, f.worst);
+    std::printf ("%-12s blocks %7d  notes out %8d  mean %.4f  p99 %.4f  worst %.4f of real time  output digest %s\n",
+                 name, f.blocks, f.notesOut, f.mean, f.percentile99, f.worst, f.output.toString().toRawUTF8());
 }
 
 std::unique_ptr<lm::MidiProcessor> makeEngine()
@@ -182,7 +197,11 @@ int main (int argc, char** argv)
                      blockSize, sampleRate, tempo);
         print ("single pad", singlePad (folder, singlePadLoops));
         std::fflush (stdout);
-        print ("stress", stress (folder, stressLoops));
+        const auto stressed = stress (folder, stressLoops);
+        print ("stress", stressed);
+        std::printf ("stress targets: mean at most %.2f (%s), worst at most %.2f (%s)\n",
+                     stressMeanTarget, stressed.mean <= stressMeanTarget ? "met" : "NOT met",
+                     stressWorstTarget, stressed.worst <= stressWorstTarget ? "met" : "NOT met");
     }
 
     scratch.deleteRecursively();
