@@ -16,6 +16,11 @@ namespace
 constexpr int radixBits = 8;
 constexpr int fewHits = 32;
 
+// The runs the hits are spread over first: up to 2^13 of them, each of at most
+// this many hits.
+constexpr int maxRunBits = 13;
+constexpr int maxRunLength = 32;
+
 } // namespace
 
 ClipWindowIndex::ClipWindowIndex (const IndexedNoteSequence& source)
@@ -66,7 +71,8 @@ ClipWindowIndex::ClipWindowIndex (const IndexedNoteSequence& source)
     sortedHits.resize ((size_t) numNotes);
     hits.clear();
     sortedHits.clear();
-    digitCounts.assign ((size_t) 1 << radixBits, 0);
+    keys.assign ((size_t) numNotes, 0);
+    digitCounts.assign ((size_t) 1 << juce::jmax (radixBits, maxRunBits), 0);
 }
 
 RenderNote ClipWindowIndex::renderNoteOf (const Note& note, int position)
@@ -263,10 +269,7 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
                           },
                           window);
 
-    sortHits();
-
-    for (const auto& hit : hits)
-        found.push_back ({ &hit.span->note, hit.start, hit.end });
+    appendHitsInOrder (found);
 }
 
 template <typename Cut>
@@ -304,9 +307,10 @@ void ClipWindowIndex::consider (const Span& span, const Window& window) noexcept
     hits.push_back ({ rank * (std::uint64_t) numNotes + (std::uint64_t) span.note.position, &span, start, end });
 }
 
-void ClipWindowIndex::sortHits() noexcept
+void ClipWindowIndex::appendHitsInOrder (std::vector<Found>& found) noexcept
 {
     const auto count = hits.size();
+    const auto append = [&found] (const Hit& hit) { found.push_back ({ &hit.span->note, hit.start, hit.end }); };
 
     if (count <= (size_t) fewHits)
     {
@@ -314,20 +318,95 @@ void ClipWindowIndex::sortHits() noexcept
             for (auto j = i; j > 0 && hits[j].order < hits[j - 1].order; --j)
                 std::swap (hits[j], hits[j - 1]);
 
+        for (const auto& hit : hits)
+            append (hit);
+
         return;
     }
 
-    std::uint64_t highest = 0;
+    auto lowest = hits.front().order;
+    auto highest = lowest;
 
     for (const auto& hit : hits)
+    {
+        lowest = juce::jmin (lowest, hit.order);
         highest = juce::jmax (highest, hit.order);
+    }
 
+    // Sorted as keys of eight bytes that carry the hit's index below its
+    // order, not as the hits themselves (four times the size); the hits are
+    // taken in that order at the end.
+    const auto indexBits = bitsFor ((std::uint64_t) count - 1);
+    const auto spread = highest - lowest;
+
+    if (indexBits >= 64 || (spread >> (64 - indexBits)) != 0 || ! sortKeysBySpread (lowest, spread, indexBits))
+    {
+        sortHitsByOrder (highest);
+
+        for (const auto& hit : hits)
+            append (hit);
+
+        return;
+    }
+
+    const auto indexMask = ((std::uint64_t) 1 << indexBits) - 1;
+
+    for (size_t i = 0; i < count; ++i)
+        append (hits[(size_t) (keys[i] & indexMask)]);
+}
+
+bool ClipWindowIndex::sortKeysBySpread (std::uint64_t lowest, std::uint64_t spread, int indexBits) noexcept
+{
+    // One pass spreads the keys over about as many runs as there are hits,
+    // by the top bits of their order above the lowest; the runs are then in
+    // order, and an insertion sort over the whole puts each run in order at
+    // little more than a step per key. Orders bunched into a few runs would
+    // make that sort slow: those are left to the radix sort.
+    const auto count = hits.size();
+    const auto runBits = juce::jlimit (1, maxRunBits, bitsFor ((std::uint64_t) count));
+    const auto shift = juce::jmax (0, bitsFor (spread) - runBits);
+    const auto runs = (size_t) 1 << runBits;
+
+    std::fill (digitCounts.begin(), digitCounts.begin() + (std::ptrdiff_t) runs, 0);
+
+    for (const auto& hit : hits)
+        if (++digitCounts[(size_t) ((hit.order - lowest) >> shift)] > maxRunLength)
+            return false;
+
+    auto before = 0;
+
+    for (size_t r = 0; r < runs; ++r)
+        before += std::exchange (digitCounts[r], before);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto order = hits[i].order - lowest;
+        keys[(size_t) digitCounts[(size_t) (order >> shift)]++] = (order << indexBits) | (std::uint64_t) i;
+    }
+
+    for (size_t i = 1; i < count; ++i)
+    {
+        const auto key = keys[i];
+        auto j = i;
+
+        for (; j > 0 && keys[j - 1] > key; --j)
+            keys[j] = keys[j - 1];
+
+        keys[j] = key;
+    }
+
+    return true;
+}
+
+void ClipWindowIndex::sortHitsByOrder (std::uint64_t highest) noexcept
+{
+    const auto count = hits.size();
     constexpr auto digits = (std::uint64_t) 1 << radixBits;
     sortedHits.resize (count);
 
     for (auto shift = 0; shift < 64 && (highest >> shift) != 0; shift += radixBits)
     {
-        std::fill (digitCounts.begin(), digitCounts.end(), 0);
+        std::fill (digitCounts.begin(), digitCounts.begin() + (std::ptrdiff_t) digits, 0);
 
         for (const auto& hit : hits)
             ++digitCounts[(size_t) ((hit.order >> shift) & (digits - 1))];
@@ -338,14 +417,24 @@ void ClipWindowIndex::sortHits() noexcept
 
         auto before = 0;
 
-        for (auto& c : digitCounts)
-            before += std::exchange (c, before);
+        for (size_t d = 0; d < digits; ++d)
+            before += std::exchange (digitCounts[d], before);
 
         for (const auto& hit : hits)
             sortedHits[(size_t) digitCounts[(size_t) ((hit.order >> shift) & (digits - 1))]++] = hit;
 
         std::swap (hits, sortedHits);
     }
+}
+
+int ClipWindowIndex::bitsFor (std::uint64_t value) noexcept
+{
+    int bits = 0;
+
+    while (bits < 64 && (value >> bits) != 0)
+        ++bits;
+
+    return bits;
 }
 
 void ClipWindowIndex::findByBucketWalk (const Window& window, std::vector<Found>& found)

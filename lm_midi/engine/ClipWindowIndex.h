@@ -80,7 +80,10 @@ private:
     void consider (const Span& span, const Window& window) noexcept;
     template <typename Cut>
     void considerCutNotes (int bucket, double low, double high, Cut isCut, const Window& window) noexcept;
-    void sortHits() noexcept;
+    void appendHitsInOrder (std::vector<Found>& found) noexcept;
+    bool sortKeysBySpread (std::uint64_t lowest, std::uint64_t spread, int indexBits) noexcept;
+    void sortHitsByOrder (std::uint64_t highest) noexcept;
+    static int bitsFor (std::uint64_t value) noexcept;
     void findByBucketWalk (const Window& window, std::vector<Found>& found);
 
     const IndexedNoteSequence& clip;
@@ -106,6 +109,7 @@ private:
 
     // Scratch of one find.
     std::vector<Hit> hits, sortedHits;
+    std::vector<std::uint64_t> keys;
     std::vector<int> digitCounts;
     juce::Array<int> walked;
 };

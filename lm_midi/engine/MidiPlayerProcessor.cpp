@@ -17,6 +17,10 @@ constexpr int renderedKinds = 3;
 // How many notes ahead the memory of a note of the window is asked for.
 constexpr size_t prefetchDistance = 16;
 
+// The track switches a render reads into a table; a source with more reads
+// the rest one by one.
+constexpr int maxTrackSwitches = 128;
+
 void prefetch (const void* object, size_t bytes) noexcept
 {
     if (object == nullptr)
@@ -28,6 +32,22 @@ void prefetch (const void* object, size_t bytes) noexcept
         __builtin_prefetch (first + offset);
 
     __builtin_prefetch (first + bytes - 1);
+}
+
+// std::nearbyint, inline: a render rounds two positions per note, and the
+// library call costs more than the rest of placing the note. Adding and taking
+// away 2^52 leaves a double of that size no fraction, so the sum is rounded
+// as nearbyint rounds (to nearest, ties to even, in the default mode); a value
+// of that size or more is whole already.
+double roundToNearest (double value) noexcept
+{
+    constexpr double wholeFrom = 4503599627370496.0;   // 2^52
+
+    if (! (std::abs (value) < wholeFrom))
+        return value;
+
+    const auto shift = std::copysign (wholeFrom, value);
+    return (value + shift) - shift;
 }
 
 bool isOn (const NoteSequence::BoolParameters& parameters, int index)
@@ -51,11 +71,6 @@ MidiPlayerProcessor::~MidiPlayerProcessor() = default;
 
 void MidiPlayerProcessor::prepareToPlay (int maximumBlockSize)
 {
-    const auto events = juce::jmax (renderEventCapacity, 2 * maximumBlockSize);
-
-    for (auto* buffer : { &noteOnBuffer, &noteOffBuffer, &trailingNoteOffBuffer })
-        buffer->prepare (events);
-
     eventsBefore.assign ((size_t) juce::jmax (0, maximumBlockSize) * renderedKinds + 1, 0);
 }
 
@@ -128,11 +143,16 @@ double MidiPlayerProcessor::samplesPerBeat() const noexcept
 
 void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce::MidiBuffer& out)
 {
-    noteOnBuffer.clear();
-    noteOffBuffer.clear();
-    trailingNoteOffBuffer.clear();
     out.clear();
 
+    renderWindow (samplePosition, [&out] (const juce::uint8* data, int numBytes, int at)
+    {
+        MidiBufferAppender::appendShortEvent (out, data, numBytes, at);
+    });
+}
+
+int MidiPlayerProcessor::renderWindowEvents()
+{
     const auto length = getBlockLength();
     const auto spb = samplesPerBeat();
 
@@ -140,7 +160,7 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
     // and again; like the no-slice marker, it plays nothing.
     if (! playing || blockClip == nullptr || blockClip->getNumNotes() == 0 || ! hasPlayableSlice()
         || length <= 0 || spb <= 0.0 || blockSource == nullptr)
-        return;
+        return 0;
 
     collectWindowNotes (*blockClip, position + length / spb);
     filterCollectedNotes (*blockClip, *blockSource);
@@ -148,7 +168,7 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
     RenderContext context;
     context.length = length;
     context.spb = spb;
-    context.blockStart = std::nearbyint (spb * position);
+    context.blockStart = roundToNearest (spb * position);
     context.channelSum = channelSum.load();
     context.velocityMode = properties.velocityMode.load();
     context.inputVelocity = inputVelocityOf (*blockSource);
@@ -168,8 +188,13 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
         renderNote (*blockClip, i, context, *blockSource);
     }
 
-    addRendered (*blockClip, samplePosition, length);
-    mergeRendered (samplePosition, length, out);
+    // In the order the block sends them: by sample, and at one sample the
+    // note-offs, the note-ons, then the note-offs that follow them; within
+    // each, in the order they were rendered. So the owner of each pair is
+    // known when its note-offs come.
+    orderRendered (*blockClip, length);
+    sendingGroupKey = -1;
+    return length;
 }
 
 void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowEnd)
@@ -225,6 +250,26 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
         return filter != nullptr && filter->noteOnFiltered && filter->noteOffFiltered;
     };
 
+    // The switches are read once per render, not once per note.
+    std::array<bool, maxTrackSwitches> trackOn {};
+    std::array<bool, 16> channelOn {};
+    const auto& trackSwitches = source.trackFilters.parameters;
+    const auto numTrackSwitches = juce::jmin (trackSwitches.size(), maxTrackSwitches);
+
+    for (int t = 0; t < numTrackSwitches; ++t)
+        trackOn[(size_t) t] = isOn (trackSwitches, t);
+
+    for (int c = 0; c < 16; ++c)
+        channelOn[(size_t) c] = isOn (source.channelFilters.parameters, c);
+
+    const auto trackIsOn = [&] (int trackIndex)
+    {
+        if (juce::isPositiveAndBelow (trackIndex, numTrackSwitches))
+            return trackOn[(size_t) trackIndex];
+
+        return isOn (trackSwitches, trackIndex);
+    };
+
     for (size_t i = 0; i < found.size(); ++i)
     {
         // The filter objects of a window's notes are strewn over memory:
@@ -236,30 +281,24 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
         const auto& note = *found[i].note;
 
         if (note.filter != nullptr)
-            setFiltered (note.filter, ! isOn (source.trackFilters.parameters, note.trackIndex));
+            setFiltered (note.filter, ! trackIsOn (note.trackIndex));
     }
 
-    for (const auto& entry : found)
-    {
-        if (! isOn (source.channelFilters.parameters, entry.note->sentChannel - 1))
-            setFiltered (entry.note->filter, true);
-    }
-
+    // The channel and the transposition only ever filter a note, so one pass
+    // takes both, in whatever order.
     const auto semitones = transposition.load();
 
     for (size_t i = 0; i < found.size(); ++i)
     {
+        const auto channelIndex = found[i].note->sentChannel - 1;
+        const auto channelPasses = juce::isPositiveAndBelow (channelIndex, 16) && channelOn[(size_t) channelIndex];
         const auto transposed = noteNumbers[i] + semitones;
+        const auto inRange = juce::isPositiveAndBelow (transposed, 128);
 
-        if (juce::isPositiveAndBelow (transposed, 128))
-        {
-            noteNumbers[i] = transposed;
-        }
-        else
-        {
-            noteNumbers[i] = 0;
+        noteNumbers[i] = inRange ? transposed : 0;
+
+        if (! channelPasses || ! inRange)
             setFiltered (found[i].note->filter, true);
-        }
     }
 
     if (! freeze.load())
@@ -282,7 +321,7 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
 
 int MidiPlayerProcessor::placeOf (double beats, const RenderContext& context) const noexcept
 {
-    const auto offset = std::nearbyint (context.spb * beats) - context.blockStart;
+    const auto offset = roundToNearest (context.spb * beats) - context.blockStart;
 
     if (! (offset >= 0.0) || offset > (double) context.length)
         return -1;
@@ -304,6 +343,15 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
     // A note whose end lands on the very sample of its start (a note shorter
     // than a sample, or one pushed onto the block's last sample) must still end
     // after it starts, or it is left sounding.
+    if (note.plain && ! context.mapNotes)
+    {
+        // Most notes of a block come this way: their three bytes each, with
+        // no hook that could change them.
+        const auto noteOnSent = renderPlainMessage (note.noteOnBytes, note, noteNumber, onSample, false, context, loaded);
+        renderPlainMessage (note.noteOffBytes, note, noteNumber, offSample, noteOnSent && offSample == onSample, context, loaded);
+        return;
+    }
+
     if (note.plain)
     {
         const NoteMessage noteOn { note.noteOnBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
@@ -374,6 +422,25 @@ bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double bea
     return true;
 }
 
+bool MidiPlayerProcessor::renderPlainMessage (const juce::uint8* bytes, const RenderNote& note, int noteNumber, int sample,
+                                             bool afterNoteOns, const RenderContext& context, LoadedClip& loaded)
+{
+    // What renderMessage does with a plain note's message when the source
+    // maps no notes.
+    if (sample < 0)
+        return false;
+
+    if (const auto* filter = note.filter)
+    {
+        const auto isNoteOn = (bytes[0] & 0xf0) == 0x90 && bytes[2] != 0;
+
+        if (isNoteOn ? filter->noteOnFiltered : filter->noteOffFiltered)
+            return false;
+    }
+
+    return renderPlainBytes (bytes, note.position, noteNumber, sample, afterNoteOns, context, loaded);
+}
+
 bool MidiPlayerProcessor::renderPlainBytes (const juce::uint8* bytes, int position, int noteNumber, int sample,
                                            bool afterNoteOns, const RenderContext& context, LoadedClip& loaded)
 {
@@ -403,26 +470,33 @@ bool MidiPlayerProcessor::renderPlainBytes (const juce::uint8* bytes, int positi
     return true;
 }
 
-void MidiPlayerProcessor::addRendered (LoadedClip& loaded, int samplePosition, int length)
+bool MidiPlayerProcessor::isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept
 {
-    // In the order the block sends them (by sample; at one sample the
-    // note-offs, the note-ons, then the note-offs that follow them), so that
-    // the owner of each pair is known when its note-offs come. Each buffer
-    // still gets its messages in the order they were rendered, so what it
-    // keeps, and in what order, is as if they had been added one by one.
-    // What falls beyond the block is left out: the next block renders it again.
-    orderRendered (loaded, length);
+    const auto key = event.sample * renderedKinds + event.buffer;
 
-    const auto& events = loaded.renderedEvents;
-    TrackMidiBuffer* const buffers[] = { &noteOffBuffer, &noteOnBuffer, &trailingNoteOffBuffer };
-
-    for (const auto i : loaded.renderedOrder)
+    if (key != sendingGroupKey)
     {
-        const auto& event = events[(size_t) i];
+        sendingGroupKey = key;
 
-        if (event.sample + samplePosition < length && ownsItsPair (event))
-            buffers[event.buffer]->addEventIfNotAlreadyThere (event.bytes, event.size, event.sample);
+        // A new stamp forgets every entry at once; only its wrap-around has
+        // to wipe them.
+        if (++sendingGroup == 0)
+        {
+            groupSent.fill (0);
+            sendingGroup = 1;
+        }
     }
+
+    // A group holds only note-ons or only note-offs, so the channel and the
+    // note byte say whether a message repeats one already sent in it.
+    const auto noteByte = event.size > 1 ? event.bytes[1] : 0;
+    auto& sent = groupSent[(size_t) ((event.bytes[0] & 0x0f) * 256 + noteByte)];
+
+    if (sent == sendingGroup)
+        return true;
+
+    sent = sendingGroup;
+    return false;
 }
 
 void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
@@ -434,9 +508,8 @@ void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
     const auto keyOf = [] (const LoadedClip::RenderedEvent& event) { return event.sample * renderedKinds + event.buffer; };
     const auto keys = (size_t) juce::jmax (0, length) * renderedKinds;
 
-    // Added in time order, each message goes to the end of its buffer: a
-    // counting sort, which keeps the render order within a key, spares them a
-    // search. A block longer than prepared for takes a comparison sort.
+    // A counting sort, which keeps the render order within a key. A block
+    // longer than prepared for takes a comparison sort.
     if (keys >= eventsBefore.size())
     {
         for (size_t i = 0; i < order.size(); ++i)
@@ -482,46 +555,6 @@ bool MidiPlayerProcessor::ownsItsPair (const LoadedClip::RenderedEvent& event) n
 
     owner = {};
     return true;
-}
-
-void MidiPlayerProcessor::mergeRendered (int samplePosition, int length, juce::MidiBuffer& out) const
-{
-    // Into out at their place shifted by samplePosition, keeping only what
-    // falls inside the block. At one sample the note-offs go first, so the
-    // notes of a range that ends there are closed before the notes that start
-    // there; the trailing note-offs go last. The three buffers are each in
-    // time order, so merging them is one pass.
-    const juce::MidiBuffer* rendered[] = { &noteOffBuffer, &noteOnBuffer, &trailingNoteOffBuffer };
-    juce::MidiBufferIterator next[] = { noteOffBuffer.cbegin(), noteOnBuffer.cbegin(), trailingNoteOffBuffer.cbegin() };
-    MidiBufferAppender appender (out);
-
-    const auto keeps = [samplePosition, length] (const juce::MidiMessageMetadata& event)
-    {
-        const auto at = event.samplePosition + samplePosition;
-        return event.samplePosition < length && at >= 0 && at < length;
-    };
-
-    for (;;)
-    {
-        auto chosen = -1;
-
-        for (int i = 0; i < 3; ++i)
-        {
-            while (next[i] != rendered[i]->cend() && ! keeps (*next[i]))
-                ++next[i];
-
-            if (next[i] != rendered[i]->cend()
-                && (chosen < 0 || (*next[i]).samplePosition < (*next[chosen]).samplePosition))
-                chosen = i;
-        }
-
-        if (chosen < 0)
-            return;
-
-        const auto event = *next[chosen];
-        appender.add (event.data, event.numBytes, event.samplePosition + samplePosition);
-        ++next[chosen];
-    }
 }
 
 float MidiPlayerProcessor::inputVelocityOf (const MidiSamplerSource& source) noexcept

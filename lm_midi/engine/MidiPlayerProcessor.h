@@ -62,6 +62,32 @@ public:
     // inside the block.
     void getBlockMidiBufferAtPosition (int samplePosition, juce::MidiBuffer& out);
 
+    // Audio thread: renders the same window as getBlockMidiBufferAtPosition
+    // and hands its events, in the same order, to send (data, numBytes,
+    // samplePosition) instead of collecting them in a buffer.
+    template <typename Send>
+    void renderWindow (int samplePosition, Send&& send)
+    {
+        const auto length = renderWindowEvents();
+
+        if (length <= 0)
+            return;
+
+        const auto& events = blockClip->renderedEvents;
+
+        // What falls beyond the block is left out: the next block renders it again.
+        for (const auto i : blockClip->renderedOrder)
+        {
+            const auto& event = events[(size_t) i];
+            const auto at = event.sample + samplePosition;
+
+            if (at >= length || ! ownsItsPair (event) || isRepeatedInGroup (event) || at < 0)
+                continue;
+
+            send (event.bytes, (int) event.size, at);
+        }
+    }
+
     // Audio thread: the block length and the time base of the current block
     // (0 when there is none: no sample rate, or no usable tempo).
     int getBlockLength() const noexcept;
@@ -93,10 +119,6 @@ public:
 
     std::atomic<int> transposition { 0 };
     std::atomic<bool> channelSum { false };
-
-    TrackMidiBuffer noteOnBuffer;
-    TrackMidiBuffer noteOffBuffer;
-
     std::atomic<bool> freeze { false };
 
 private:
@@ -156,12 +178,16 @@ private:
     int placeOf (double beats, const RenderContext& context) const noexcept;
     bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
                         const RenderContext& context, MidiSamplerSource& source, LoadedClip& loaded);
+    static bool renderPlainMessage (const juce::uint8* bytes, const RenderNote& note, int noteNumber, int sample,
+                                    bool afterNoteOns, const RenderContext& context, LoadedClip& loaded);
     static bool renderPlainBytes (const juce::uint8* bytes, int position, int noteNumber, int sample, bool afterNoteOns,
                                   const RenderContext& context, LoadedClip& loaded);
-    void addRendered (LoadedClip& loaded, int samplePosition, int length);
+    // Renders the window's notes and puts their messages in the order the
+    // block sends them; the block length, or 0 for nothing to send.
+    int renderWindowEvents();
     void orderRendered (LoadedClip& loaded, int length);
     bool ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept;
-    void mergeRendered (int samplePosition, int length, juce::MidiBuffer& out) const;
+    bool isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept;
 
     static float inputVelocityOf (const MidiSamplerSource& source) noexcept;
     static juce::uint8 velocityFor (int fileVelocity, const RenderContext& context) noexcept;
@@ -170,13 +196,19 @@ private:
     LoadedClip* blockClip = nullptr;
     MidiSamplerSource* blockSource = nullptr;
 
-    // Note-offs that land on the very sample of their own note-on; they go out
-    // after the note-ons so that such a note is not left sounding.
-    TrackMidiBuffer trailingNoteOffBuffer;
-
     // Per sample of the block and kind of message, where its rendered messages
     // start in the order they are added in (a counting sort).
     std::vector<int> eventsBefore;
+
+    // A render sends the messages of one sample and kind together (a group):
+    // the note-offs, the note-ons, then the note-offs of notes that start and
+    // end on that sample, so that such a note is not left sounding. Within a
+    // group a second message of the same channel and note byte is a duplicate
+    // and is dropped. Per channel and note byte, the group that last sent one;
+    // an entry of an older group is no entry.
+    std::array<juce::uint32, 16 * 256> groupSent {};
+    juce::uint32 sendingGroup = 0;
+    int sendingGroupKey = -1;
 
     // Per channel and note: the clip note whose note-on this player rendered
     // last since the owners were forgotten. A note-on of a pair that is
