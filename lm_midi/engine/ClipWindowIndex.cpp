@@ -73,6 +73,73 @@ ClipWindowIndex::ClipWindowIndex (const IndexedNoteSequence& source)
     sortedHits.clear();
     keys.assign ((size_t) numNotes, 0);
     digitCounts.assign ((size_t) 1 << juce::jmax (radixBits, maxRunBits), 0);
+
+    findEndRuns();
+}
+
+void ClipWindowIndex::findEndRuns()
+{
+    endRunAt.assign (byEnd.size(), -1);
+    startsOfRun.assign (byEnd.size(), 0.0);
+
+    const auto handable = [] (const Span& span)
+    {
+        // Its note-off must render as a note-off, and the note must be found
+        // by the window's bucket with a clipped end equal to its own.
+        const auto& n = span.note;
+        const auto type = n.noteOffBytes[0] & 0xf0;
+        const auto isNoteOff = type == 0x80 || (type == 0x90 && n.noteOffBytes[2] == 0);
+        return n.plain && isNoteOff && span.firstListed >= 0 && ! std::isnan (span.start) && span.start < span.end;
+    };
+
+    for (size_t first = 0; first < byEnd.size();)
+    {
+        auto last = first + 1;
+
+        while (last < byEnd.size() && endKeys[last] == endKeys[first])
+            ++last;
+
+        if (last - first >= (size_t) shortestEndRun
+            && std::all_of (byEnd.begin() + (std::ptrdiff_t) first, byEnd.begin() + (std::ptrdiff_t) last, handable))
+        {
+            EndRunInfo run { first, last, byEnd[first].firstListed, byEnd[first].lastListed };
+
+            for (auto i = first; i < last; ++i)
+            {
+                run.latestFirstListed = juce::jmax (run.latestFirstListed, byEnd[i].firstListed);
+                run.earliestLastListed = juce::jmin (run.earliestLastListed, byEnd[i].lastListed);
+                startsOfRun[i] = byEnd[i].start;
+            }
+
+            std::sort (startsOfRun.begin() + (std::ptrdiff_t) first, startsOfRun.begin() + (std::ptrdiff_t) last);
+            endRunAt[first] = (int) endRuns.size();
+            endRuns.push_back (run);
+        }
+
+        first = last;
+    }
+}
+
+bool ClipWindowIndex::handsOverWhole (const EndRunInfo& run, const Window& window, double startsBefore) const noexcept
+{
+    const auto end = endKeys[run.first];
+
+    // Every note of the run listed in the window's first bucket, and clipped
+    // to its own end.
+    if (! (window.start <= window.end)
+        || run.latestFirstListed > window.fromBucket || run.earliestLastListed < window.fromBucket
+        || ! (window.loopStart < end && end <= window.loopEnd))
+        return false;
+
+    // The notes that do not start in the window: the latest of their clipped
+    // starts must lie before startsBefore.
+    const auto firstStart = startsOfRun.begin() + (std::ptrdiff_t) run.first;
+    const auto inside = std::lower_bound (firstStart, startsOfRun.begin() + (std::ptrdiff_t) run.last, window.start);
+
+    if (inside == firstStart)
+        return false;
+
+    return juce::jmax (*(inside - 1), window.loopStart) < startsBefore;
 }
 
 RenderNote ClipWindowIndex::renderNoteOf (const Note& note, int position)
@@ -209,8 +276,12 @@ int ClipWindowIndex::bucketOf (double beats) const noexcept
 }
 
 //==============================================================================
-void ClipWindowIndex::find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found)
+void ClipWindowIndex::find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
+                            double startsBefore, EndRun* endRun)
 {
+    if (endRun != nullptr)
+        *endRun = {};
+
     const auto firstBucket = bucketOf (windowStart);
     const auto lastBucket = bucketOf (windowEnd);
 
@@ -233,6 +304,7 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
         return;
 
     hits.clear();
+    firstBucketHits = 0;
 
     // A found note's clipped start or end lies in the window: its own start or
     // end, or the loop start or end where the loop cuts it. Each note is
@@ -247,8 +319,23 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
 
     for (auto i = (size_t) (std::lower_bound (endKeys.begin(), endKeys.end(), low) - endKeys.begin());
          i < endKeys.size() && endKeys[i] <= high; ++i)
+    {
+        // One run at most is handed over, so that it follows on one list.
+        if (endRun != nullptr && endRun->isEmpty() && endRunAt[i] >= 0)
+        {
+            const auto& run = endRuns[(size_t) endRunAt[i]];
+
+            if (handsOverWhole (run, window, startsBefore))
+            {
+                *endRun = { byEnd.data() + run.first, byEnd.data() + run.last, endKeys[i], low, high };
+                i = run.last - 1;
+                continue;
+            }
+        }
+
         if (! inside (byEnd[i].start))
             consider (byEnd[i], window);
+    }
 
     // A note cut by the loop start has it as clipped start, and it is listed
     // in the bucket of that cut (or, beyond the window's buckets, in the
@@ -269,7 +356,11 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
                           },
                           window);
 
+    const auto foundBefore = found.size();
     appendHitsInOrder (found);
+
+    if (endRun != nullptr)
+        endRun->followers = foundBefore + firstBucketHits;
 }
 
 template <typename Cut>
@@ -304,6 +395,10 @@ void ClipWindowIndex::consider (const Span& span, const Window& window) noexcept
     // The scan meets a note in the first bucket of the window that lists it,
     // and within a bucket in ascending position.
     const auto rank = (std::uint64_t) (juce::jmax (window.fromBucket, span.firstListed) - window.fromBucket);
+
+    if (rank == 0)
+        ++firstBucketHits;
+
     hits.push_back ({ rank * (std::uint64_t) numNotes + (std::uint64_t) span.note.position, &span, start, end });
 }
 

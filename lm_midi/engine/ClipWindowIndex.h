@@ -38,14 +38,54 @@ public:
         double end = 0.0;
     };
 
+    struct Span
+    {
+        double start = 0.0;
+        double end = 0.0;
+        int firstListed = -1;   // the run of buckets that lists the note; -1 for none
+        int lastListed = -1;
+        RenderNote note;
+    };
+
+    // Many notes of a dense clip can end on one beat (at the loop end, every
+    // note that would outlast the clip). In a window that only ends them,
+    // each of them yields one note-off on one and the same sample, so they
+    // need not each be found, sorted and rendered: find can hand such a run
+    // over whole. Its notes are those of [first, last) that do not start in
+    // the window ([low, high]); each would have been found with its own start
+    // (or the loop start, if later) and `end`, in the first bucket of the
+    // window: in ascending position among the found notes before `followers`
+    // (an index of `found`), and before every found note from there on.
+    struct EndRun
+    {
+        const Span* first = nullptr;
+        const Span* last = nullptr;
+        double end = 0.0;
+        double low = 0.0, high = 0.0;
+        size_t followers = 0;
+
+        bool isEmpty() const noexcept { return first == last; }
+        bool startsInWindow (const Span& span) const noexcept { return low <= span.start && span.start <= high; }
+    };
+
     // Keeps a reference to the clip, which must outlive the index unchanged.
     explicit ClipWindowIndex (const IndexedNoteSequence& clip);
 
     // Appends the notes, clipped to [loopStart, loopEnd], whose start or end
     // lies in the window.
-    void find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found);
+    //
+    // With endRun given, a run of notes that end together may be left out of
+    // `found` and handed over in endRun instead (else endRun is left empty):
+    // only when the window's first bucket lists every such note, and only when every such note's clipped
+    // start lies before startsBefore, so that none of them starts in the
+    // render. The run's notes are all plain notes whose note-off is a note-off.
+    void find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
+               double startsBefore = 0.0, EndRun* endRun = nullptr);
 
     static RenderNote renderNoteOf (const Note& note, int position);
+
+    // Fewer notes ending together than this are found one by one.
+    static constexpr int shortestEndRun = 256;
 
 private:
     struct Window
@@ -54,13 +94,13 @@ private:
         int fromBucket, toBucket;
     };
 
-    struct Span
+    // A run of byEnd of one end that find may hand over whole; startsOfRun
+    // holds its notes' starts, ascending, at the same indices.
+    struct EndRunInfo
     {
-        double start = 0.0;
-        double end = 0.0;
-        int firstListed = -1;   // the run of buckets that lists the note; -1 for none
-        int lastListed = -1;
-        RenderNote note;
+        size_t first = 0, last = 0;
+        int latestFirstListed = 0;
+        int earliestLastListed = 0;
     };
 
     struct Hit
@@ -85,6 +125,8 @@ private:
     void sortHitsByOrder (std::uint64_t highest) noexcept;
     static int bitsFor (std::uint64_t value) noexcept;
     void findByBucketWalk (const Window& window, std::vector<Found>& found);
+    void findEndRuns();
+    bool handsOverWhole (const EndRunInfo& run, const Window& window, double startsBefore) const noexcept;
 
     const IndexedNoteSequence& clip;
     int numNotes = 0;
@@ -102,6 +144,12 @@ private:
     std::vector<double> startKeys, endKeys;
     std::vector<int> startSlots;
 
+    // The runs of byEnd that can be handed over whole, and per index of byEnd
+    // the run that begins there (-1 for none).
+    std::vector<EndRunInfo> endRuns;
+    std::vector<int> endRunAt;
+    std::vector<double> startsOfRun;
+
     // Start and end by position: a bucket lists its notes by ascending
     // position, so deciding from these which of them were covered already
     // reads memory in order.
@@ -109,6 +157,7 @@ private:
 
     // Scratch of one find.
     std::vector<Hit> hits, sortedHits;
+    size_t firstBucketHits = 0;
     std::vector<std::uint64_t> keys;
     std::vector<int> digitCounts;
     juce::Array<int> walked;

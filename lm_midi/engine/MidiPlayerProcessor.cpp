@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lm
 {
@@ -10,9 +11,6 @@ namespace
 {
 
 constexpr float velocityScale = 1.0f / 127.0f;
-
-// The three buffers a render fills: note-offs, note-ons, note-offs after the note-ons.
-constexpr int renderedKinds = 3;
 
 // How many notes ahead the memory of a note of the window is asked for.
 constexpr size_t prefetchDistance = 16;
@@ -162,21 +160,32 @@ int MidiPlayerProcessor::renderWindowEvents()
         || length <= 0 || spb <= 0.0 || blockSource == nullptr)
         return 0;
 
-    collectWindowNotes (*blockClip, position + length / spb);
-    filterCollectedNotes (*blockClip, *blockSource);
-
     RenderContext context;
     context.length = length;
     context.spb = spb;
     context.blockStart = roundToNearest (spb * position);
+    context.mapNotes = blockSource->mapsNotes();
+
+    const auto frozen = freeze.load();
+
+    // A run of notes that only end in this window renders nothing but their
+    // note-offs, on one sample, as long as no hook can change a message and
+    // no freeze decides note by note; the start of a note that lies a whole
+    // sample before the block cannot round into it.
+    const auto startsBefore = context.mapNotes || frozen ? -std::numeric_limits<double>::infinity()
+                                                         : (context.blockStart - 1.0) / spb;
+
+    collectWindowNotes (*blockClip, position + length / spb, startsBefore);
+    filterCollectedNotes (*blockClip, *blockSource, frozen);
+
     context.channelSum = channelSum.load();
     context.velocityMode = properties.velocityMode.load();
     context.inputVelocity = inputVelocityOf (*blockSource);
-    context.mapNotes = blockSource->mapsNotes();
 
     blockClip->renderedEvents.clear();
 
     const auto& found = blockClip->windowNotes;
+    firstRunFollower = -1;
 
     for (size_t i = 0; i < found.size(); ++i)
     {
@@ -185,8 +194,17 @@ int MidiPlayerProcessor::renderWindowEvents()
         if (i + prefetchDistance < found.size())
             prefetch (found[i + prefetchDistance].note->filter, sizeof (TrackFilterProperties));
 
+        if (i == endRun.followers)
+            firstRunFollower = (int) blockClip->renderedEvents.size();
+
         renderNote (*blockClip, i, context, *blockSource);
     }
+
+    if (firstRunFollower < 0)
+        firstRunFollower = (int) blockClip->renderedEvents.size();
+
+    endRunSample = endRun.isEmpty() ? -1 : placeOf (endRun.end, context);
+    endRunChannelSum = context.channelSum;
 
     // In the order the block sends them: by sample, and at one sample the
     // note-offs, the note-ons, then the note-offs that follow them; within
@@ -197,21 +215,23 @@ int MidiPlayerProcessor::renderWindowEvents()
     return length;
 }
 
-void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowEnd)
+void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore)
 {
     auto& found = loaded.windowNotes;
     auto& index = *loaded.windowIndex;
     found.clear();
 
+    // Only the first find may hand over a run, so that every note of the
+    // wrapped part follows it.
     if (! (position <= sliceEnd && sliceEnd <= windowEnd))
     {
-        index.find (position, windowEnd, sliceStart, sliceEnd, found);
+        index.find (position, windowEnd, sliceStart, sliceEnd, found, startsBefore, &endRun);
     }
     else
     {
         // The window reaches the slice end: the rest of the slice, then the
         // slice from its start again, moved to follow on. One wrap per block at most.
-        index.find (position, sliceEnd, sliceStart, sliceEnd, found);
+        index.find (position, sliceEnd, sliceStart, sliceEnd, found, startsBefore, &endRun);
         const auto firstWrapped = found.size();
         index.find (sliceStart, windowEnd - sliceEnd + sliceStart, sliceStart, sliceEnd, found);
 
@@ -231,7 +251,7 @@ void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowE
         noteNumbers.push_back (entry.note->noteNumber);
 }
 
-void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source)
+void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen)
 {
     // The flags live in the clip note's filter object, which its other
     // appearances in this render (and any note sharing it) see too: each step
@@ -284,6 +304,12 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
             setFiltered (note.filter, ! trackIsOn (note.trackIndex));
     }
 
+    // A handed-over run's notes are notes of the window too (those that start
+    // in it are among the found ones as well, which changes nothing here).
+    for (auto* span = endRun.first; span != endRun.last; ++span)
+        if (span->note.filter != nullptr)
+            setFiltered (span->note.filter, ! trackIsOn (span->note.trackIndex));
+
     // The channel and the transposition only ever filter a note, so one pass
     // takes both, in whatever order.
     const auto semitones = transposition.load();
@@ -301,7 +327,19 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
             setFiltered (found[i].note->filter, true);
     }
 
-    if (! freeze.load())
+    endRunSemitones = semitones;
+
+    for (auto* span = endRun.first; span != endRun.last; ++span)
+    {
+        const auto& note = span->note;
+        const auto channelIndex = note.sentChannel - 1;
+
+        if (! (juce::isPositiveAndBelow (channelIndex, 16) && channelOn[(size_t) channelIndex])
+            || ! juce::isPositiveAndBelow (note.noteNumber + semitones, 128))
+            setFiltered (note.filter, true);
+    }
+
+    if (! frozen)
         return;
 
     // Only the notes that start the slice sound, and they are held: no note-off

@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 
 namespace lm
 {
@@ -76,16 +77,48 @@ public:
         const auto& events = blockClip->renderedEvents;
 
         // What falls beyond the block is left out: the next block renders it again.
-        for (const auto i : blockClip->renderedOrder)
+        const auto sendEvent = [&] (const LoadedClip::RenderedEvent& event)
         {
-            const auto& event = events[(size_t) i];
             const auto at = event.sample + samplePosition;
 
             if (at >= length || ! ownsItsPair (event) || isRepeatedInGroup (event) || at < 0)
-                continue;
+                return;
 
             send (event.bytes, (int) event.size, at);
+        };
+
+        // A handed-over run's note-offs join their group (the first kind at
+        // their sample) in ascending position among the notes found before
+        // its followers.
+        const auto runKey = endRunSample * renderedKinds;
+        auto* runNext = endRunSample >= 0 ? endRun.first : endRun.last;
+
+        const auto sendRunUpTo = [&] (int position)
+        {
+            for (; runNext != endRun.last && runNext->note.position < position; ++runNext)
+                if (! endRun.startsInWindow (*runNext))
+                    if (const auto event = runNoteOff (runNext->note); event.size != 0)
+                        sendEvent (event);
+        };
+
+        for (const auto i : blockClip->renderedOrder)
+        {
+            const auto& event = events[(size_t) i];
+
+            if (runNext != endRun.last)
+            {
+                const auto key = event.sample * renderedKinds + event.buffer;
+
+                if (key > runKey || (key == runKey && i >= firstRunFollower))
+                    sendRunUpTo (std::numeric_limits<int>::max());
+                else if (key == runKey)
+                    sendRunUpTo (event.note);
+            }
+
+            sendEvent (event);
         }
+
+        sendRunUpTo (std::numeric_limits<int>::max());
     }
 
     // Audio thread: the block length and the time base of the current block
@@ -122,6 +155,9 @@ public:
     std::atomic<bool> freeze { false };
 
 private:
+    // The kinds of message a render sorts by: note-offs, note-ons, note-offs after the note-ons.
+    static constexpr int renderedKinds = 3;
+
     // What a window render reads once for all its notes.
     struct RenderContext
     {
@@ -172,8 +208,8 @@ private:
         int position;
     };
 
-    void collectWindowNotes (LoadedClip& loaded, double windowEnd);
-    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source);
+    void collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore);
+    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen);
     void renderNote (LoadedClip& loaded, size_t index, const RenderContext& context, MidiSamplerSource& source);
     int placeOf (double beats, const RenderContext& context) const noexcept;
     bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
@@ -189,6 +225,25 @@ private:
     bool ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept;
     bool isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept;
 
+    // The note-off a note of the handed-over run renders, as renderNote would
+    // render it; of size 0 when its filter holds it back.
+    LoadedClip::RenderedEvent runNoteOff (const RenderNote& note) const noexcept
+    {
+        if (note.filter != nullptr && note.filter->noteOffFiltered)
+            return {};
+
+        const auto transposed = note.noteNumber + endRunSemitones;
+        const auto noteNumber = juce::isPositiveAndBelow (transposed, 128) ? transposed : 0;
+        LoadedClip::RenderedEvent event { endRunSample,
+                                          { note.noteOffBytes[0], (juce::uint8) (noteNumber & 0x7f), note.noteOffBytes[2] },
+                                          3, 0, note.position };
+
+        if (endRunChannelSum)
+            event.bytes[0] = (juce::uint8) (event.bytes[0] & 0xf0);
+
+        return event;
+    }
+
     static float inputVelocityOf (const MidiSamplerSource& source) noexcept;
     static juce::uint8 velocityFor (int fileVelocity, const RenderContext& context) noexcept;
 
@@ -199,6 +254,17 @@ private:
     // Per sample of the block and kind of message, where its rendered messages
     // start in the order they are added in (a counting sort).
     std::vector<int> eventsBefore;
+
+    // The run of notes ending together that the window's first find handed
+    // over whole, with what rendering its note-offs takes: their sample (-1
+    // for none), the transposition and the channel sum of this render.
+    ClipWindowIndex::EndRun endRun;
+    int endRunSample = -1;
+    int endRunSemitones = 0;
+    bool endRunChannelSum = false;
+
+    // The first rendered event of the notes found after the handed-over run.
+    int firstRunFollower = 0;
 
     // A render sends the messages of one sample and kind together (a group):
     // the note-offs, the note-ons, then the note-offs of notes that start and
