@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace lm
@@ -75,10 +76,24 @@ ClipWindowIndex::ClipWindowIndex (const IndexedNoteSequence& source)
     digitCounts.assign ((size_t) 1 << juce::jmax (radixBits, maxRunBits), 0);
 
     findEndRuns();
+    sortBucketsByEnd();
 }
 
 void ClipWindowIndex::findEndRuns()
 {
+    // How many notes of the clip use each filter object.
+    std::unordered_map<const TrackFilterProperties*, int> filterUsers;
+
+    for (const auto& note : clip.sequence.notes)
+    {
+        const TrackFilterProperties* used[] = { note.filterProperties.get(), note.noteOn.filterProperties.get(),
+                                                note.noteOff.filterProperties.get() };
+
+        for (size_t u = 0; u < 3; ++u)
+            if (used[u] != nullptr && std::find (used, used + u, used[u]) == used + u)
+                ++filterUsers[used[u]];
+    }
+
     endRunAt.assign (byEnd.size(), -1);
     startsOfRun.assign (byEnd.size(), 0.0);
 
@@ -112,12 +127,71 @@ void ClipWindowIndex::findEndRuns()
             }
 
             std::sort (startsOfRun.begin() + (std::ptrdiff_t) first, startsOfRun.begin() + (std::ptrdiff_t) last);
+            packRun (run, filterUsers);
             endRunAt[first] = (int) endRuns.size();
             endRuns.push_back (run);
         }
 
         first = last;
     }
+}
+
+void ClipWindowIndex::packRun (EndRunInfo& run, const std::unordered_map<const TrackFilterProperties*, int>& filterUsers)
+{
+    run.firstNote = runNotes.size();
+    run.firstFilter = runFilters.size();
+
+    for (auto i = run.first; i < run.last; ++i)
+    {
+        const auto& n = byEnd[i].note;
+        const auto users = n.filter != nullptr ? filterUsers.find (n.filter) : filterUsers.end();
+        const auto ownFilter = users != filterUsers.end() && users->second == 1;
+        runNotes.push_back ({ byEnd[i].start, n.filter, n.position, n.noteNumber, n.trackIndex, n.sentChannel,
+                              n.noteOffBytes[0], n.noteOffBytes[2], ownFilter });
+
+        if (n.filter == nullptr || ownFilter)
+            continue;
+
+        auto entry = std::find_if (runFilters.begin() + (std::ptrdiff_t) run.firstFilter, runFilters.end(),
+                                   [&n] (const RunFilter& f) { return f.filter == n.filter; });
+
+        if (entry == runFilters.end())
+        {
+            runFilters.push_back ({ n.filter, n.trackIndex, 0, false, n.noteNumber, n.noteNumber });
+            entry = runFilters.end() - 1;
+        }
+
+        if (juce::isPositiveAndBelow (n.sentChannel - 1, 16))
+            entry->channels |= 1u << (n.sentChannel - 1);
+        else
+            entry->channelOutOfRange = true;
+
+        entry->lowestNote = juce::jmin (entry->lowestNote, n.noteNumber);
+        entry->highestNote = juce::jmax (entry->highestNote, n.noteNumber);
+    }
+
+    run.lastFilter = runFilters.size();
+}
+
+void ClipWindowIndex::sortBucketsByEnd()
+{
+    cutOrder.clear();
+    cutOrderStarts.assign ((size_t) numBuckets + 1, 0);
+
+    for (int k = 0; k < numBuckets; ++k)
+    {
+        const auto from = cutOrder.size();
+        cutOrderStarts[(size_t) k] = from;
+
+        for (const auto p : clip.buckets.getReference (k))
+            if (! std::isnan (positionEnds[(size_t) p]))
+                cutOrder.push_back (p);
+
+        std::sort (cutOrder.begin() + (std::ptrdiff_t) from, cutOrder.end(),
+                   [this] (int a, int b) { return positionEnds[(size_t) a] > positionEnds[(size_t) b]; });
+    }
+
+    cutOrderStarts[(size_t) numBuckets] = cutOrder.size();
 }
 
 bool ClipWindowIndex::handsOverWhole (const EndRunInfo& run, const Window& window, double startsBefore) const noexcept
@@ -327,7 +401,9 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
 
             if (handsOverWhole (run, window, startsBefore))
             {
-                *endRun = { byEnd.data() + run.first, byEnd.data() + run.last, endKeys[i], low, high };
+                *endRun = { runNotes.data() + run.firstNote, runNotes.data() + run.firstNote + (run.last - run.first),
+                            runFilters.data() + run.firstFilter, runFilters.data() + run.lastFilter,
+                            endKeys[i], low, high, 0 };
                 i = run.last - 1;
                 continue;
             }
@@ -366,10 +442,16 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
 template <typename Cut>
 void ClipWindowIndex::considerCutNotes (int bucket, double low, double high, Cut isCut, const Window& window) noexcept
 {
-    for (const auto p : clip.buckets.getReference (bucket))
+    // Only a note that ends after the window can be cut by a loop end in it
+    // without being looked at already.
+    for (auto i = cutOrderStarts[(size_t) bucket]; i < cutOrderStarts[(size_t) bucket + 1]; ++i)
     {
+        const auto p = cutOrder[i];
         const auto start = positionStarts[(size_t) p];
         const auto end = positionEnds[(size_t) p];
+
+        if (! (end > high))
+            break;
 
         // What starts or ends in the window was looked at already.
         if ((low <= start && start <= high) || (low <= end && end <= high) || ! isCut (start, end))

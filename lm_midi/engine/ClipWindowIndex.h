@@ -6,6 +6,7 @@
 #include "RenderNote.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace lm
@@ -51,21 +52,54 @@ public:
     // note that would outlast the clip). In a window that only ends them,
     // each of them yields one note-off on one and the same sample, so they
     // need not each be found, sorted and rendered: find can hand such a run
-    // over whole. Its notes are those of [first, last) that do not start in
-    // the window ([low, high]); each would have been found with its own start
-    // (or the loop start, if later) and `end`, in the first bucket of the
-    // window: in ascending position among the found notes before `followers`
-    // (an index of `found`), and before every found note from there on.
+    // over whole. What a render reads of a note of a run, packed:
+    // A filter object that no other note of the clip uses holds nothing
+    // that another note reads (`ownFilter`): its flags are those of this
+    // note's track, channel and note number alone.
+    struct RunNote
+    {
+        double start = 0.0;
+        TrackFilterProperties* filter = nullptr;
+        int position = 0;
+        int noteNumber = 0;
+        int trackIndex = 0;
+        int sentChannel = 1;
+        juce::uint8 noteOffStatus = 0x80;
+        juce::uint8 noteOffVelocity = 0;
+        bool ownFilter = false;
+    };
+
+    // Each filter object the notes of a run share with other notes, with what the filter
+    // switches ask of those notes: their track, the channels they are sent on
+    // (bit c for channel c + 1) and their lowest and highest note number.
+    struct RunFilter
+    {
+        TrackFilterProperties* filter = nullptr;
+        int trackIndex = 0;
+        juce::uint32 channels = 0;
+        bool channelOutOfRange = false;
+        int lowestNote = 0;
+        int highestNote = 0;
+    };
+
+    // A run handed over: its notes are those of [first, last) that do not
+    // start in the window ([low, high]); each would have been found with its
+    // own start (or the loop start, if later) and `end`, in the first bucket
+    // of the window: in ascending position among the found notes before
+    // `followers` (an index of `found`), and before every found note from
+    // there on.
     struct EndRun
     {
-        const Span* first = nullptr;
-        const Span* last = nullptr;
+        const RunNote* first = nullptr;
+        const RunNote* last = nullptr;
+        const RunFilter* firstFilter = nullptr;
+        const RunFilter* lastFilter = nullptr;
         double end = 0.0;
         double low = 0.0, high = 0.0;
         size_t followers = 0;
 
         bool isEmpty() const noexcept { return first == last; }
-        bool startsInWindow (const Span& span) const noexcept { return low <= span.start && span.start <= high; }
+        bool startsInWindow (const RunNote& note) const noexcept { return low <= note.start && note.start <= high; }
     };
 
     // Keeps a reference to the clip, which must outlive the index unchanged.
@@ -95,12 +129,15 @@ private:
     };
 
     // A run of byEnd of one end that find may hand over whole; startsOfRun
-    // holds its notes' starts, ascending, at the same indices.
+    // holds its notes' starts, ascending, at the same indices, and runNotes
+    // and runFilters its packed notes and filters from the given offsets.
     struct EndRunInfo
     {
         size_t first = 0, last = 0;
         int latestFirstListed = 0;
         int earliestLastListed = 0;
+        size_t firstNote = 0;
+        size_t firstFilter = 0, lastFilter = 0;
     };
 
     struct Hit
@@ -126,6 +163,8 @@ private:
     static int bitsFor (std::uint64_t value) noexcept;
     void findByBucketWalk (const Window& window, std::vector<Found>& found);
     void findEndRuns();
+    void packRun (EndRunInfo& run, const std::unordered_map<const TrackFilterProperties*, int>& filterUsers);
+    void sortBucketsByEnd();
     bool handsOverWhole (const EndRunInfo& run, const Window& window, double startsBefore) const noexcept;
 
     const IndexedNoteSequence& clip;
@@ -149,6 +188,14 @@ private:
     std::vector<EndRunInfo> endRuns;
     std::vector<int> endRunAt;
     std::vector<double> startsOfRun;
+    std::vector<RunNote> runNotes;
+    std::vector<RunFilter> runFilters;
+
+    // Per bucket, from cutOrderStarts[bucket], the notes it lists by
+    // descending end (those whose end is not a number left out): a note cut
+    // by a loop end in the window ends after the window.
+    std::vector<int> cutOrder;
+    std::vector<size_t> cutOrderStarts;
 
     // Start and end by position: a bucket lists its notes by ascending
     // position, so deciding from these which of them were covered already

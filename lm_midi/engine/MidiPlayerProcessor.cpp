@@ -15,10 +15,6 @@ constexpr float velocityScale = 1.0f / 127.0f;
 // How many notes ahead the memory of a note of the window is asked for.
 constexpr size_t prefetchDistance = 16;
 
-// The track switches a render reads into a table; a source with more reads
-// the rest one by one.
-constexpr int maxTrackSwitches = 128;
-
 void prefetch (const void* object, size_t bytes) noexcept
 {
     if (object == nullptr)
@@ -271,10 +267,12 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
     };
 
     // The switches are read once per render, not once per note.
-    std::array<bool, maxTrackSwitches> trackOn {};
+    auto& trackOn = renderTrackOn;
     std::array<bool, 16> channelOn {};
     const auto& trackSwitches = source.trackFilters.parameters;
     const auto numTrackSwitches = juce::jmin (trackSwitches.size(), maxTrackSwitches);
+    renderTrackSwitches = &trackSwitches;
+    renderNumTrackSwitches = numTrackSwitches;
 
     for (int t = 0; t < numTrackSwitches; ++t)
         trackOn[(size_t) t] = isOn (trackSwitches, t);
@@ -282,13 +280,7 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
     for (int c = 0; c < 16; ++c)
         channelOn[(size_t) c] = isOn (source.channelFilters.parameters, c);
 
-    const auto trackIsOn = [&] (int trackIndex)
-    {
-        if (juce::isPositiveAndBelow (trackIndex, numTrackSwitches))
-            return trackOn[(size_t) trackIndex];
-
-        return isOn (trackSwitches, trackIndex);
-    };
+    const auto trackIsOn = [this] (int trackIndex) { return isTrackOn (trackIndex); };
 
     for (size_t i = 0; i < found.size(); ++i)
     {
@@ -306,9 +298,8 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
 
     // A handed-over run's notes are notes of the window too (those that start
     // in it are among the found ones as well, which changes nothing here).
-    for (auto* span = endRun.first; span != endRun.last; ++span)
-        if (span->note.filter != nullptr)
-            setFiltered (span->note.filter, ! trackIsOn (span->note.trackIndex));
+    for (auto* f = endRun.firstFilter; f != endRun.lastFilter; ++f)
+        setFiltered (f->filter, ! trackIsOn (f->trackIndex));
 
     // The channel and the transposition only ever filter a note, so one pass
     // takes both, in whatever order.
@@ -329,15 +320,19 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
 
     endRunSemitones = semitones;
 
-    for (auto* span = endRun.first; span != endRun.last; ++span)
-    {
-        const auto& note = span->note;
-        const auto channelIndex = note.sentChannel - 1;
+    // Per filter object of the run, as its notes one by one would have it.
+    auto& channelsOn = renderChannelsOn;
+    channelsOn = 0;
 
-        if (! (juce::isPositiveAndBelow (channelIndex, 16) && channelOn[(size_t) channelIndex])
-            || ! juce::isPositiveAndBelow (note.noteNumber + semitones, 128))
-            setFiltered (note.filter, true);
-    }
+    for (int c = 0; c < 16; ++c)
+        if (channelOn[(size_t) c])
+            channelsOn |= 1u << c;
+
+    for (auto* f = endRun.firstFilter; f != endRun.lastFilter; ++f)
+        if (f->channelOutOfRange || (f->channels & ~channelsOn) != 0
+            || ! juce::isPositiveAndBelow (f->lowestNote + semitones, 128)
+            || ! juce::isPositiveAndBelow (f->highestNote + semitones, 128))
+            setFiltered (f->filter, true);
 
     if (! frozen)
         return;
@@ -593,6 +588,14 @@ bool MidiPlayerProcessor::ownsItsPair (const LoadedClip::RenderedEvent& event) n
 
     owner = {};
     return true;
+}
+
+bool MidiPlayerProcessor::isTrackOn (int trackIndex) const
+{
+    if (juce::isPositiveAndBelow (trackIndex, renderNumTrackSwitches))
+        return renderTrackOn[(size_t) trackIndex];
+
+    return renderTrackSwitches != nullptr && isOn (*renderTrackSwitches, trackIndex);
 }
 
 float MidiPlayerProcessor::inputVelocityOf (const MidiSamplerSource& source) noexcept

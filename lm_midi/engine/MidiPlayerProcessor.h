@@ -93,12 +93,15 @@ public:
         const auto runKey = endRunSample * renderedKinds;
         auto* runNext = endRunSample >= 0 ? endRun.first : endRun.last;
 
+        // Filled in place field by field and read the same way: a copy of
+        // the whole would wait for the small writes that built it.
+        LoadedClip::RenderedEvent runEvent { endRunSample, {}, 3, 0, 0 };
+
         const auto sendRunUpTo = [&] (int position)
         {
-            for (; runNext != endRun.last && runNext->note.position < position; ++runNext)
-                if (! endRun.startsInWindow (*runNext))
-                    if (const auto event = runNoteOff (runNext->note); event.size != 0)
-                        sendEvent (event);
+            for (; runNext != endRun.last && runNext->position < position; ++runNext)
+                if (! endRun.startsInWindow (*runNext) && runNoteOff (*runNext, runEvent))
+                    sendEvent (runEvent);
         };
 
         for (const auto i : blockClip->renderedOrder)
@@ -157,6 +160,10 @@ public:
 private:
     // The kinds of message a render sorts by: note-offs, note-ons, note-offs after the note-ons.
     static constexpr int renderedKinds = 3;
+
+    // The track switches a render reads into a table; a source with more reads
+    // the rest one by one.
+    static constexpr int maxTrackSwitches = 128;
 
     // What a window render reads once for all its notes.
     struct RenderContext
@@ -224,24 +231,41 @@ private:
     void orderRendered (LoadedClip& loaded, int length);
     bool ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept;
     bool isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept;
+    bool isTrackOn (int trackIndex) const;
 
-    // The note-off a note of the handed-over run renders, as renderNote would
-    // render it; of size 0 when its filter holds it back.
-    LoadedClip::RenderedEvent runNoteOff (const RenderNote& note) const noexcept
+    // event := the note-off a note of the handed-over run renders, as
+    // renderNote would render it; false when its filter holds it back. The
+    // event's sample, size and kind are the run's already.
+    bool runNoteOff (const ClipWindowIndex::RunNote& note, LoadedClip::RenderedEvent& event) const
     {
-        if (note.filter != nullptr && note.filter->noteOffFiltered)
-            return {};
-
         const auto transposed = note.noteNumber + endRunSemitones;
-        const auto noteNumber = juce::isPositiveAndBelow (transposed, 128) ? transposed : 0;
-        LoadedClip::RenderedEvent event { endRunSample,
-                                          { note.noteOffBytes[0], (juce::uint8) (noteNumber & 0x7f), note.noteOffBytes[2] },
-                                          3, 0, note.position };
+        const auto inRange = juce::isPositiveAndBelow (transposed, 128);
 
-        if (endRunChannelSum)
-            event.bytes[0] = (juce::uint8) (event.bytes[0] & 0xf0);
+        // A filter object of its own has the flags the filter steps would
+        // set from this note alone; they are worked out here, not written.
+        if (note.filter != nullptr)
+        {
+            if (note.ownFilter)
+            {
+                const auto channelIndex = note.sentChannel - 1;
+                const auto channelPasses = juce::isPositiveAndBelow (channelIndex, 16)
+                                        && (renderChannelsOn & (1u << channelIndex)) != 0;
 
-        return event;
+                if (! inRange || ! channelPasses || ! isTrackOn (note.trackIndex))
+                    return false;
+            }
+            else if (note.filter->noteOffFiltered)
+            {
+                return false;
+            }
+        }
+
+        const auto noteNumber = inRange ? transposed : 0;
+        event.bytes[0] = endRunChannelSum ? (juce::uint8) (note.noteOffStatus & 0xf0) : note.noteOffStatus;
+        event.bytes[1] = (juce::uint8) (noteNumber & 0x7f);
+        event.bytes[2] = note.noteOffVelocity;
+        event.note = note.position;
+        return true;
     }
 
     static float inputVelocityOf (const MidiSamplerSource& source) noexcept;
@@ -262,6 +286,12 @@ private:
     int endRunSample = -1;
     int endRunSemitones = 0;
     bool endRunChannelSum = false;
+
+    // The filter switches as this render read them.
+    std::array<bool, maxTrackSwitches> renderTrackOn {};
+    int renderNumTrackSwitches = 0;
+    const NoteSequence::BoolParameters* renderTrackSwitches = nullptr;
+    juce::uint32 renderChannelsOn = 0;
 
     // The first rendered event of the notes found after the handed-over run.
     int firstRunFollower = 0;
