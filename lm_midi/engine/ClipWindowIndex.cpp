@@ -81,8 +81,24 @@ ClipWindowIndex::ClipWindowIndex (const IndexedNoteSequence& source)
 
 void ClipWindowIndex::findEndRuns()
 {
+    endRunAt.assign (byEnd.size(), -1);
+
+    const auto isRunStart = [this] (size_t first)
+    {
+        return first + (size_t) shortestEndRun <= byEnd.size() && endKeys[first] == endKeys[first + (size_t) shortestEndRun - 1];
+    };
+
+    auto anyRun = false;
+
+    for (size_t i = 0; i < byEnd.size() && ! anyRun; ++i)
+        anyRun = isRunStart (i);
+
+    if (! anyRun)
+        return;
+
     // How many notes of the clip use each filter object.
     std::unordered_map<const TrackFilterProperties*, int> filterUsers;
+    filterUsers.reserve ((size_t) numNotes);
 
     for (const auto& note : clip.sequence.notes)
     {
@@ -94,7 +110,6 @@ void ClipWindowIndex::findEndRuns()
                 ++filterUsers[used[u]];
     }
 
-    endRunAt.assign (byEnd.size(), -1);
     startsOfRun.assign (byEnd.size(), 0.0);
 
     const auto handable = [] (const Span& span)
@@ -175,23 +190,26 @@ void ClipWindowIndex::packRun (EndRunInfo& run, const std::unordered_map<const T
 
 void ClipWindowIndex::sortBucketsByEnd()
 {
-    cutOrder.clear();
+    // byEnd holds every listed note whose end is a number, by ascending end:
+    // taken from its end, each note goes to the buckets that list it in turn,
+    // so every bucket's list comes out by descending end without a sort.
     cutOrderStarts.assign ((size_t) numBuckets + 1, 0);
 
-    for (int k = 0; k < numBuckets; ++k)
-    {
-        const auto from = cutOrder.size();
-        cutOrderStarts[(size_t) k] = from;
+    for (const auto& span : byEnd)
+        if (span.firstListed >= 0)
+            for (auto k = span.firstListed; k <= span.lastListed; ++k)
+                ++cutOrderStarts[(size_t) k + 1];
 
-        for (const auto p : clip.buckets.getReference (k))
-            if (! std::isnan (positionEnds[(size_t) p]))
-                cutOrder.push_back (p);
+    for (size_t k = 1; k < cutOrderStarts.size(); ++k)
+        cutOrderStarts[k] += cutOrderStarts[k - 1];
 
-        std::sort (cutOrder.begin() + (std::ptrdiff_t) from, cutOrder.end(),
-                   [this] (int a, int b) { return positionEnds[(size_t) a] > positionEnds[(size_t) b]; });
-    }
+    cutOrder.assign (cutOrderStarts.back(), 0);
+    std::vector<size_t> filled (cutOrderStarts.begin(), cutOrderStarts.end() - 1);
 
-    cutOrderStarts[(size_t) numBuckets] = cutOrder.size();
+    for (auto span = byEnd.rbegin(); span != byEnd.rend(); ++span)
+        if (span->firstListed >= 0)
+            for (auto k = span->firstListed; k <= span->lastListed; ++k)
+                cutOrder[filled[(size_t) k]++] = span->note.position;
 }
 
 bool ClipWindowIndex::handsOverWhole (const EndRunInfo& run, const Window& window, double startsBefore) const noexcept
