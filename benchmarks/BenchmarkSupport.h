@@ -6,6 +6,8 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace benchmark_support
@@ -86,5 +88,41 @@ inline juce::File writeMidiFile (const juce::File& target, const juce::MidiFile&
     out.flush();
     return target;
 }
+
+// A 64-bit FNV-1a digest of what a run produced, printed so that two builds
+// can be shown to give the same output byte for byte.
+class Digest
+{
+public:
+    void add (const void* data, size_t size) noexcept
+    {
+        const auto* bytes = static_cast<const unsigned char*> (data);
+
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 0x100000001b3ull;
+    }
+
+    template <typename Value>
+    void addValue (Value v) noexcept
+    {
+        add (&v, sizeof (v));
+    }
+
+    void addBlock (const juce::MemoryBlock& block) noexcept
+    {
+        addValue ((std::uint64_t) block.getSize());
+        add (block.getData(), block.getSize());
+    }
+
+    juce::String toString() const
+    {
+        char text[17];
+        std::snprintf (text, sizeof (text), "%016llx", (unsigned long long) value);
+        return text;
+    }
+
+private:
+    std::uint64_t value = 0xcbf29ce484222325ull;
+};
 
 } // namespace benchmark_support

@@ -8,7 +8,13 @@
 // In both, one key is held over many loops of the slice; the engine's timer is
 // stepped between blocks (outside the measurement) as often as it would run.
 //
-// Usage: EngineBenchmark [single pad loops] [stress loops]   (default 50 and 2
+// The worst block of a run is whatever block the machine's other work held up
+// longest. So beside it stands the steady worst: at each block position of
+// the loop, the fastest of the loops after the first, then the slowest of
+// those positions; a block that is slow in every loop (the loop end) shows
+// there, a block another process held up once does not.
+//
+// Usage: EngineBenchmark [single pad loops] [stress loops]   (default 50 and 4
 // loops of the 4-beat slice, two seconds each at 120 bpm)
 
 #include "BenchmarkSupport.h"
@@ -30,7 +36,12 @@ constexpr int blockSize = 64;
 constexpr double tempo = 120.0;
 constexpr int blocksPerTimerTick = 25;   // 33 ms of 1.33 ms blocks
 constexpr int defaultSinglePadLoops = 50;
-constexpr int defaultStressLoops = 2;
+constexpr int defaultStressLoops = 4;
+
+// What the stress case may cost, as a fraction of real time: on average, and
+// in its worst block (the loop end).
+constexpr double stressMeanTarget = 0.01;
+constexpr double stressWorstTarget = 0.2;
 
 // Notes anywhere in 4 beats, up to half a beat long.
 constexpr benchmark_support::ClipShape clipShape { 4.0, 0, 0.02, 0.5 };
@@ -45,8 +56,13 @@ struct Figures
     double mean = 0.0;
     double worst = 0.0;
     double percentile99 = 0.0;
+    double steadyWorst = 0.0;
+    int steadyWorstPosition = -1;
     int blocks = 0;
     int notesOut = 0;
+
+    // Every event of every block: block, sample position and bytes.
+    benchmark_support::Digest output;
 };
 
 // Holds `key` for `loops` loops of a 4-beat slice and times every block.
@@ -82,8 +98,15 @@ Figures holdKey (lm::MidiProcessor& engine, int key, int loops)
         ratios.push_back (std::chrono::duration<double> (elapsed).count() / blockSeconds);
 
         for (const auto event : midi)
+        {
             if (event.numBytes == 3 && (event.data[0] & 0xf0) == 0x90 && event.data[2] > 0)
                 ++figures.notesOut;
+
+            figures.output.addValue (i);
+            figures.output.addValue (event.samplePosition);
+            figures.output.addValue (event.numBytes);
+            figures.output.add (event.data, (size_t) event.numBytes);
+        }
     }
 
     figures.blocks = (int) ratios.size();
@@ -94,6 +117,22 @@ Figures holdKey (lm::MidiProcessor& engine, int key, int loops)
     figures.mean /= std::max (1, figures.blocks);
     figures.worst = *std::max_element (ratios.begin(), ratios.end());
 
+    const auto blocksPerLoop = totalBlocks / loops;
+
+    for (int position = 0; loops > 1 && position < blocksPerLoop; ++position)
+    {
+        auto fastest = ratios[(size_t) (blocksPerLoop + position)];
+
+        for (int loop = 2; loop < loops; ++loop)
+            fastest = std::min (fastest, ratios[(size_t) (loop * blocksPerLoop + position)]);
+
+        if (fastest > figures.steadyWorst)
+        {
+            figures.steadyWorst = fastest;
+            figures.steadyWorstPosition = position;
+        }
+    }
+
     std::sort (ratios.begin(), ratios.end());
     figures.percentile99 = ratios[(size_t) ((ratios.size() - 1) * 99 / 100)];
     return figures;
@@ -101,8 +140,10 @@ Figures holdKey (lm::MidiProcessor& engine, int key, int loops)
 
 void print (const char* name, const Figures& f)
 {
-    std::printf ("%-12s blocks %7d  notes out %8d  mean %.4f  p99 %.4f  worst %.4f of real time\n",
-                 name, f.blocks, f.notesOut, f.mean, f.percentile99, f.worst);
+    std::printf ("%-12s blocks %7d  notes out %8d  mean %.4f  p99 %.4f  worst %.4f  steady worst %.4f (block %d of the loop)"
+                 " of real time  output digest %s\n",
+                 name, f.blocks, f.notesOut, f.mean, f.percentile99, f.worst, f.steadyWorst, f.steadyWorstPosition,
+                 f.output.toString().toRawUTF8());
 }
 
 std::unique_ptr<lm::MidiProcessor> makeEngine()
@@ -182,7 +223,12 @@ int main (int argc, char** argv)
                      blockSize, sampleRate, tempo);
         print ("single pad", singlePad (folder, singlePadLoops));
         std::fflush (stdout);
-        print ("stress", stress (folder, stressLoops));
+        const auto stressed = stress (folder, stressLoops);
+        print ("stress", stressed);
+        std::printf ("stress targets: mean at most %.2f (%s), worst at most %.2f (%s; steady worst %s)\n",
+                     stressMeanTarget, stressed.mean <= stressMeanTarget ? "met" : "NOT met",
+                     stressWorstTarget, stressed.worst <= stressWorstTarget ? "met" : "NOT met",
+                     stressed.steadyWorst <= stressWorstTarget ? "met" : "NOT met");
     }
 
     scratch.deleteRecursively();

@@ -1,9 +1,12 @@
 // How much the clip import adds to parsing a MIDI file: for the largest files
 // of the corpus, the mean time of parsing the bytes alone and of parsing plus
-// importing them into an indexed note sequence.
+// importing them into an indexed note sequence, their ratio against the
+// target, and a digest of each imported clip (notes, messages, properties and
+// buckets) so that two builds can be shown to import the same clips.
 //
 // Usage: ImportBenchmark [repetitions]   (default 200)
 
+#include "BenchmarkSupport.h"
 #include "lm_midi/lm_midi.h"
 
 #include <algorithm>
@@ -18,6 +21,7 @@ namespace
 constexpr int filesMeasured = 5;
 constexpr int defaultRepetitions = 200;
 constexpr int warmUpRepetitions = 3;
+constexpr double target = 1.5;   // import time over bare readFrom time
 
 // Keeps the compiler from dropping work whose result is otherwise unused.
 volatile long long sink = 0;
@@ -41,6 +45,58 @@ juce::MidiFile parse (const juce::MemoryBlock& bytes)
     juce::MemoryInputStream in (bytes, false);
     file.readFrom (in);
     return file;
+}
+
+juce::String digestOf (const lm::IndexedNoteSequence& clip)
+{
+    benchmark_support::Digest digest;
+    const auto& properties = *clip.sequence.properties;
+
+    digest.addValue (properties.fileTicksPerQuarterNote);
+    digest.addValue (properties.ticksPerQuarterNote);
+    digest.addValue (properties.lengthBeats);
+
+    for (const auto& track : properties.tracks)
+    {
+        digest.addValue (track.index);
+        digest.add (track.name.toRawUTF8(), track.name.getNumBytesAsUTF8());
+    }
+
+    for (const auto* list : { &properties.keySignatures, &properties.timeSignatures })
+        for (const auto& message : *list)
+        {
+            digest.addValue (message.getTimeStamp());
+            digest.add (message.getRawData(), (size_t) message.getRawDataSize());
+        }
+
+    for (const auto& note : clip.sequence.notes)
+    {
+        digest.addValue (note.channel);
+        digest.addValue (note.noteNumber);
+        digest.addValue (note.velocity);
+        digest.addValue (note.startBeats);
+        digest.addValue (note.endBeats);
+        digest.addValue (note.filterProperties->trackIndex);
+        digest.add (note.filterProperties->trackName.toRawUTF8(), note.filterProperties->trackName.getNumBytesAsUTF8());
+
+        for (const auto* message : { &note.noteOn.message, &note.noteOff.message })
+        {
+            digest.addValue (message->getTimeStamp());
+            digest.add (message->getRawData(), (size_t) message->getRawDataSize());
+        }
+    }
+
+    digest.addValue (clip.bucketBeats);
+
+    for (const auto& bucket : clip.buckets)
+    {
+        digest.addValue (bucket.size());
+
+        for (const auto position : bucket)
+            digest.addValue (position);
+    }
+
+    return digest.toString();
 }
 
 template <typename Work>
@@ -83,13 +139,17 @@ void measure (const juce::File& file, const juce::File& corpus, int repetitions)
         sink = sink + clip.sequence.notes.size();
     });
 
-    std::printf ("%-44s %9d %7d %12.1f %12.1f %7.2f\n",
+    const auto ratio = readFromMicros > 0.0 ? importMicros / readFromMicros : 0.0;
+
+    std::printf ("%-44s %9d %7d %12.1f %12.1f %7.2f %-7s %s\n",
                  file.getRelativePathFrom (corpus).toRawUTF8(),
                  (int) bytes.getSize(),
                  notes,
                  readFromMicros,
                  importMicros,
-                 readFromMicros > 0.0 ? importMicros / readFromMicros : 0.0);
+                 ratio,
+                 ratio <= target ? "met" : "NOT met",
+                 digestOf (clip).toRawUTF8());
 }
 
 } // namespace
@@ -106,9 +166,11 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::printf ("%d repetitions per measurement; import = readFrom + IndexedNoteSequence::fromMidiFile\n\n",
-                 repetitions);
-    std::printf ("%-44s %9s %7s %12s %12s %7s\n", "file", "bytes", "notes", "readFrom us", "import us", "ratio");
+    std::printf ("%d repetitions per measurement; import = readFrom + IndexedNoteSequence::fromMidiFile;\n"
+                 "floor = readFrom alone; target: import at most %.1f x the floor\n\n",
+                 repetitions, target);
+    std::printf ("%-44s %9s %7s %12s %12s %7s %-7s %s\n", "file", "bytes", "notes", "readFrom us", "import us", "ratio",
+                 "target", "clip digest");
 
     for (const auto& file : files)
         measure (file, corpus, repetitions);

@@ -4,6 +4,13 @@
 // message thread as hosts do. Medians of several runs are printed, with the
 // chunk size.
 //
+// Beside each, its floor, measured in the same run: for the restore, parsing
+// the chunk's XML plus juce::MidiFile::readFrom of every MIDI file the pads
+// store; for the save, writing the same element tree as XML. The targets are
+// ratios to those floors. Digests of the chunk, of the chunk a restored
+// instance writes and of the clips its players load show that two builds
+// save and restore the same thing.
+//
 // Usage: StateBenchmark [runs] [file bytes]   (default 7 runs, 20000 bytes)
 
 #include "BenchmarkSupport.h"
@@ -16,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -26,6 +34,8 @@ constexpr int blockSize = 512;
 constexpr double clipBeats = 32.0;
 constexpr int defaultRuns = 7;
 constexpr int defaultFileBytes = 20000;
+constexpr double restoreTarget = 2.0;   // of the restore floor
+constexpr double saveTarget = 2.0;      // of the save floor
 
 // Notes on a sixteenth grid of the clip, up to about a beat long.
 constexpr benchmark_support::ClipShape clipShape { clipBeats, 16, 0.05, 0.9 };
@@ -66,6 +76,134 @@ void printTimes (const char* name, const std::vector<double>& times)
 {
     std::printf ("%-34s median %9.2f ms   fastest %9.2f ms   slowest %9.2f ms\n", name, median (times),
                  *std::min_element (times.begin(), times.end()), *std::max_element (times.begin(), times.end()));
+}
+
+void printRatio (const char* name, const std::vector<double>& times, const std::vector<double>& floorTimes, double target)
+{
+    const auto ratio = median (times) / median (floorTimes);
+    std::printf ("%-34s %9.2f x its floor (target at most %.1f x): %s\n", name, ratio, target,
+                 ratio <= target ? "met" : "NOT met");
+}
+
+// The XML text of a chunk in the binary layout: after the 8-byte header, up
+// to the first zero byte.
+juce::String chunkText (const juce::MemoryBlock& chunk)
+{
+    const auto* text = static_cast<const char*> (chunk.getData()) + 8;
+    const auto size = chunk.getSize() > 9 ? chunk.getSize() - 9 : 0;
+    return juce::String::fromUTF8 (text, (int) strnlen (text, size));
+}
+
+// The bytes of every MIDI file a chunk's pads store in their text form.
+std::vector<juce::MemoryBlock> storedMidiFiles (const juce::XmlElement& root)
+{
+    std::vector<juce::MemoryBlock> files;
+
+    for (const auto* preset : root.getChildIterator())
+        for (const auto* states : preset->getChildIterator())
+            for (const auto* pad : states->getChildIterator())
+                for (const auto* kind : { "single", "rhythm", "pitch", "cell" })
+                {
+                    const auto text = pad->getStringAttribute (juce::String (kind) + "MidiBinaryDataString");
+                    const auto size = pad->getIntAttribute (juce::String (kind) + "MidiBinaryDataSize");
+
+                    if (text.isEmpty() || size <= 0)
+                        continue;
+
+                    juce::StringArray numbers;
+                    numbers.addTokens (text, " ", {});
+                    juce::MemoryBlock bytes ((size_t) size);
+
+                    for (int i = 0; i < size && i < numbers.size(); ++i)
+                        static_cast<juce::uint8*> (bytes.getData())[i] = (juce::uint8) numbers[i].getIntValue();
+
+                    files.push_back (std::move (bytes));
+                }
+
+    return files;
+}
+
+// Parsing the chunk's XML and reading every stored MIDI file: what any
+// restore of this chunk has to do.
+double restoreFloor (const juce::MemoryBlock& chunk, const std::vector<juce::MemoryBlock>& files)
+{
+    return millisecondsFor ([&]
+    {
+        const auto root = juce::parseXML (chunkText (chunk));
+        int tracks = 0;
+
+        for (const auto& bytes : files)
+        {
+            juce::MemoryInputStream in (bytes, false);
+            juce::MidiFile file;
+            file.readFrom (in);
+            tracks += file.getNumTracks();
+        }
+
+        if (root == nullptr || tracks == 0)
+            std::printf ("the floor's chunk did not parse\n");
+    });
+}
+
+// Writing the element tree the save built as XML, in the chunk's layout.
+double saveFloor (const juce::XmlElement& tree)
+{
+    return millisecondsFor ([&]
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (0);
+        out.writeInt (0);
+        tree.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    });
+}
+
+void addClip (benchmark_support::Digest& digest, const lm::IndexedNoteSequence& clip)
+{
+    const auto& sequence = clip.sequence;
+    digest.addValue (sequence.properties->lengthBeats);
+    digest.addValue (sequence.notes.size());
+
+    for (const auto& note : sequence.notes)
+    {
+        digest.addValue (note.channel);
+        digest.addValue (note.noteNumber);
+        digest.addValue (note.velocity);
+        digest.addValue (note.startBeats);
+        digest.addValue (note.endBeats);
+
+        for (const auto* message : { &note.noteOn.message, &note.noteOff.message })
+        {
+            digest.addValue (message->getTimeStamp());
+            digest.add (message->getRawData(), (size_t) message->getRawDataSize());
+        }
+    }
+}
+
+// What a restored instance's players would play: both loaded clips and the
+// combined time line's slice ranges.
+juce::String playersDigest (MorvixAudioProcessor& processor)
+{
+    benchmark_support::Digest digest;
+    auto& engine = *processor.midiProcessor;
+    addClip (digest, engine.padSampler->player.loadedMidi);
+    addClip (digest, engine.combinedSampler->player.loadedMidi);
+
+    for (const auto& range : engine.combinedSource->sliceRanges)
+    {
+        digest.addValue (range.start);
+        digest.addValue (range.end);
+    }
+
+    return digest.toString();
+}
+
+juce::String digestOf (const juce::MemoryBlock& block)
+{
+    benchmark_support::Digest digest;
+    digest.addBlock (block);
+    return digest.toString();
 }
 
 // Whether a restored instance writes the chunk it was given, and if not,
@@ -134,19 +272,34 @@ void run (const juce::File& midiFolder, int runs, size_t fileBytes)
     std::printf ("%-34s %16.2f ms\n", "loading the files into the pads", loadTime);
 
     juce::MemoryBlock chunk;
-    std::vector<double> writes, restores;
+    std::vector<double> writes, restores, writeFloors, restoreFloors;
 
+    processor.getStateInformation (chunk);
+    const auto tree = juce::parseXML (chunkText (chunk));
+    const auto storedFiles = storedMidiFiles (*tree);
+
+    // Each run times the work and its floor side by side, so that a change in
+    // the machine's load meets both.
     for (int i = 0; i < runs; ++i)
+    {
         writes.push_back (millisecondsFor ([&] { processor.getStateInformation (chunk); }));
+        writeFloors.push_back (saveFloor (*tree));
+    }
 
-    std::printf ("state chunk: %zu bytes (%.2f MB), %.2f chunk bytes per MIDI file byte\n", chunk.getSize(),
-                 (double) chunk.getSize() / 1.0e6, (double) chunk.getSize() / (double) totalFileBytes);
+    std::printf ("state chunk: %zu bytes (%.2f MB), %.2f chunk bytes per MIDI file byte; %zu stored MIDI files\n",
+                 chunk.getSize(), (double) chunk.getSize() / 1.0e6, (double) chunk.getSize() / (double) totalFileBytes,
+                 storedFiles.size());
 
     for (int i = 0; i < runs; ++i)
+    {
         restores.push_back (millisecondsFor ([&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); }));
+        restoreFloors.push_back (restoreFloor (chunk, storedFiles));
+    }
 
     printTimes ("getStateInformation", writes);
+    printTimes ("  floor: writing the tree as XML", writeFloors);
     printTimes ("setStateInformation", restores);
+    printTimes ("  floor: parse XML + readFrom", restoreFloors);
 
     MorvixAudioProcessor fresh;
     fresh.setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -154,9 +307,16 @@ void run (const juce::File& midiFolder, int runs, size_t fileBytes)
     const auto freshRestore = millisecondsFor ([&] { fresh.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
     std::printf ("%-34s %16.2f ms\n", "setStateInformation, new instance", freshRestore);
 
+    printRatio ("getStateInformation", writes, writeFloors, saveTarget);
+    printRatio ("setStateInformation", restores, restoreFloors, restoreTarget);
+
     juce::MemoryBlock again;
     fresh.getStateInformation (again);
     printComparison (chunk, again);
+
+    std::printf ("digest of the chunk:                        %s\n", digestOf (chunk).toRawUTF8());
+    std::printf ("digest of the restored instance's chunk:    %s\n", digestOf (again).toRawUTF8());
+    std::printf ("digest of the restored players' clips:      %s\n", playersDigest (fresh).toRawUTF8());
 }
 
 } // namespace

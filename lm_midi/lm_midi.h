@@ -72,6 +72,7 @@
 // Engine: players and the preview synthesiser
 #include "engine/ChannelNoteNumberMidiMessageWrapper.h"
 #include "engine/NoteOffManager.h"
+#include "engine/MidiBufferEvents.h"
 #include "engine/MidiBufferAppender.h"
 #include "engine/SoundingNotes.h"
 #include "engine/RangedMidiBuffer.h"

@@ -165,3 +165,82 @@ TEST (ClipWindowIndex, anEmptyClipFindsNothing)
 }
 
 } // namespace
+
+namespace
+{
+
+// Hundreds of notes ending together on a beat inside the clip and on its end,
+// among notes of every kind.
+lm::IndexedNoteSequence clipWithNotesEndingTogether (int seed)
+{
+    juce::Random random (seed);
+    lm::IndexedNoteSequence clip;
+    clip.sequence.properties = std::make_shared<lm::MidiProperties>();
+    clip.sequence.properties->lengthBeats = 4.0;
+    clip.bucketBeats = 0.125;
+
+    for (int i = 0; i < 1500; ++i)
+    {
+        const auto start = random.nextDouble() * 4.0;
+        const auto length = 0.001 + random.nextDouble() * 0.6;
+        const auto end = i % 3 == 0 ? 4.0 : (i % 3 == 1 ? juce::jmax (2.0, start + length) : start + length);
+        clip.sequence.notes.add (lm::Note (clip.sequence.properties, std::make_shared<lm::TrackFilterProperties>(), 1 + random.nextInt (16),
+                                           random.nextInt (128), 0.5f, juce::jmin (start, end - 0.0005), end));
+    }
+
+    clip.run();
+    return clip;
+}
+
+TEST (ClipWindowIndex, aRunOfNotesEndingTogetherHandedOverWholeFitsInWhereTheNotesWouldHaveBeenFound)
+{
+    const auto clip = clipWithNotesEndingTogether (21);
+    lm::ClipWindowIndex index (clip);
+    juce::Random random (22);
+    auto handedOver = 0;
+
+    for (int w = 0; w < 400; ++w)
+    {
+        const auto loopStart = random.nextBool() ? 0.0 : 1.0;
+        const auto loopEnd = random.nextBool() ? 4.0 : 2.0 + 0.5 * random.nextInt (5);
+        const auto ends = std::vector<double> { 2.0, 4.0, loopEnd };
+        const auto windowStart = ends[(size_t) random.nextInt (3)] - random.nextDouble() * 0.01;
+        const auto windowEnd = windowStart + random.nextDouble() * 0.01;
+        const auto startsBefore = windowStart - random.nextDouble() * 0.0005;
+
+        std::vector<lm::ClipWindowIndex::Found> found;
+        found.reserve (10000);
+        lm::ClipWindowIndex::EndRun run;
+        index.find (windowStart, windowEnd, loopStart, loopEnd, found, startsBefore, &run);
+
+        std::vector<Placed> merged;
+        auto next = run.first;
+
+        for (size_t i = 0; i <= found.size(); ++i)
+        {
+            const auto limit = i < run.followers && i < found.size() ? found[i].note->position
+                                                                     : std::numeric_limits<int>::max();
+
+            for (; next != run.last && next->position < limit; ++next)
+            {
+                if (run.startsInWindow (*next))
+                    continue;
+
+                EXPECT_LT (std::max (next->start, loopStart), startsBefore);
+                merged.push_back ({ next->position, std::max (next->start, loopStart), run.end });
+            }
+
+            if (i < found.size())
+                merged.push_back ({ found[i].note->position, found[i].start, found[i].end });
+        }
+
+        handedOver += run.isEmpty() ? 0 : 1;
+
+        EXPECT_EQ (merged, byBucketScan (clip, windowStart, windowEnd, loopStart, loopEnd))
+            << "window [" << windowStart << ", " << windowEnd << "] loop [" << loopStart << ", " << loopEnd << "]";
+    }
+
+    EXPECT_GT (handedOver, 50);
+}
+
+} // namespace

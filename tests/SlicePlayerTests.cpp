@@ -793,6 +793,96 @@ INSTANTIATE_TEST_SUITE_P (
                        NoteHookCase { "transposedPartlyOutOfRange", true, 1, 57 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// Hundreds of notes ending together (on the loop end and on a beat inside the
+// slice) are rendered as one run while no hook is installed; with a hook that
+// changes nothing they go note by note. Both must send the same, whatever the
+// filter switches, the transposition and the channel sum make of them, and
+// with some notes sharing a filter object.
+struct EndingTogetherCase
+{
+    const char* name;
+    bool channelSum;
+    int semitones;
+    bool trackOff;
+    bool channelOff;
+
+    friend void PrintTo (const EndingTogetherCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerNotesEndingTogether : public ::testing::TestWithParam<EndingTogetherCase>
+{
+protected:
+    static std::vector<Event> play (const EndingTogetherCase& c, std::function<void (lm::TrackMidiMessage&)> hook)
+    {
+        Rig rig;
+        std::vector<ClipNote> notes;
+        juce::Random random (31);
+
+        for (int i = 0; i < 700; ++i)
+        {
+            const auto start = 8.0 + random.nextDouble() * (i % 2 == 0 ? 3.95 : 1.9);
+            const auto end = i % 2 == 0 ? 12.0 : (i % 7 == 1 ? start + 0.2 : 10.0);
+            notes.push_back ({ 30 + random.nextInt (90), start, end, 1 + random.nextInt (5), 1 + random.nextInt (127),
+                               random.nextInt (3) });
+        }
+
+        rig.source.setClip (notes, 16.0);
+
+        // Every fifth note shares its track's filter object.
+        std::array<std::shared_ptr<lm::TrackFilterProperties>, 3> shared;
+
+        for (int t = 0; t < 3; ++t)
+        {
+            shared[(size_t) t] = std::make_shared<lm::TrackFilterProperties>();
+            shared[(size_t) t]->trackIndex = t;
+        }
+
+        auto& clipNotes = rig.source.clip.sequence.notes;
+
+        for (int p = 0; p < clipNotes.size(); p += 5)
+        {
+            auto& note = clipNotes.getReference (p);
+            const auto& filter = shared[(size_t) note.filterProperties->trackIndex];
+            note.filterProperties = note.noteOn.filterProperties = note.noteOff.filterProperties = filter;
+        }
+
+        rig.source.noteMap = std::move (hook);
+        rig.sampler.player.tryLoadSource();
+        rig.sampler.player.channelSum = c.channelSum;
+        rig.sampler.player.transposition = c.semitones;
+
+        if (c.trackOff)
+            rig.source.trackFilters.parameters[1]->setValue (0.0f);
+
+        if (c.channelOff)
+            rig.source.channelFilters.parameters[2]->setValue (0.0f);
+
+        auto events = rig.run (12 * beat, 64, { keyDown (5, 36, 70) });
+        const auto release = rig.block (64, { keyUp (7, 36) });
+        events.insert (events.end(), release.begin(), release.end());
+        return events;
+    }
+};
+
+TEST_P (SlicePlayerNotesEndingTogether, aRunOfNoteOffsOnOneSampleSendsWhatTheNotesOneByOneSend)
+{
+    const auto asRun = play (GetParam(), lm::MidiSamplerSource::LeaveNoteUnchanged {});
+    const auto oneByOne = play (GetParam(), [] (lm::TrackMidiMessage&) {});
+
+    ASSERT_GE (noteOnsOf (asRun).size(), 300u);
+    EXPECT_EQ (asRun, oneByOne);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, SlicePlayerNotesEndingTogether,
+    ::testing::Values (EndingTogetherCase { "plain", false, 0, false, false },
+                       EndingTogetherCase { "channelSum", true, 0, false, false },
+                       EndingTogetherCase { "transposedPartlyOutOfRange", false, 20, false, false },
+                       EndingTogetherCase { "transposedDownAndSummed", true, -35, false, false },
+                       EndingTogetherCase { "aTrackSwitchedOff", false, 0, true, false },
+                       EndingTogetherCase { "aChannelSwitchedOff", false, 3, false, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (SlicePlayer, anInstalledNoteHookChangesEveryMessageItRenders)
 {
     Rig rig;

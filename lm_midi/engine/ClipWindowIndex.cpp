@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 #include <utility>
 
 namespace lm
@@ -15,6 +16,11 @@ namespace
 // so few that sorting them by insertion is quicker.
 constexpr int radixBits = 8;
 constexpr int fewHits = 32;
+
+// The runs the hits are spread over first: up to 2^13 of them, each of at most
+// this many hits.
+constexpr int maxRunBits = 13;
+constexpr int maxRunLength = 32;
 
 } // namespace
 
@@ -66,7 +72,166 @@ ClipWindowIndex::ClipWindowIndex (const IndexedNoteSequence& source)
     sortedHits.resize ((size_t) numNotes);
     hits.clear();
     sortedHits.clear();
-    digitCounts.assign ((size_t) 1 << radixBits, 0);
+    keys.assign ((size_t) numNotes, 0);
+    digitCounts.assign ((size_t) 1 << juce::jmax (radixBits, maxRunBits), 0);
+
+    findEndRuns();
+    sortBucketsByEnd();
+}
+
+void ClipWindowIndex::findEndRuns()
+{
+    endRunAt.assign (byEnd.size(), -1);
+
+    const auto isRunStart = [this] (size_t first)
+    {
+        return first + (size_t) shortestEndRun <= byEnd.size() && endKeys[first] == endKeys[first + (size_t) shortestEndRun - 1];
+    };
+
+    auto anyRun = false;
+
+    for (size_t i = 0; i < byEnd.size() && ! anyRun; ++i)
+        anyRun = isRunStart (i);
+
+    if (! anyRun)
+        return;
+
+    // How many notes of the clip use each filter object.
+    std::unordered_map<const TrackFilterProperties*, int> filterUsers;
+    filterUsers.reserve ((size_t) numNotes);
+
+    for (const auto& note : clip.sequence.notes)
+    {
+        const TrackFilterProperties* used[] = { note.filterProperties.get(), note.noteOn.filterProperties.get(),
+                                                note.noteOff.filterProperties.get() };
+
+        for (size_t u = 0; u < 3; ++u)
+            if (used[u] != nullptr && std::find (used, used + u, used[u]) == used + u)
+                ++filterUsers[used[u]];
+    }
+
+    startsOfRun.assign (byEnd.size(), 0.0);
+
+    const auto handable = [] (const Span& span)
+    {
+        // Its note-off must render as a note-off, and the note must be found
+        // by the window's bucket with a clipped end equal to its own.
+        const auto& n = span.note;
+        const auto type = n.noteOffBytes[0] & 0xf0;
+        const auto isNoteOff = type == 0x80 || (type == 0x90 && n.noteOffBytes[2] == 0);
+        return n.plain && isNoteOff && span.firstListed >= 0 && ! std::isnan (span.start) && span.start < span.end;
+    };
+
+    for (size_t first = 0; first < byEnd.size();)
+    {
+        auto last = first + 1;
+
+        while (last < byEnd.size() && endKeys[last] == endKeys[first])
+            ++last;
+
+        if (last - first >= (size_t) shortestEndRun
+            && std::all_of (byEnd.begin() + (std::ptrdiff_t) first, byEnd.begin() + (std::ptrdiff_t) last, handable))
+        {
+            EndRunInfo run { first, last, byEnd[first].firstListed, byEnd[first].lastListed };
+
+            for (auto i = first; i < last; ++i)
+            {
+                run.latestFirstListed = juce::jmax (run.latestFirstListed, byEnd[i].firstListed);
+                run.earliestLastListed = juce::jmin (run.earliestLastListed, byEnd[i].lastListed);
+                startsOfRun[i] = byEnd[i].start;
+            }
+
+            std::sort (startsOfRun.begin() + (std::ptrdiff_t) first, startsOfRun.begin() + (std::ptrdiff_t) last);
+            packRun (run, filterUsers);
+            endRunAt[first] = (int) endRuns.size();
+            endRuns.push_back (run);
+        }
+
+        first = last;
+    }
+}
+
+void ClipWindowIndex::packRun (EndRunInfo& run, const std::unordered_map<const TrackFilterProperties*, int>& filterUsers)
+{
+    run.firstNote = runNotes.size();
+    run.firstFilter = runFilters.size();
+
+    for (auto i = run.first; i < run.last; ++i)
+    {
+        const auto& n = byEnd[i].note;
+        const auto users = n.filter != nullptr ? filterUsers.find (n.filter) : filterUsers.end();
+        const auto ownFilter = users != filterUsers.end() && users->second == 1;
+        runNotes.push_back ({ byEnd[i].start, n.filter, n.position, n.noteNumber, n.trackIndex, n.sentChannel,
+                              n.noteOffBytes[0], n.noteOffBytes[2], ownFilter });
+
+        if (n.filter == nullptr || ownFilter)
+            continue;
+
+        auto entry = std::find_if (runFilters.begin() + (std::ptrdiff_t) run.firstFilter, runFilters.end(),
+                                   [&n] (const RunFilter& f) { return f.filter == n.filter; });
+
+        if (entry == runFilters.end())
+        {
+            runFilters.push_back ({ n.filter, n.trackIndex, 0, false, n.noteNumber, n.noteNumber });
+            entry = runFilters.end() - 1;
+        }
+
+        if (juce::isPositiveAndBelow (n.sentChannel - 1, 16))
+            entry->channels |= 1u << (n.sentChannel - 1);
+        else
+            entry->channelOutOfRange = true;
+
+        entry->lowestNote = juce::jmin (entry->lowestNote, n.noteNumber);
+        entry->highestNote = juce::jmax (entry->highestNote, n.noteNumber);
+    }
+
+    run.lastFilter = runFilters.size();
+}
+
+void ClipWindowIndex::sortBucketsByEnd()
+{
+    // byEnd holds every listed note whose end is a number, by ascending end:
+    // taken from its end, each note goes to the buckets that list it in turn,
+    // so every bucket's list comes out by descending end without a sort.
+    cutOrderStarts.assign ((size_t) numBuckets + 1, 0);
+
+    for (const auto& span : byEnd)
+        if (span.firstListed >= 0)
+            for (auto k = span.firstListed; k <= span.lastListed; ++k)
+                ++cutOrderStarts[(size_t) k + 1];
+
+    for (size_t k = 1; k < cutOrderStarts.size(); ++k)
+        cutOrderStarts[k] += cutOrderStarts[k - 1];
+
+    cutOrder.assign (cutOrderStarts.back(), 0);
+    std::vector<size_t> filled (cutOrderStarts.begin(), cutOrderStarts.end() - 1);
+
+    for (auto span = byEnd.rbegin(); span != byEnd.rend(); ++span)
+        if (span->firstListed >= 0)
+            for (auto k = span->firstListed; k <= span->lastListed; ++k)
+                cutOrder[filled[(size_t) k]++] = span->note.position;
+}
+
+bool ClipWindowIndex::handsOverWhole (const EndRunInfo& run, const Window& window, double startsBefore) const noexcept
+{
+    const auto end = endKeys[run.first];
+
+    // Every note of the run listed in the window's first bucket, and clipped
+    // to its own end.
+    if (! (window.start <= window.end)
+        || run.latestFirstListed > window.fromBucket || run.earliestLastListed < window.fromBucket
+        || ! (window.loopStart < end && end <= window.loopEnd))
+        return false;
+
+    // The notes that do not start in the window: the latest of their clipped
+    // starts must lie before startsBefore.
+    const auto firstStart = startsOfRun.begin() + (std::ptrdiff_t) run.first;
+    const auto inside = std::lower_bound (firstStart, startsOfRun.begin() + (std::ptrdiff_t) run.last, window.start);
+
+    if (inside == firstStart)
+        return false;
+
+    return juce::jmax (*(inside - 1), window.loopStart) < startsBefore;
 }
 
 RenderNote ClipWindowIndex::renderNoteOf (const Note& note, int position)
@@ -203,8 +368,12 @@ int ClipWindowIndex::bucketOf (double beats) const noexcept
 }
 
 //==============================================================================
-void ClipWindowIndex::find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found)
+void ClipWindowIndex::find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
+                            double startsBefore, EndRun* endRun)
 {
+    if (endRun != nullptr)
+        *endRun = {};
+
     const auto firstBucket = bucketOf (windowStart);
     const auto lastBucket = bucketOf (windowEnd);
 
@@ -227,6 +396,7 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
         return;
 
     hits.clear();
+    firstBucketHits = 0;
 
     // A found note's clipped start or end lies in the window: its own start or
     // end, or the loop start or end where the loop cuts it. Each note is
@@ -241,8 +411,25 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
 
     for (auto i = (size_t) (std::lower_bound (endKeys.begin(), endKeys.end(), low) - endKeys.begin());
          i < endKeys.size() && endKeys[i] <= high; ++i)
+    {
+        // One run at most is handed over, so that it follows on one list.
+        if (endRun != nullptr && endRun->isEmpty() && endRunAt[i] >= 0)
+        {
+            const auto& run = endRuns[(size_t) endRunAt[i]];
+
+            if (handsOverWhole (run, window, startsBefore))
+            {
+                *endRun = { runNotes.data() + run.firstNote, runNotes.data() + run.firstNote + (run.last - run.first),
+                            runFilters.data() + run.firstFilter, runFilters.data() + run.lastFilter,
+                            endKeys[i], low, high, 0 };
+                i = run.last - 1;
+                continue;
+            }
+        }
+
         if (! inside (byEnd[i].start))
             consider (byEnd[i], window);
+    }
 
     // A note cut by the loop start has it as clipped start, and it is listed
     // in the bucket of that cut (or, beyond the window's buckets, in the
@@ -263,19 +450,26 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
                           },
                           window);
 
-    sortHits();
+    const auto foundBefore = found.size();
+    appendHitsInOrder (found);
 
-    for (const auto& hit : hits)
-        found.push_back ({ &hit.span->note, hit.start, hit.end });
+    if (endRun != nullptr)
+        endRun->followers = foundBefore + firstBucketHits;
 }
 
 template <typename Cut>
 void ClipWindowIndex::considerCutNotes (int bucket, double low, double high, Cut isCut, const Window& window) noexcept
 {
-    for (const auto p : clip.buckets.getReference (bucket))
+    // Only a note that ends after the window can be cut by a loop end in it
+    // without being looked at already.
+    for (auto i = cutOrderStarts[(size_t) bucket]; i < cutOrderStarts[(size_t) bucket + 1]; ++i)
     {
+        const auto p = cutOrder[i];
         const auto start = positionStarts[(size_t) p];
         const auto end = positionEnds[(size_t) p];
+
+        if (! (end > high))
+            break;
 
         // What starts or ends in the window was looked at already.
         if ((low <= start && start <= high) || (low <= end && end <= high) || ! isCut (start, end))
@@ -301,12 +495,17 @@ void ClipWindowIndex::consider (const Span& span, const Window& window) noexcept
     // The scan meets a note in the first bucket of the window that lists it,
     // and within a bucket in ascending position.
     const auto rank = (std::uint64_t) (juce::jmax (window.fromBucket, span.firstListed) - window.fromBucket);
+
+    if (rank == 0)
+        ++firstBucketHits;
+
     hits.push_back ({ rank * (std::uint64_t) numNotes + (std::uint64_t) span.note.position, &span, start, end });
 }
 
-void ClipWindowIndex::sortHits() noexcept
+void ClipWindowIndex::appendHitsInOrder (std::vector<Found>& found) noexcept
 {
     const auto count = hits.size();
+    const auto append = [&found] (const Hit& hit) { found.push_back ({ &hit.span->note, hit.start, hit.end }); };
 
     if (count <= (size_t) fewHits)
     {
@@ -314,20 +513,95 @@ void ClipWindowIndex::sortHits() noexcept
             for (auto j = i; j > 0 && hits[j].order < hits[j - 1].order; --j)
                 std::swap (hits[j], hits[j - 1]);
 
+        for (const auto& hit : hits)
+            append (hit);
+
         return;
     }
 
-    std::uint64_t highest = 0;
+    auto lowest = hits.front().order;
+    auto highest = lowest;
 
     for (const auto& hit : hits)
+    {
+        lowest = juce::jmin (lowest, hit.order);
         highest = juce::jmax (highest, hit.order);
+    }
 
+    // Sorted as keys of eight bytes that carry the hit's index below its
+    // order, not as the hits themselves (four times the size); the hits are
+    // taken in that order at the end.
+    const auto indexBits = bitsFor ((std::uint64_t) count - 1);
+    const auto spread = highest - lowest;
+
+    if (indexBits >= 64 || (spread >> (64 - indexBits)) != 0 || ! sortKeysBySpread (lowest, spread, indexBits))
+    {
+        sortHitsByOrder (highest);
+
+        for (const auto& hit : hits)
+            append (hit);
+
+        return;
+    }
+
+    const auto indexMask = ((std::uint64_t) 1 << indexBits) - 1;
+
+    for (size_t i = 0; i < count; ++i)
+        append (hits[(size_t) (keys[i] & indexMask)]);
+}
+
+bool ClipWindowIndex::sortKeysBySpread (std::uint64_t lowest, std::uint64_t spread, int indexBits) noexcept
+{
+    // One pass spreads the keys over about as many runs as there are hits,
+    // by the top bits of their order above the lowest; the runs are then in
+    // order, and an insertion sort over the whole puts each run in order at
+    // little more than a step per key. Orders bunched into a few runs would
+    // make that sort slow: those are left to the radix sort.
+    const auto count = hits.size();
+    const auto runBits = juce::jlimit (1, maxRunBits, bitsFor ((std::uint64_t) count));
+    const auto shift = juce::jmax (0, bitsFor (spread) - runBits);
+    const auto runs = (size_t) 1 << runBits;
+
+    std::fill (digitCounts.begin(), digitCounts.begin() + (std::ptrdiff_t) runs, 0);
+
+    for (const auto& hit : hits)
+        if (++digitCounts[(size_t) ((hit.order - lowest) >> shift)] > maxRunLength)
+            return false;
+
+    auto before = 0;
+
+    for (size_t r = 0; r < runs; ++r)
+        before += std::exchange (digitCounts[r], before);
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto order = hits[i].order - lowest;
+        keys[(size_t) digitCounts[(size_t) (order >> shift)]++] = (order << indexBits) | (std::uint64_t) i;
+    }
+
+    for (size_t i = 1; i < count; ++i)
+    {
+        const auto key = keys[i];
+        auto j = i;
+
+        for (; j > 0 && keys[j - 1] > key; --j)
+            keys[j] = keys[j - 1];
+
+        keys[j] = key;
+    }
+
+    return true;
+}
+
+void ClipWindowIndex::sortHitsByOrder (std::uint64_t highest) noexcept
+{
+    const auto count = hits.size();
     constexpr auto digits = (std::uint64_t) 1 << radixBits;
     sortedHits.resize (count);
 
     for (auto shift = 0; shift < 64 && (highest >> shift) != 0; shift += radixBits)
     {
-        std::fill (digitCounts.begin(), digitCounts.end(), 0);
+        std::fill (digitCounts.begin(), digitCounts.begin() + (std::ptrdiff_t) digits, 0);
 
         for (const auto& hit : hits)
             ++digitCounts[(size_t) ((hit.order >> shift) & (digits - 1))];
@@ -338,14 +612,24 @@ void ClipWindowIndex::sortHits() noexcept
 
         auto before = 0;
 
-        for (auto& c : digitCounts)
-            before += std::exchange (c, before);
+        for (size_t d = 0; d < digits; ++d)
+            before += std::exchange (digitCounts[d], before);
 
         for (const auto& hit : hits)
             sortedHits[(size_t) digitCounts[(size_t) ((hit.order >> shift) & (digits - 1))]++] = hit;
 
         std::swap (hits, sortedHits);
     }
+}
+
+int ClipWindowIndex::bitsFor (std::uint64_t value) noexcept
+{
+    int bits = 0;
+
+    while (bits < 64 && (value >> bits) != 0)
+        ++bits;
+
+    return bits;
 }
 
 void ClipWindowIndex::findByBucketWalk (const Window& window, std::vector<Found>& found)

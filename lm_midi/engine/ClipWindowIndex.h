@@ -6,6 +6,7 @@
 #include "RenderNote.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 namespace lm
@@ -38,14 +39,87 @@ public:
         double end = 0.0;
     };
 
+    struct Span
+    {
+        double start = 0.0;
+        double end = 0.0;
+        int firstListed = -1;   // the run of buckets that lists the note; -1 for none
+        int lastListed = -1;
+        RenderNote note;
+    };
+
+    // Many notes of a dense clip can end on one beat (at the loop end, every
+    // note that would outlast the clip). In a window that only ends them,
+    // each of them yields one note-off on one and the same sample, so they
+    // need not each be found, sorted and rendered: find can hand such a run
+    // over whole. What a render reads of a note of a run, packed:
+    // A filter object that no other note of the clip uses holds nothing
+    // that another note reads (`ownFilter`): its flags are those of this
+    // note's track, channel and note number alone.
+    struct RunNote
+    {
+        double start = 0.0;
+        TrackFilterProperties* filter = nullptr;
+        int position = 0;
+        int noteNumber = 0;
+        int trackIndex = 0;
+        int sentChannel = 1;
+        juce::uint8 noteOffStatus = 0x80;
+        juce::uint8 noteOffVelocity = 0;
+        bool ownFilter = false;
+    };
+
+    // Each filter object the notes of a run share with other notes, with what the filter
+    // switches ask of those notes: their track, the channels they are sent on
+    // (bit c for channel c + 1) and their lowest and highest note number.
+    struct RunFilter
+    {
+        TrackFilterProperties* filter = nullptr;
+        int trackIndex = 0;
+        juce::uint32 channels = 0;
+        bool channelOutOfRange = false;
+        int lowestNote = 0;
+        int highestNote = 0;
+    };
+
+    // A run handed over: its notes are those of [first, last) that do not
+    // start in the window ([low, high]); each would have been found with its
+    // own start (or the loop start, if later) and `end`, in the first bucket
+    // of the window: in ascending position among the found notes before
+    // `followers` (an index of `found`), and before every found note from
+    // there on.
+    struct EndRun
+    {
+        const RunNote* first = nullptr;
+        const RunNote* last = nullptr;
+        const RunFilter* firstFilter = nullptr;
+        const RunFilter* lastFilter = nullptr;
+        double end = 0.0;
+        double low = 0.0, high = 0.0;
+        size_t followers = 0;
+
+        bool isEmpty() const noexcept { return first == last; }
+        bool startsInWindow (const RunNote& note) const noexcept { return low <= note.start && note.start <= high; }
+    };
+
     // Keeps a reference to the clip, which must outlive the index unchanged.
     explicit ClipWindowIndex (const IndexedNoteSequence& clip);
 
     // Appends the notes, clipped to [loopStart, loopEnd], whose start or end
     // lies in the window.
-    void find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found);
+    //
+    // With endRun given, a run of notes that end together may be left out of
+    // `found` and handed over in endRun instead (else endRun is left empty):
+    // only when the window's first bucket lists every such note, and only when every such note's clipped
+    // start lies before startsBefore, so that none of them starts in the
+    // render. The run's notes are all plain notes whose note-off is a note-off.
+    void find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
+               double startsBefore = 0.0, EndRun* endRun = nullptr);
 
     static RenderNote renderNoteOf (const Note& note, int position);
+
+    // Fewer notes ending together than this are found one by one.
+    static constexpr int shortestEndRun = 256;
 
 private:
     struct Window
@@ -54,13 +128,16 @@ private:
         int fromBucket, toBucket;
     };
 
-    struct Span
+    // A run of byEnd of one end that find may hand over whole; startsOfRun
+    // holds its notes' starts, ascending, at the same indices, and runNotes
+    // and runFilters its packed notes and filters from the given offsets.
+    struct EndRunInfo
     {
-        double start = 0.0;
-        double end = 0.0;
-        int firstListed = -1;   // the run of buckets that lists the note; -1 for none
-        int lastListed = -1;
-        RenderNote note;
+        size_t first = 0, last = 0;
+        int latestFirstListed = 0;
+        int earliestLastListed = 0;
+        size_t firstNote = 0;
+        size_t firstFilter = 0, lastFilter = 0;
     };
 
     struct Hit
@@ -80,8 +157,15 @@ private:
     void consider (const Span& span, const Window& window) noexcept;
     template <typename Cut>
     void considerCutNotes (int bucket, double low, double high, Cut isCut, const Window& window) noexcept;
-    void sortHits() noexcept;
+    void appendHitsInOrder (std::vector<Found>& found) noexcept;
+    bool sortKeysBySpread (std::uint64_t lowest, std::uint64_t spread, int indexBits) noexcept;
+    void sortHitsByOrder (std::uint64_t highest) noexcept;
+    static int bitsFor (std::uint64_t value) noexcept;
     void findByBucketWalk (const Window& window, std::vector<Found>& found);
+    void findEndRuns();
+    void packRun (EndRunInfo& run, const std::unordered_map<const TrackFilterProperties*, int>& filterUsers);
+    void sortBucketsByEnd();
+    bool handsOverWhole (const EndRunInfo& run, const Window& window, double startsBefore) const noexcept;
 
     const IndexedNoteSequence& clip;
     int numNotes = 0;
@@ -99,6 +183,20 @@ private:
     std::vector<double> startKeys, endKeys;
     std::vector<int> startSlots;
 
+    // The runs of byEnd that can be handed over whole, and per index of byEnd
+    // the run that begins there (-1 for none).
+    std::vector<EndRunInfo> endRuns;
+    std::vector<int> endRunAt;
+    std::vector<double> startsOfRun;
+    std::vector<RunNote> runNotes;
+    std::vector<RunFilter> runFilters;
+
+    // Per bucket, from cutOrderStarts[bucket], the notes it lists by
+    // descending end (those whose end is not a number left out): a note cut
+    // by a loop end in the window ends after the window.
+    std::vector<int> cutOrder;
+    std::vector<size_t> cutOrderStarts;
+
     // Start and end by position: a bucket lists its notes by ascending
     // position, so deciding from these which of them were covered already
     // reads memory in order.
@@ -106,6 +204,8 @@ private:
 
     // Scratch of one find.
     std::vector<Hit> hits, sortedHits;
+    size_t firstBucketHits = 0;
+    std::vector<std::uint64_t> keys;
     std::vector<int> digitCounts;
     juce::Array<int> walked;
 };

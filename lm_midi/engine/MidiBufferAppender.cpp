@@ -26,13 +26,14 @@ int MidiBufferAppender::insertShortEvent (juce::MidiBuffer& target, int byteOffs
     const auto itemSize = eventHeaderBytes + length;
     auto& bytes = target.data;
 
-    // Room first, then the event written in place: building it aside and
-    // copying it over costs a library call per event, or a stall where the
-    // copy reads back the small writes that built it.
-    if (byteOffset < bytes.size())
-        bytes.insertMultiple (byteOffset, 0, itemSize);
-    else
-        bytes.resize ((byteOffset = bytes.size()) + itemSize);
+    if (byteOffset >= bytes.size())
+    {
+        appendShortEvent (target, data, length, samplePosition);
+        return itemSize;
+    }
+
+    // Room first, then the event written in place.
+    bytes.insertMultiple (byteOffset, 0, itemSize);
 
     auto* item = bytes.getRawDataPointer() + byteOffset;
     juce::writeUnaligned<juce::int32> (item, samplePosition);
@@ -50,7 +51,7 @@ void MidiBufferAppender::add (const juce::uint8* data, int numBytes, int sampleP
 
     if (length > 0 && samplePosition >= latest)
     {
-        insertShortEvent (buffer, buffer.data.size(), data, length, samplePosition);
+        appendShortEvent (buffer, data, length, samplePosition);
         latest = samplePosition;
         return;
     }

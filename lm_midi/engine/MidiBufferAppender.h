@@ -34,6 +34,33 @@ public:
     // or 0 for any other event.
     static int shortEventLength (const juce::uint8* data, int numBytes) noexcept;
 
+    // Adds a short channel message (at most three bytes) after the buffer's
+    // last event; the caller knows that none of its events is later.
+    static void appendShortEvent (juce::MidiBuffer& target, const juce::uint8* data, int length, int samplePosition)
+    {
+        // Built whole and added in one copy: growing the storage byte by byte
+        // (Array::resize) costs more than the rest of an event's way through
+        // the engine. A three-byte message, nearly every one, is copied by a
+        // copy of known size, which needs no library call.
+        juce::uint8 item[eventHeaderBytes + 3];
+        juce::writeUnaligned<juce::int32> (item, samplePosition);
+        juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) length);
+
+        if (length == 3)
+        {
+            item[eventHeaderBytes] = data[0];
+            item[eventHeaderBytes + 1] = data[1];
+            item[eventHeaderBytes + 2] = data[2];
+            target.data.addArray (static_cast<const juce::uint8*> (item), eventHeaderBytes + 3);
+            return;
+        }
+
+        for (int i = 0; i < length; ++i)
+            item[eventHeaderBytes + i] = data[i];
+
+        target.data.addArray (static_cast<const juce::uint8*> (item), eventHeaderBytes + length);
+    }
+
     // Writes a short channel message (at most three bytes) at a byte offset of
     // the buffer's storage, which must be the start of an event or the end;
     // returns the bytes added.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace lm
 {
@@ -10,9 +11,6 @@ namespace
 {
 
 constexpr float velocityScale = 1.0f / 127.0f;
-
-// The three buffers a render fills: note-offs, note-ons, note-offs after the note-ons.
-constexpr int renderedKinds = 3;
 
 // How many notes ahead the memory of a note of the window is asked for.
 constexpr size_t prefetchDistance = 16;
@@ -28,6 +26,22 @@ void prefetch (const void* object, size_t bytes) noexcept
         __builtin_prefetch (first + offset);
 
     __builtin_prefetch (first + bytes - 1);
+}
+
+// std::nearbyint, inline: a render rounds two positions per note, and the
+// library call costs more than the rest of placing the note. Adding and taking
+// away 2^52 leaves a double of that size no fraction, so the sum is rounded
+// as nearbyint rounds (to nearest, ties to even, in the default mode); a value
+// of that size or more is whole already.
+double roundToNearest (double value) noexcept
+{
+    constexpr double wholeFrom = 4503599627370496.0;   // 2^52
+
+    if (! (std::abs (value) < wholeFrom))
+        return value;
+
+    const auto shift = std::copysign (wholeFrom, value);
+    return (value + shift) - shift;
 }
 
 bool isOn (const NoteSequence::BoolParameters& parameters, int index)
@@ -51,11 +65,6 @@ MidiPlayerProcessor::~MidiPlayerProcessor() = default;
 
 void MidiPlayerProcessor::prepareToPlay (int maximumBlockSize)
 {
-    const auto events = juce::jmax (renderEventCapacity, 2 * maximumBlockSize);
-
-    for (auto* buffer : { &noteOnBuffer, &noteOffBuffer, &trailingNoteOffBuffer })
-        buffer->prepare (events);
-
     eventsBefore.assign ((size_t) juce::jmax (0, maximumBlockSize) * renderedKinds + 1, 0);
 }
 
@@ -128,11 +137,16 @@ double MidiPlayerProcessor::samplesPerBeat() const noexcept
 
 void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce::MidiBuffer& out)
 {
-    noteOnBuffer.clear();
-    noteOffBuffer.clear();
-    trailingNoteOffBuffer.clear();
     out.clear();
 
+    renderWindow (samplePosition, [&out] (const juce::uint8* data, int numBytes, int at)
+    {
+        MidiBufferAppender::appendShortEvent (out, data, numBytes, at);
+    });
+}
+
+int MidiPlayerProcessor::renderWindowEvents()
+{
     const auto length = getBlockLength();
     const auto spb = samplesPerBeat();
 
@@ -140,23 +154,34 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
     // and again; like the no-slice marker, it plays nothing.
     if (! playing || blockClip == nullptr || blockClip->getNumNotes() == 0 || ! hasPlayableSlice()
         || length <= 0 || spb <= 0.0 || blockSource == nullptr)
-        return;
-
-    collectWindowNotes (*blockClip, position + length / spb);
-    filterCollectedNotes (*blockClip, *blockSource);
+        return 0;
 
     RenderContext context;
     context.length = length;
     context.spb = spb;
-    context.blockStart = std::nearbyint (spb * position);
+    context.blockStart = roundToNearest (spb * position);
+    context.mapNotes = blockSource->mapsNotes();
+
+    const auto frozen = freeze.load();
+
+    // A run of notes that only end in this window renders nothing but their
+    // note-offs, on one sample, as long as no hook can change a message and
+    // no freeze decides note by note; the start of a note that lies a whole
+    // sample before the block cannot round into it.
+    const auto startsBefore = context.mapNotes || frozen ? -std::numeric_limits<double>::infinity()
+                                                         : (context.blockStart - 1.0) / spb;
+
+    collectWindowNotes (*blockClip, position + length / spb, startsBefore);
+    filterCollectedNotes (*blockClip, *blockSource, frozen);
+
     context.channelSum = channelSum.load();
     context.velocityMode = properties.velocityMode.load();
     context.inputVelocity = inputVelocityOf (*blockSource);
-    context.mapNotes = blockSource->mapsNotes();
 
     blockClip->renderedEvents.clear();
 
     const auto& found = blockClip->windowNotes;
+    firstRunFollower = -1;
 
     for (size_t i = 0; i < found.size(); ++i)
     {
@@ -165,28 +190,44 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
         if (i + prefetchDistance < found.size())
             prefetch (found[i + prefetchDistance].note->filter, sizeof (TrackFilterProperties));
 
+        if (i == endRun.followers)
+            firstRunFollower = (int) blockClip->renderedEvents.size();
+
         renderNote (*blockClip, i, context, *blockSource);
     }
 
-    addRendered (*blockClip, samplePosition, length);
-    mergeRendered (samplePosition, length, out);
+    if (firstRunFollower < 0)
+        firstRunFollower = (int) blockClip->renderedEvents.size();
+
+    endRunSample = endRun.isEmpty() ? -1 : placeOf (endRun.end, context);
+    endRunChannelSum = context.channelSum;
+
+    // In the order the block sends them: by sample, and at one sample the
+    // note-offs, the note-ons, then the note-offs that follow them; within
+    // each, in the order they were rendered. So the owner of each pair is
+    // known when its note-offs come.
+    orderRendered (*blockClip, length);
+    sendingGroupKey = -1;
+    return length;
 }
 
-void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowEnd)
+void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore)
 {
     auto& found = loaded.windowNotes;
     auto& index = *loaded.windowIndex;
     found.clear();
 
+    // Only the first find may hand over a run, so that every note of the
+    // wrapped part follows it.
     if (! (position <= sliceEnd && sliceEnd <= windowEnd))
     {
-        index.find (position, windowEnd, sliceStart, sliceEnd, found);
+        index.find (position, windowEnd, sliceStart, sliceEnd, found, startsBefore, &endRun);
     }
     else
     {
         // The window reaches the slice end: the rest of the slice, then the
         // slice from its start again, moved to follow on. One wrap per block at most.
-        index.find (position, sliceEnd, sliceStart, sliceEnd, found);
+        index.find (position, sliceEnd, sliceStart, sliceEnd, found, startsBefore, &endRun);
         const auto firstWrapped = found.size();
         index.find (sliceStart, windowEnd - sliceEnd + sliceStart, sliceStart, sliceEnd, found);
 
@@ -206,7 +247,7 @@ void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowE
         noteNumbers.push_back (entry.note->noteNumber);
 }
 
-void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source)
+void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen)
 {
     // The flags live in the clip note's filter object, which its other
     // appearances in this render (and any note sharing it) see too: each step
@@ -225,6 +266,22 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
         return filter != nullptr && filter->noteOnFiltered && filter->noteOffFiltered;
     };
 
+    // The switches are read once per render, not once per note.
+    auto& trackOn = renderTrackOn;
+    std::array<bool, 16> channelOn {};
+    const auto& trackSwitches = source.trackFilters.parameters;
+    const auto numTrackSwitches = juce::jmin (trackSwitches.size(), maxTrackSwitches);
+    renderTrackSwitches = &trackSwitches;
+    renderNumTrackSwitches = numTrackSwitches;
+
+    for (int t = 0; t < numTrackSwitches; ++t)
+        trackOn[(size_t) t] = isOn (trackSwitches, t);
+
+    for (int c = 0; c < 16; ++c)
+        channelOn[(size_t) c] = isOn (source.channelFilters.parameters, c);
+
+    const auto trackIsOn = [this] (int trackIndex) { return isTrackOn (trackIndex); };
+
     for (size_t i = 0; i < found.size(); ++i)
     {
         // The filter objects of a window's notes are strewn over memory:
@@ -236,33 +293,48 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
         const auto& note = *found[i].note;
 
         if (note.filter != nullptr)
-            setFiltered (note.filter, ! isOn (source.trackFilters.parameters, note.trackIndex));
+            setFiltered (note.filter, ! trackIsOn (note.trackIndex));
     }
 
-    for (const auto& entry : found)
-    {
-        if (! isOn (source.channelFilters.parameters, entry.note->sentChannel - 1))
-            setFiltered (entry.note->filter, true);
-    }
+    // A handed-over run's notes are notes of the window too (those that start
+    // in it are among the found ones as well, which changes nothing here).
+    for (auto* f = endRun.firstFilter; f != endRun.lastFilter; ++f)
+        setFiltered (f->filter, ! trackIsOn (f->trackIndex));
 
+    // The channel and the transposition only ever filter a note, so one pass
+    // takes both, in whatever order.
     const auto semitones = transposition.load();
 
     for (size_t i = 0; i < found.size(); ++i)
     {
+        const auto channelIndex = found[i].note->sentChannel - 1;
+        const auto channelPasses = juce::isPositiveAndBelow (channelIndex, 16) && channelOn[(size_t) channelIndex];
         const auto transposed = noteNumbers[i] + semitones;
+        const auto inRange = juce::isPositiveAndBelow (transposed, 128);
 
-        if (juce::isPositiveAndBelow (transposed, 128))
-        {
-            noteNumbers[i] = transposed;
-        }
-        else
-        {
-            noteNumbers[i] = 0;
+        noteNumbers[i] = inRange ? transposed : 0;
+
+        if (! channelPasses || ! inRange)
             setFiltered (found[i].note->filter, true);
-        }
     }
 
-    if (! freeze.load())
+    endRunSemitones = semitones;
+
+    // Per filter object of the run, as its notes one by one would have it.
+    auto& channelsOn = renderChannelsOn;
+    channelsOn = 0;
+
+    for (int c = 0; c < 16; ++c)
+        if (channelOn[(size_t) c])
+            channelsOn |= 1u << c;
+
+    for (auto* f = endRun.firstFilter; f != endRun.lastFilter; ++f)
+        if (f->channelOutOfRange || (f->channels & ~channelsOn) != 0
+            || ! juce::isPositiveAndBelow (f->lowestNote + semitones, 128)
+            || ! juce::isPositiveAndBelow (f->highestNote + semitones, 128))
+            setFiltered (f->filter, true);
+
+    if (! frozen)
         return;
 
     // Only the notes that start the slice sound, and they are held: no note-off
@@ -282,7 +354,7 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
 
 int MidiPlayerProcessor::placeOf (double beats, const RenderContext& context) const noexcept
 {
-    const auto offset = std::nearbyint (context.spb * beats) - context.blockStart;
+    const auto offset = roundToNearest (context.spb * beats) - context.blockStart;
 
     if (! (offset >= 0.0) || offset > (double) context.length)
         return -1;
@@ -304,6 +376,15 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
     // A note whose end lands on the very sample of its start (a note shorter
     // than a sample, or one pushed onto the block's last sample) must still end
     // after it starts, or it is left sounding.
+    if (note.plain && ! context.mapNotes)
+    {
+        // Most notes of a block come this way: their three bytes each, with
+        // no hook that could change them.
+        const auto noteOnSent = renderPlainMessage (note.noteOnBytes, note, noteNumber, onSample, false, context, loaded);
+        renderPlainMessage (note.noteOffBytes, note, noteNumber, offSample, noteOnSent && offSample == onSample, context, loaded);
+        return;
+    }
+
     if (note.plain)
     {
         const NoteMessage noteOn { note.noteOnBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
@@ -374,6 +455,25 @@ bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double bea
     return true;
 }
 
+bool MidiPlayerProcessor::renderPlainMessage (const juce::uint8* bytes, const RenderNote& note, int noteNumber, int sample,
+                                             bool afterNoteOns, const RenderContext& context, LoadedClip& loaded)
+{
+    // What renderMessage does with a plain note's message when the source
+    // maps no notes.
+    if (sample < 0)
+        return false;
+
+    if (const auto* filter = note.filter)
+    {
+        const auto isNoteOn = (bytes[0] & 0xf0) == 0x90 && bytes[2] != 0;
+
+        if (isNoteOn ? filter->noteOnFiltered : filter->noteOffFiltered)
+            return false;
+    }
+
+    return renderPlainBytes (bytes, note.position, noteNumber, sample, afterNoteOns, context, loaded);
+}
+
 bool MidiPlayerProcessor::renderPlainBytes (const juce::uint8* bytes, int position, int noteNumber, int sample,
                                            bool afterNoteOns, const RenderContext& context, LoadedClip& loaded)
 {
@@ -403,26 +503,33 @@ bool MidiPlayerProcessor::renderPlainBytes (const juce::uint8* bytes, int positi
     return true;
 }
 
-void MidiPlayerProcessor::addRendered (LoadedClip& loaded, int samplePosition, int length)
+bool MidiPlayerProcessor::isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept
 {
-    // In the order the block sends them (by sample; at one sample the
-    // note-offs, the note-ons, then the note-offs that follow them), so that
-    // the owner of each pair is known when its note-offs come. Each buffer
-    // still gets its messages in the order they were rendered, so what it
-    // keeps, and in what order, is as if they had been added one by one.
-    // What falls beyond the block is left out: the next block renders it again.
-    orderRendered (loaded, length);
+    const auto key = event.sample * renderedKinds + event.buffer;
 
-    const auto& events = loaded.renderedEvents;
-    TrackMidiBuffer* const buffers[] = { &noteOffBuffer, &noteOnBuffer, &trailingNoteOffBuffer };
-
-    for (const auto i : loaded.renderedOrder)
+    if (key != sendingGroupKey)
     {
-        const auto& event = events[(size_t) i];
+        sendingGroupKey = key;
 
-        if (event.sample + samplePosition < length && ownsItsPair (event))
-            buffers[event.buffer]->addEventIfNotAlreadyThere (event.bytes, event.size, event.sample);
+        // A new stamp forgets every entry at once; only its wrap-around has
+        // to wipe them.
+        if (++sendingGroup == 0)
+        {
+            groupSent.fill (0);
+            sendingGroup = 1;
+        }
     }
+
+    // A group holds only note-ons or only note-offs, so the channel and the
+    // note byte say whether a message repeats one already sent in it.
+    const auto noteByte = event.size > 1 ? event.bytes[1] : 0;
+    auto& sent = groupSent[(size_t) ((event.bytes[0] & 0x0f) * 256 + noteByte)];
+
+    if (sent == sendingGroup)
+        return true;
+
+    sent = sendingGroup;
+    return false;
 }
 
 void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
@@ -434,9 +541,8 @@ void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
     const auto keyOf = [] (const LoadedClip::RenderedEvent& event) { return event.sample * renderedKinds + event.buffer; };
     const auto keys = (size_t) juce::jmax (0, length) * renderedKinds;
 
-    // Added in time order, each message goes to the end of its buffer: a
-    // counting sort, which keeps the render order within a key, spares them a
-    // search. A block longer than prepared for takes a comparison sort.
+    // A counting sort, which keeps the render order within a key. A block
+    // longer than prepared for takes a comparison sort.
     if (keys >= eventsBefore.size())
     {
         for (size_t i = 0; i < order.size(); ++i)
@@ -484,44 +590,12 @@ bool MidiPlayerProcessor::ownsItsPair (const LoadedClip::RenderedEvent& event) n
     return true;
 }
 
-void MidiPlayerProcessor::mergeRendered (int samplePosition, int length, juce::MidiBuffer& out) const
+bool MidiPlayerProcessor::isTrackOn (int trackIndex) const
 {
-    // Into out at their place shifted by samplePosition, keeping only what
-    // falls inside the block. At one sample the note-offs go first, so the
-    // notes of a range that ends there are closed before the notes that start
-    // there; the trailing note-offs go last. The three buffers are each in
-    // time order, so merging them is one pass.
-    const juce::MidiBuffer* rendered[] = { &noteOffBuffer, &noteOnBuffer, &trailingNoteOffBuffer };
-    juce::MidiBufferIterator next[] = { noteOffBuffer.cbegin(), noteOnBuffer.cbegin(), trailingNoteOffBuffer.cbegin() };
-    MidiBufferAppender appender (out);
+    if (juce::isPositiveAndBelow (trackIndex, renderNumTrackSwitches))
+        return renderTrackOn[(size_t) trackIndex];
 
-    const auto keeps = [samplePosition, length] (const juce::MidiMessageMetadata& event)
-    {
-        const auto at = event.samplePosition + samplePosition;
-        return event.samplePosition < length && at >= 0 && at < length;
-    };
-
-    for (;;)
-    {
-        auto chosen = -1;
-
-        for (int i = 0; i < 3; ++i)
-        {
-            while (next[i] != rendered[i]->cend() && ! keeps (*next[i]))
-                ++next[i];
-
-            if (next[i] != rendered[i]->cend()
-                && (chosen < 0 || (*next[i]).samplePosition < (*next[chosen]).samplePosition))
-                chosen = i;
-        }
-
-        if (chosen < 0)
-            return;
-
-        const auto event = *next[chosen];
-        appender.add (event.data, event.numBytes, event.samplePosition + samplePosition);
-        ++next[chosen];
-    }
+    return renderTrackSwitches != nullptr && isOn (*renderTrackSwitches, trackIndex);
 }
 
 float MidiPlayerProcessor::inputVelocityOf (const MidiSamplerSource& source) noexcept

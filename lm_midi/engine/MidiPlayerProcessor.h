@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <limits>
 
 namespace lm
 {
@@ -62,6 +63,67 @@ public:
     // inside the block.
     void getBlockMidiBufferAtPosition (int samplePosition, juce::MidiBuffer& out);
 
+    // Audio thread: renders the same window as getBlockMidiBufferAtPosition
+    // and hands its events, in the same order, to send (data, numBytes,
+    // samplePosition) instead of collecting them in a buffer.
+    template <typename Send>
+    void renderWindow (int samplePosition, Send&& send)
+    {
+        const auto length = renderWindowEvents();
+
+        if (length <= 0)
+            return;
+
+        const auto& events = blockClip->renderedEvents;
+
+        // What falls beyond the block is left out: the next block renders it again.
+        const auto sendEvent = [&] (const LoadedClip::RenderedEvent& event)
+        {
+            const auto at = event.sample + samplePosition;
+
+            if (at >= length || ! ownsItsPair (event) || isRepeatedInGroup (event) || at < 0)
+                return;
+
+            send (event.bytes, (int) event.size, at);
+        };
+
+        // A handed-over run's note-offs join their group (the first kind at
+        // their sample) in ascending position among the notes found before
+        // its followers.
+        const auto runKey = endRunSample * renderedKinds;
+        auto* runNext = endRunSample >= 0 ? endRun.first : endRun.last;
+
+        // Filled in place field by field and read the same way: a copy of
+        // the whole would wait for the small writes that built it.
+        LoadedClip::RenderedEvent runEvent { endRunSample, {}, 3, 0, 0 };
+
+        const auto sendRunUpTo = [&] (int position)
+        {
+            for (; runNext != endRun.last && runNext->position < position; ++runNext)
+                if (! endRun.startsInWindow (*runNext) && runNoteOff (*runNext, runEvent))
+                    sendEvent (runEvent);
+        };
+
+        for (const auto i : blockClip->renderedOrder)
+        {
+            const auto& event = events[(size_t) i];
+
+            if (runNext != endRun.last)
+            {
+                const auto key = event.sample * renderedKinds + event.buffer;
+
+                if (key > runKey || (key == runKey && i >= firstRunFollower))
+                    sendRunUpTo (std::numeric_limits<int>::max());
+                else if (key == runKey)
+                    sendRunUpTo (event.note);
+            }
+
+            sendEvent (event);
+        }
+
+        sendRunUpTo (std::numeric_limits<int>::max());
+    }
+
     // Audio thread: the block length and the time base of the current block
     // (0 when there is none: no sample rate, or no usable tempo).
     int getBlockLength() const noexcept;
@@ -93,13 +155,16 @@ public:
 
     std::atomic<int> transposition { 0 };
     std::atomic<bool> channelSum { false };
-
-    TrackMidiBuffer noteOnBuffer;
-    TrackMidiBuffer noteOffBuffer;
-
     std::atomic<bool> freeze { false };
 
 private:
+    // The kinds of message a render sorts by: note-offs, note-ons, note-offs after the note-ons.
+    static constexpr int renderedKinds = 3;
+
+    // The track switches a render reads into a table; a source with more reads
+    // the rest one by one.
+    static constexpr int maxTrackSwitches = 128;
+
     // What a window render reads once for all its notes.
     struct RenderContext
     {
@@ -150,18 +215,58 @@ private:
         int position;
     };
 
-    void collectWindowNotes (LoadedClip& loaded, double windowEnd);
-    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source);
+    void collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore);
+    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen);
     void renderNote (LoadedClip& loaded, size_t index, const RenderContext& context, MidiSamplerSource& source);
     int placeOf (double beats, const RenderContext& context) const noexcept;
     bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
                         const RenderContext& context, MidiSamplerSource& source, LoadedClip& loaded);
+    static bool renderPlainMessage (const juce::uint8* bytes, const RenderNote& note, int noteNumber, int sample,
+                                    bool afterNoteOns, const RenderContext& context, LoadedClip& loaded);
     static bool renderPlainBytes (const juce::uint8* bytes, int position, int noteNumber, int sample, bool afterNoteOns,
                                   const RenderContext& context, LoadedClip& loaded);
-    void addRendered (LoadedClip& loaded, int samplePosition, int length);
+    // Renders the window's notes and puts their messages in the order the
+    // block sends them; the block length, or 0 for nothing to send.
+    int renderWindowEvents();
     void orderRendered (LoadedClip& loaded, int length);
     bool ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept;
-    void mergeRendered (int samplePosition, int length, juce::MidiBuffer& out) const;
+    bool isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept;
+    bool isTrackOn (int trackIndex) const;
+
+    // event := the note-off a note of the handed-over run renders, as
+    // renderNote would render it; false when its filter holds it back. The
+    // event's sample, size and kind are the run's already.
+    bool runNoteOff (const ClipWindowIndex::RunNote& note, LoadedClip::RenderedEvent& event) const
+    {
+        const auto transposed = note.noteNumber + endRunSemitones;
+        const auto inRange = juce::isPositiveAndBelow (transposed, 128);
+
+        // A filter object of its own has the flags the filter steps would
+        // set from this note alone; they are worked out here, not written.
+        if (note.filter != nullptr)
+        {
+            if (note.ownFilter)
+            {
+                const auto channelIndex = note.sentChannel - 1;
+                const auto channelPasses = juce::isPositiveAndBelow (channelIndex, 16)
+                                        && (renderChannelsOn & (1u << channelIndex)) != 0;
+
+                if (! inRange || ! channelPasses || ! isTrackOn (note.trackIndex))
+                    return false;
+            }
+            else if (note.filter->noteOffFiltered)
+            {
+                return false;
+            }
+        }
+
+        const auto noteNumber = inRange ? transposed : 0;
+        event.bytes[0] = endRunChannelSum ? (juce::uint8) (note.noteOffStatus & 0xf0) : note.noteOffStatus;
+        event.bytes[1] = (juce::uint8) (noteNumber & 0x7f);
+        event.bytes[2] = note.noteOffVelocity;
+        event.note = note.position;
+        return true;
+    }
 
     static float inputVelocityOf (const MidiSamplerSource& source) noexcept;
     static juce::uint8 velocityFor (int fileVelocity, const RenderContext& context) noexcept;
@@ -170,13 +275,36 @@ private:
     LoadedClip* blockClip = nullptr;
     MidiSamplerSource* blockSource = nullptr;
 
-    // Note-offs that land on the very sample of their own note-on; they go out
-    // after the note-ons so that such a note is not left sounding.
-    TrackMidiBuffer trailingNoteOffBuffer;
-
     // Per sample of the block and kind of message, where its rendered messages
     // start in the order they are added in (a counting sort).
     std::vector<int> eventsBefore;
+
+    // The run of notes ending together that the window's first find handed
+    // over whole, with what rendering its note-offs takes: their sample (-1
+    // for none), the transposition and the channel sum of this render.
+    ClipWindowIndex::EndRun endRun;
+    int endRunSample = -1;
+    int endRunSemitones = 0;
+    bool endRunChannelSum = false;
+
+    // The filter switches as this render read them.
+    std::array<bool, maxTrackSwitches> renderTrackOn {};
+    int renderNumTrackSwitches = 0;
+    const NoteSequence::BoolParameters* renderTrackSwitches = nullptr;
+    juce::uint32 renderChannelsOn = 0;
+
+    // The first rendered event of the notes found after the handed-over run.
+    int firstRunFollower = 0;
+
+    // A render sends the messages of one sample and kind together (a group):
+    // the note-offs, the note-ons, then the note-offs of notes that start and
+    // end on that sample, so that such a note is not left sounding. Within a
+    // group a second message of the same channel and note byte is a duplicate
+    // and is dropped. Per channel and note byte, the group that last sent one;
+    // an entry of an older group is no entry.
+    std::array<juce::uint32, 16 * 256> groupSent {};
+    juce::uint32 sendingGroup = 0;
+    int sendingGroupKey = -1;
 
     // Per channel and note: the clip note whose note-on this player rendered
     // last since the owners were forgotten. A note-on of a pair that is

@@ -271,13 +271,32 @@ void MidiProcessor::setBlockLength (int numSamples)
 void MidiProcessor::copyResultToHost (juce::MidiBuffer& midi, int numSamples)
 {
     midi.clear();
-    MidiBufferAppender toHost (midi);
 
     // The players stay inside the block; a host control change stamped beyond
-    // its end goes out on its last sample.
-    for (const auto event : blockResult)
-        if (event.samplePosition >= 0)
-            toHost.add (event.data, event.numBytes, juce::jmin (event.samplePosition, numSamples - 1));
+    // its end goes out on its last sample. The result is in time order, so
+    // when every event lies inside the block its bytes are the host's as they
+    // are, copied in one go.
+    auto insideBlock = true;
+
+    MidiBufferEvents::forEach (blockResult, [&] (const juce::uint8*, int, int samplePosition)
+    {
+        insideBlock = insideBlock && juce::isPositiveAndBelow (samplePosition, numSamples);
+    });
+
+    if (insideBlock)
+    {
+        midi.data.addArray (blockResult.data.begin(), blockResult.data.size());
+    }
+    else
+    {
+        MidiBufferAppender toHost (midi);
+
+        MidiBufferEvents::forEach (blockResult, [&] (const juce::uint8* data, int numBytes, int samplePosition)
+        {
+            if (samplePosition >= 0)
+                toHost.add (data, numBytes, juce::jmin (samplePosition, numSamples - 1));
+        });
+    }
 
     blockResult.clear();
 }

@@ -39,8 +39,6 @@ void MidiSampler::prepareToPlay (double, int maximumBlockSize)
     for (auto& range : bufferProcessor.rangedBuffers)
         range.buffer.ensureSize (MidiPlayerProcessor::bytesForShortEvents (rangeEventCapacity));
 
-    blockBuffer.ensureSize (blockBytes);
-
     // Both players and the engine's control changes meet in the shared output.
     properties.outputMidi.ensureSize (3 * blockBytes);
     player.prepareToPlay (maximumBlockSize);
@@ -350,11 +348,11 @@ void MidiSampler::playRanges (int length)
 
     if (bufferProcessor.numRangedBuffers == 0)
     {
-        player.getBlockMidiBufferAtPosition (0, blockBuffer);
-
-        for (const auto event : blockBuffer)
-            if (juce::isPositiveAndBelow (event.samplePosition, length))
-                sounding.add (out, event.data, event.numBytes, event.samplePosition);
+        player.renderWindow (0, [&] (const juce::uint8* data, int numBytes, int samplePosition)
+        {
+            if (juce::isPositiveAndBelow (samplePosition, length))
+                sounding.add (out, data, numBytes, samplePosition);
+        });
 
         return;
     }
@@ -377,14 +375,14 @@ void MidiSampler::playRanges (int length)
             bookkeeping.clear();
         }
 
-        for (const auto event : range.buffer)
+        MidiBufferEvents::forEach (range.buffer, [&] (const juce::uint8* data, int numBytes, int samplePosition)
         {
-            if (event.samplePosition < range.startSample || event.samplePosition >= range.endSample)
-                continue;
+            if (samplePosition < range.startSample || samplePosition >= range.endSample)
+                return;
 
-            if (sounding.add (out, event.data, event.numBytes, event.samplePosition))
-                manage (event);
-        }
+            if (sounding.add (out, data, numBytes, samplePosition))
+                manage (data, numBytes);
+        });
     }
 }
 
@@ -402,17 +400,19 @@ void MidiSampler::advance (int length) noexcept
 
 void MidiSampler::manageOutput()
 {
-    for (const auto event : properties.outputMidi)
-        manage (event);
+    MidiBufferEvents::forEach (properties.outputMidi, [this] (const juce::uint8* data, int numBytes, int)
+    {
+        manage (data, numBytes);
+    });
 }
 
-void MidiSampler::manage (const juce::MidiMessageMetadata& event)
+void MidiSampler::manage (const juce::uint8* data, int numBytes) noexcept
 {
     // Only note messages matter, and they are short.
-    if (event.numBytes < 1 || event.numBytes > 3)
+    if (numBytes < 1 || numBytes > 3)
         return;
 
-    bufferProcessor.noteOffManager.manage (event.data, event.numBytes);
+    bufferProcessor.noteOffManager.manage (data, numBytes);
 }
 
 } // namespace lm

@@ -148,7 +148,7 @@ private:
     void playRanges (int length);
     void advance (int length) noexcept;
     void manageOutput();
-    void manage (const juce::MidiMessageMetadata& event);
+    void manage (const juce::uint8* data, int numBytes) noexcept;
     void markChanged (MidiSamplerSource* changed) noexcept;
 
     RealtimeHandOver<PublishedSlice> sliceHandOver;
@@ -166,9 +166,6 @@ private:
     MidiSamplerSource* lastNoteOnSource = nullptr;
 
     MidiSamplerSource* blockSource = nullptr;
-
-    // The render of a block that only goes on playing.
-    juce::MidiBuffer blockBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiSampler)
 };
