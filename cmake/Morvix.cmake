@@ -110,29 +110,3 @@ function (morvix_add_midi_effect_stand_in target)
     endif()
 endfunction()
 
-# A second build of a deliverable's shared code (JUCE, the lm_midi module, the
-# processor and the editor) with JUCE_MODAL_LOOPS_PERMITTED=1, for the GUI
-# tests: they pump timers and posted messages with
-# MessageManager::runDispatchLoopUntil, which JUCE compiles only with that flag.
-# The product is built with 0, and the flag changes more than the functions it
-# adds (MultiDocumentPanel's virtual table), so programs built with 1 must not
-# link the product's own build. Compiled at -O1, which halves JUCE's compile
-# time; the tests do not measure speed.
-function (morvix_add_modal_loops_code target shared_code)
-    add_library (${target} STATIC
-        "${PROJECT_SOURCE_DIR}/plugin/PluginProcessor.cpp"
-        "${PROJECT_SOURCE_DIR}/plugin/PluginEditor.cpp"
-        "${PROJECT_SOURCE_DIR}/lm_midi/include_lm_midi.cpp")
-    target_include_directories (${target} PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_compile_definitions (${target} PUBLIC
-        "$<FILTER:$<TARGET_PROPERTY:${shared_code},COMPILE_DEFINITIONS>,EXCLUDE,^JUCE_MODAL_LOOPS_PERMITTED=>"
-        JUCE_MODAL_LOOPS_PERMITTED=1)
-    target_link_libraries (${target}
-        PRIVATE juce::juce_audio_utils
-        PUBLIC MorvixResources juce_vst2_sdk)
-    target_compile_options (${target} PRIVATE -O1 -Wno-cpp -Wno-dangling-pointer)
-
-    if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
-        target_link_libraries (${target} PRIVATE juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
-    endif()
-endfunction()

@@ -83,9 +83,9 @@ MorvixAudioProcessorEditor::MorvixAudioProcessorEditor (MorvixAudioProcessor& p)
 
     auto& bindingBar = *mainPanel->cellPropertyPanel->bindingPanel->presetBar;
 
-    for (auto* prompt : { presetPanel->saveAsPrompt.get(), presetPanel->overwritePrompt.get(),
-                          bindingBar.saveAsPrompt.get(), bindingBar.overwritePrompt.get() })
-        addChildComponent (prompt);
+    for (auto* bar : { presetPanel.get(), &bindingBar })
+        for (auto* prompt : bar->getPrompts())
+            addChildComponent (prompt);
 
     setUpHeaderIcon (resizeButton, getResizeShape());
 
@@ -286,12 +286,12 @@ void MorvixAudioProcessorEditor::resized()
 
     for (juce::Component* overlay : { static_cast<juce::Component*> (settings.get()),
                                       static_cast<juce::Component*> (contact.get()),
-                                      static_cast<juce::Component*> (about.get()),
-                                      static_cast<juce::Component*> (presetPanel->saveAsPrompt.get()),
-                                      static_cast<juce::Component*> (presetPanel->overwritePrompt.get()),
-                                      static_cast<juce::Component*> (bindingBar.saveAsPrompt.get()),
-                                      static_cast<juce::Component*> (bindingBar.overwritePrompt.get()) })
+                                      static_cast<juce::Component*> (about.get()) })
         overlay->setBounds (dialogArea);
+
+    for (auto* bar : { presetPanel.get(), &bindingBar })
+        for (auto* prompt : bar->getPrompts())
+            prompt->setBounds (dialogArea);
 
     backdropLabel.setBounds (0, 0, W, H);
 

@@ -25,7 +25,6 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 scripts/configure.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DMORVIX_SANITIZE=address,undefined
 cmake --build build/sanitize --target morvix_tests morvix_race_tests
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
-export LSAN_OPTIONS="suppressions=$PWD/tests/lsan-suppressions.txt"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run_ctest build/sanitize
 

@@ -309,3 +309,80 @@ TEST (FavPathListModel, stored_entries_read_back_keep_their_order_flags_and_char
         EXPECT_EQ (read.paths[i].isDefault, written.paths[i].isDefault) << i;
     }
 }
+
+//==============================================================================
+// Two instances keep one stored list: each lays only its own changes over
+// what the other stored, so neither undoes the other's stars.
+namespace
+{
+
+juce::Array<lm::FavPath> listOf (std::initializer_list<lm::FavPath> entries)
+{
+    juce::Array<lm::FavPath> list;
+
+    for (const auto& e : entries)
+        list.add (e);
+
+    return list;
+}
+
+juce::StringArray describe (const juce::Array<lm::FavPath>& list)
+{
+    juce::StringArray result;
+
+    for (const auto& e : list)
+        result.add (e.absPath + (e.isFav ? " *" : "") + (e.isDefault ? " d" : ""));
+
+    return result;
+}
+
+struct MergeCase
+{
+    const char* name;
+    juce::Array<lm::FavPath> base, ours, stored;
+    juce::StringArray expected;
+};
+
+} // namespace
+
+TEST (FavPathListMerge, only_this_lists_changes_since_it_last_read_replace_the_stored_entries)
+{
+    const lm::FavPath a { "/a", false, false }, aStar { "/a", true, false }, b { "/b", false, false },
+                      bStar { "/b", true, false }, c { "/c", false, false }, cStar { "/c", true, false },
+                      vol { "/v", true, true }, upperB { "/B", true, false };
+
+    const MergeCase cases[] = {
+        { "another star kept beside ours", listOf ({ a, b }), listOf ({ aStar, b }), listOf ({ a, bStar }),
+          { "/a *", "/b *" } },
+        { "an unstar by the other kept where ours did not change", listOf ({ aStar }), listOf ({ aStar }), listOf ({ a }),
+          { "/a" } },
+        { "our unstar wins over the stored star", listOf ({ aStar }), listOf ({ a }), listOf ({ aStar }),
+          { "/a" } },
+        { "a folder the other added stays", listOf ({ a }), listOf ({ a }), listOf ({ a, cStar }),
+          { "/a", "/c *" } },
+        { "a folder we added is appended", listOf ({ a }), listOf ({ a, c }), listOf ({ a, bStar }),
+          { "/a", "/b *", "/c" } },
+        { "a folder we dropped goes", listOf ({ a, b }), listOf ({ a }), listOf ({ a, bStar }),
+          { "/a" } },
+        { "a folder the other dropped stays gone", listOf ({ a, b }), listOf ({ a, b }), listOf ({ a }),
+          { "/a" } },
+        { "our new folder in other case than a stored one is not added twice", listOf ({}), listOf ({ upperB }), listOf ({ b }),
+          { "/b" } },
+        { "a default flag we set replaces the stored one", listOf ({}), listOf ({ vol }), listOf ({ { "/v", false, false } }),
+          { "/v * d" } },
+        { "nothing stored: our whole list", listOf ({ a }), listOf ({ a, c }), listOf ({}),
+          { "/c" } },
+    };
+
+    for (const auto& c : cases)
+    {
+        lm::FavPathListModel model;
+        model.paths = c.ours;
+        model.current = { "/current", false, false };
+
+        model.adoptMerged (c.stored, c.base);
+
+        EXPECT_EQ (describe (model.paths), c.expected) << c.name;
+        EXPECT_EQ (model.current.absPath, "/current") << c.name;
+    }
+}

@@ -4,9 +4,7 @@
 
 #include "TestSupport.h"
 
-#include <csignal>
 #include <cstdlib>
-#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -478,17 +476,9 @@ TEST_P (GrabMidiWriteFailure, ATakeThatCannotBeWrittenIsNotHandedOn)
     {
         block (512, { { 0, on (62) }, { 100, off (62) } });
 
-        const auto previousSignal = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit previousLimit {};
-        ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
-        auto lowLimit = previousLimit;
-        lowLimit.rlim_cur = 10;
-        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &lowLimit), 0);
-
+        const testing_support::ScopedFullDisk fullDisk;
+        ASSERT_TRUE (fullDisk.isInEffect());
         stopAndDrain();
-
-        ::setrlimit (RLIMIT_FSIZE, &previousLimit);
-        std::signal (SIGXFSZ, previousSignal);
     }
     else
     {

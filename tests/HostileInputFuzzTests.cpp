@@ -337,6 +337,47 @@ TEST (SettingsFileFuzz, a_damaged_settings_file_reads_as_what_it_holds_or_as_no_
     EXPECT_EQ (settings.getGUIMainPanelWidth(), 1352);
 }
 
+// Another instance may damage the file between this instance's reading and
+// its save, which reads the file again to merge with it.
+TEST (SettingsFileFuzz, a_save_over_a_file_damaged_since_it_was_read_writes_settings_that_read)
+{
+    const ScopedConfigFolder config ("settings-merge-fuzz");
+    const NoVolumes noVolumes;
+    const auto written = writtenSettings();
+    const auto unreadable = lm::SettingsFileAccess::getUnreadableCopyOf (settingsFile());
+
+    const auto values = fuzz::attributeValues (written);
+    fuzz::Mutator mutator (fuzz::seed (0x4d455247));
+    const int count = fuzz::cases (150, 60);
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto mutated = mutator.mutate (written, values);
+        settingsFile().replaceWithData (written.data(), written.size());
+
+        {
+            // The instance's settings file as SettingsFileAccess opens a good one.
+            lm::MergingPropertiesFile file (settingsFile(), lm::LMAppProperties::getSettingsOptions());
+            file.setValue ("GUIMainPanelHeight", 543);
+
+            ASSERT_TRUE (settingsFile().replaceWithData (mutated.data(), mutated.size()));
+            EXPECT_TRUE (file.saveIfNeeded()) << failureContext (mutator, i);
+        }
+
+        juce::StringPairArray stored (false);
+        EXPECT_TRUE (lm::SettingsFileAccess::readStoredValues (settingsFile(), stored)) << failureContext (mutator, i);
+        EXPECT_EQ (stored["GUIMainPanelHeight"], "543") << failureContext (mutator, i);
+
+        // Kept aside exactly when it could not be read.
+        juce::MemoryBlock bytes (mutated.data(), mutated.size());
+        EXPECT_EQ (unreadable.existsAsFile(), ! lm::SettingsFileAccess::holdsReadableSettings (bytes)) << failureContext (mutator, i);
+        unreadable.deleteFile();
+
+        if (HasFailure())
+            return;
+    }
+}
+
 //==============================================================================
 namespace
 {
@@ -573,8 +614,9 @@ TEST_F (StateReaderFuzz, a_damaged_plugin_preset_file_loads_what_it_holds_or_not
         const auto mutated = fuzz::mutateLayout (mutator, preset, presetValues);
         ASSERT_TRUE (target.replaceWithData (mutated.data(), mutated.size()));
 
-        // As the preset bar loads a file: the state to its defaults, the
-        // file's bytes, the layout reader and the state reader.
+        // The readers behind a preset load, without the engine's reload: the
+        // state to its defaults, the file's bytes, the layout reader and the
+        // state reader.
         manager.resetState();
         juce::MemoryBlock bytes;
         target.loadFileAsData (bytes);
@@ -585,4 +627,131 @@ TEST_F (StateReaderFuzz, a_damaged_plugin_preset_file_loads_what_it_holds_or_not
     }
 
     expectTheGoodStateStillPlays();
+}
+
+TEST_F (StateReaderFuzz, a_damaged_preset_file_loaded_as_the_preset_bar_loads_it_changes_nothing_or_loads_what_it_holds)
+{
+    auto& manager = *processor->presetManager;
+    auto& combined = *processor->midiProcessor->combinedSource;
+    ASSERT_TRUE (manager.saveAsPreset ("Everything"));
+    juce::MemoryBlock savedBytes;
+    ASSERT_TRUE (manager.getPresetFile ("Everything").loadFileAsData (savedBytes));
+    const auto preset = fuzz::bytesOf (full_state::withFirstPads (*processor, savedBytes, 2));
+    const auto presetValues = fuzz::attributeValues (preset);
+    const auto target = manager.folder.getChildFile ("Damaged.mvx");
+
+    // What a refused file must leave as it is, cheap to compare (the whole
+    // state is compared in the preset tests): the selection of names and
+    // files, the mapping and the pads' settings.
+    const auto marks = [&]
+    {
+        juce::StringArray m { manager.presetName, manager.getPresetNameInState(), juce::String ((int) manager.saved),
+                              manager.currentFile.getFullPathName(), juce::String (combined.mapping.size()) };
+
+        for (int pad = 0; pad < 4; ++pad)
+            m.add (juce::String (combined.padBank.getPad (pad)->singleSliceSize->getValue())
+                   + " " + combined.padBank.getPad (pad)->getMidiFilePath());
+
+        for (const auto& slot : combined.mapping.slots)
+            m.add (juce::String (slot.midiTrigger) + " " + juce::String (slot.indexShift) + " " + juce::String ((int) slot.enabled));
+
+        return m;
+    };
+
+    // A case that loads reloads the engine: fewer cases than the readers alone get.
+    fuzz::Mutator mutator (fuzz::seed (0x6c6f6164));
+    const int count = fuzz::cases (150, 40);
+    int loaded = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto mutated = fuzz::mutateLayout (mutator, preset, presetValues);
+        ASSERT_TRUE (target.replaceWithData (mutated.data(), mutated.size()));
+        const auto context = failureContext (mutator, i);
+        const auto before = marks();
+
+        auto result = lm::MPresetManager::LoadResult::missing;
+
+        {
+            const lm::MidiProcessor::OutOfPlay outOfPlay (*processor->midiProcessor);
+            result = manager.loadPresetFile (target);
+        }
+
+        if (fuzz::textIsNotUtf8 (mutated))
+        {
+            ASSERT_NE (result, lm::MPresetManager::LoadResult::loaded) << context;
+        }
+
+        if (result == lm::MPresetManager::LoadResult::loaded)
+        {
+            ++loaded;
+            ASSERT_LE (combined.mapping.size(), 120) << context;
+            ASSERT_EQ (manager.presetName, "Damaged") << context;
+        }
+        else
+        {
+            ASSERT_EQ (result, lm::MPresetManager::LoadResult::malformed) << context;
+            ASSERT_EQ (marks(), before) << context << ": a refused file changed the state";
+        }
+
+        // Now and then a state of its own, so that a refused file is seen to
+        // leave one that differs from the last loaded.
+        if (i % 10 == 0)
+            combined.padBank.getPad (1)->singleSliceSize->setValue ((float) (i % 7 + 1));
+    }
+
+    EXPECT_GT (loaded, 0) << "no damaged file loaded at all: the cases test only the refusal";
+    expectTheGoodStateStillPlays();
+}
+
+TEST (BindingPresetFuzz, a_damaged_binding_preset_file_loaded_as_the_bar_loads_it_changes_nothing_or_loads_what_it_holds)
+{
+    const auto folder = testing_support::freshFolder ("binding-load-fuzz");
+    auto processor = preparedProcessor (folder.getChildFile ("Presets"), folder.getChildFile ("Mapping"));
+    auto& manager = *processor->presetManager->mappingPresetManager;
+    auto& mapping = processor->midiProcessor->combinedSource->mapping;
+    const auto presetFile = folder.getChildFile ("Mapping").getChildFile ("Bindings.map");
+    ASSERT_TRUE (presetFile.getParentDirectory().createDirectory().wasOk());
+
+    const auto base = writtenBindingPreset (12);
+    const auto spans = textsBetweenTags (base);
+    fuzz::Mutator mutator (fuzz::seed (0x6d61706c));
+    const int count = fuzz::cases (1000, 300);
+    int loaded = 0;
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto mutated = fuzz::mutateLayout (mutator, base, spans);
+        ASSERT_TRUE (presetFile.replaceWithData (mutated.data(), mutated.size()));
+        const auto context = failureContext (mutator, i);
+        const auto before = mapping.slots;
+        const auto nameBefore = manager.presetName;
+
+        auto result = lm::MPresetManager::LoadResult::missing;
+
+        {
+            const lm::MidiProcessor::OutOfPlay outOfPlay (*processor->midiProcessor);
+            result = manager.loadPresetFile (presetFile);
+        }
+
+        if (result == lm::MPresetManager::LoadResult::loaded)
+        {
+            ++loaded;
+            ASSERT_LE (mapping.size(), 120) << context;
+            ASSERT_EQ (manager.presetName, "Bindings") << context;
+        }
+        else
+        {
+            ASSERT_EQ (result, lm::MPresetManager::LoadResult::malformed) << context;
+            ASSERT_EQ (mapping.slots, before) << context << ": a failed load changed the mapping";
+            ASSERT_EQ (manager.presetName, nameBefore) << context;
+        }
+
+        // Now and then back to a mapping of its own, so that a refused file
+        // is seen to leave one that differs from the last loaded.
+        if (i % 10 == 0)
+            mapping.slots.getReference (0).midiTrigger = i;
+    }
+
+    EXPECT_GT (loaded, 0);
 }

@@ -4,12 +4,10 @@
 
 #include "TestSupport.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <limits>
 #include <set>
 #include <string>
-#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -272,17 +270,12 @@ TEST_F (MidiFunctions, AWriteThatFailsHalfwayLeavesNoTruncatedFile)
 
     // Limit files to fewer bytes than the MIDI file needs: the write fails
     // part way, as on a full disk.
-    const auto previousSignal = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit previousLimit {};
-    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
-    rlimit lowLimit = previousLimit;
-    lowLimit.rlim_cur = 10;
-    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &lowLimit), 0);
-
-    const auto written = midiToTempFile ("take", oneNoteFile());
-
-    ::setrlimit (RLIMIT_FSIZE, &previousLimit);
-    std::signal (SIGXFSZ, previousSignal);
+    const auto written = [&]
+    {
+        const testing_support::ScopedFullDisk fullDisk;
+        EXPECT_TRUE (fullDisk.isInEffect());
+        return midiToTempFile ("take", oneNoteFile());
+    }();
 
     EXPECT_EQ (written, juce::File());
     EXPECT_TRUE (tempFiles().isEmpty());

@@ -501,6 +501,36 @@ TEST_F (PadBank, purging_compares_paths_with_letter_case_and_destroys_states_no_
     EXPECT_EQ (bank->getNumCachedStates(), 2);
 }
 
+TEST_F (PadBank, exchanging_two_pads_moves_the_pad_objects_with_everything_they_hold)
+{
+    const auto file = writeMidi (folder, "moved.mid", { { 60, 0.5, 1.0 } });
+    load (2, file);
+    pad (2).singleSliceSize->setValue (8.0f);
+    auto* first = bank->pads[2];
+    auto* second = bank->pads[9];
+
+    ASSERT_TRUE (bank->exchangePads (2, 9));
+
+    EXPECT_EQ (bank->getPad (9), first);
+    EXPECT_EQ (bank->getPad (2), second);
+    EXPECT_EQ (pad (9).labelName, "moved.mid");
+    EXPECT_EQ (pad (9).singleSliceSize->getValue(), 8.0f);
+    EXPECT_EQ (pad (2).getMidiFilePath(), juce::String());
+    EXPECT_EQ (bank->pads.size(), lm::MidiSampleArray::numPads);
+}
+
+TEST_F (PadBank, an_exchange_with_a_pad_outside_the_bank_or_with_itself_changes_nothing)
+{
+    const auto before = bank->pads[0];
+
+    for (auto [a, b] : { std::pair { 0, 128 }, std::pair { -1, 0 }, std::pair { 0, 0 }, std::pair { 127, INT_MAX } })
+    {
+        EXPECT_FALSE (bank->exchangePads (a, b)) << a << " " << b;
+        EXPECT_EQ (bank->pads[0], before);
+        EXPECT_EQ (bank->pads.size(), lm::MidiSampleArray::numPads);
+    }
+}
+
 //==============================================================================
 struct BroadcastCase
 {
@@ -532,6 +562,8 @@ INSTANTIATE_TEST_SUITE_P (
         BroadcastCase { "load_outside_the_bank", [] (lm::MidiSampleArray& b, const juce::File& f) { b.applyMidiPath (128, f.getFullPathName(), nullptr); }, 0 },
         BroadcastCase { "copy_a_pad", [] (lm::MidiSampleArray& b, const juce::File&) { b.copyReplace (1, b.pads[0]); }, 1 },
         BroadcastCase { "copy_nothing", [] (lm::MidiSampleArray& b, const juce::File&) { b.copyReplace (1, nullptr); }, 0 },
+        BroadcastCase { "exchange_two_pads", [] (lm::MidiSampleArray& b, const juce::File&) { b.exchangePads (1, 7); }, 1 },
+        BroadcastCase { "exchange_nothing", [] (lm::MidiSampleArray& b, const juce::File&) { b.exchangePads (1, 128); }, 0 },
         BroadcastCase { "apply_a_stored_pad", [] (lm::MidiSampleArray& b, const juce::File&) { b.setSliceWithXml (2, juce::XmlElement ("State")); }, 1 },
         BroadcastCase { "purge_nothing", [] (lm::MidiSampleArray& b, const juce::File&) { b.purgeUnusedMidiStates(); }, 1 },
         BroadcastCase { "a_pad_changes", [] (lm::MidiSampleArray& b, const juce::File&) { b.pads[77]->sendChangeMessage(); }, 1 }),

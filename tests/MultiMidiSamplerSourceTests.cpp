@@ -661,3 +661,29 @@ TEST_F (CombinedSource, only_the_root_tag_ignoring_case_is_a_valid_state)
         EXPECT_EQ (source->isValidXmlState (&element), c.valid) << c.tag;
     }
 }
+
+TEST_F (CombinedSource, a_block_finds_the_edited_pad_in_the_pad_order_it_took_over_not_in_the_live_bank)
+{
+    source->publishPlaybackLookup();
+    source->stateIndex = 3;
+    auto* third = source->padBank.getPad (3);
+    auto* ninth = source->padBank.getPad (9);
+
+    // Exchanged on the message thread; the blocks have not been handed the
+    // new order yet.
+    ASSERT_TRUE (source->padBank.exchangePads (3, 9));
+    EXPECT_EQ (source->findEditedPad(), ninth) << "outside a block the live bank answers";
+
+    source->beginPlaybackBlock();
+    EXPECT_EQ (source->findEditedPad(), third);
+    source->endPlaybackBlock();
+
+    EXPECT_TRUE (source->publishPlaybackLookupIfChanged()) << "a new pad order is handed over";
+    source->beginPlaybackBlock();
+    EXPECT_EQ (source->findEditedPad(), ninth);
+    source->stateIndex = 128;
+    EXPECT_EQ (source->findEditedPad(), nullptr);
+    source->endPlaybackBlock();
+
+    EXPECT_FALSE (source->publishPlaybackLookupIfChanged());
+}

@@ -3,13 +3,13 @@
 // a folder of the test.
 #include "PadSourceTestSupport.h"
 
-#include <csignal>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pad_test;
 
@@ -388,17 +388,9 @@ TEST_P (PresetsFailedSave, a_failed_save_returns_false_and_changes_neither_the_n
 
     if (c.writeCutShort)
     {
-        const auto previousSignal = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit previousLimit {};
-        ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previousLimit), 0);
-        auto lowLimit = previousLimit;
-        lowLimit.rlim_cur = 10;
-        ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &lowLimit), 0);
-
+        const testing_support::ScopedFullDisk fullDisk;
+        ASSERT_TRUE (fullDisk.isInEffect());
         EXPECT_FALSE (presets().saveAsPreset ("Groove"));
-
-        ::setrlimit (RLIMIT_FSIZE, &previousLimit);
-        std::signal (SIGXFSZ, previousSignal);
     }
     else
     {
@@ -571,6 +563,32 @@ TEST_F (Presets, a_saved_binding_preset_holds_only_the_mapping_and_loading_it_re
     EXPECT_EQ (combined (*processor).padBank.getPad (1)->singleSliceSize->getValue(), 8.0f);
 }
 
+TEST_F (Presets, a_stored_mapping_without_a_usable_slot_gives_the_default_mapping_not_an_empty_one)
+{
+    // A binding preset, and the mapping inside a plug-in preset, whose "Slots"
+    // hold nothing that reads as a slot.
+    juce::XmlElement bindingRoot ("mapping");
+    auto* slots = bindingRoot.createNewChildElement (lm::MidiMapping::SLOTS_NAME);
+    slots->createNewChildElement ("Nonsense");
+
+    customMapping (combined (*processor).mapping);
+    bindings().fromXmlElement (&bindingRoot);
+    ASSERT_EQ (combined (*processor).mapping.size(), 120);
+    EXPECT_EQ (combined (*processor).mapping.getSlot (60)->midiTrigger, 60);
+
+    juce::XmlElement pluginRoot ("Morvix2");
+    combined (*processor).toXmlElement (*pluginRoot.createNewChildElement ("Preset"));
+    auto* stored = pluginRoot.getChildByName ("Preset")->getChildByName (lm::MidiMapping::XML_NAME);
+    ASSERT_NE (stored, nullptr);
+    stored->deleteAllChildElements();
+    stored->createNewChildElement (lm::MidiMapping::SLOTS_NAME);
+
+    customMapping (combined (*processor).mapping);
+    presets().fromXmlElement (&pluginRoot);
+    ASSERT_EQ (combined (*processor).mapping.size(), 120);
+    EXPECT_EQ (combined (*processor).mapping.getSlot (119)->midiTrigger, 119);
+}
+
 TEST_F (Presets, a_root_without_a_preset_element_leaves_the_pads_alone_but_reloads_the_engine)
 {
     configurePad (*processor, 1, 8.0f);
@@ -601,4 +619,229 @@ TEST_F (Presets, a_root_without_a_preset_element_leaves_the_pads_alone_but_reloa
     EXPECT_EQ (combined (*processor).mapping.slots, edited);
 
     processor->midiProcessor->removeChangeListener (&changes);
+}
+
+//==============================================================================
+// Loading a preset file as the preset bars do: the file is read and checked
+// first, and only a file that holds a preset of the manager's kind changes
+// anything.
+namespace
+{
+
+using LoadResult = lm::MPresetManager::LoadResult;
+
+const char* nameOf (LoadResult r)
+{
+    switch (r)
+    {
+        case LoadResult::loaded:     return "loaded";
+        case LoadResult::missing:    return "missing";
+        case LoadResult::unreadable: return "unreadable";
+        case LoadResult::malformed:  return "malformed";
+    }
+
+    return "?";
+}
+
+// What a failed load must leave alone of a manager, cheap to take (the
+// whole state is compared once around all cases: it costs much under the
+// sanitizers).
+struct ManagerSnapshot
+{
+    juce::String presetName, nameInState;
+    bool saved;
+    juce::File currentFile;
+    juce::Array<lm::MappingSlot> slots;
+
+    static ManagerSnapshot of (lm::MorvixMixerProcessor& p, lm::MPresetManager& manager)
+    {
+        return { manager.presetName, manager.getPresetNameInState(), manager.saved, manager.currentFile,
+                 p.midiProcessor->combinedSource->mapping.slots };
+    }
+
+    void expectSame (const ManagerSnapshot& o, const char* context) const
+    {
+        EXPECT_EQ (presetName, o.presetName) << context;
+        EXPECT_EQ (nameInState, o.nameInState) << context;
+        EXPECT_EQ (saved, o.saved) << context;
+        EXPECT_EQ (currentFile, o.currentFile) << context;
+        EXPECT_EQ (slots, o.slots) << context;
+    }
+};
+
+juce::MemoryBlock wholeState (lm::MorvixMixerProcessor& p)
+{
+    juce::MemoryBlock state;
+    p.presetManager->getStateInformation (state);
+    return state;
+}
+
+struct BadFileCase
+{
+    const char* name;
+    // Makes the target from the bytes of a good preset of the manager's
+    // kind and of the other kind; false when this machine cannot make it.
+    std::function<bool (const juce::File& target, const Bytes& good, const Bytes& otherKind)> make;
+    LoadResult expected;
+};
+
+bool writeBytes (const juce::File& target, const Bytes& bytes)
+{
+    // JUCE's replaceWithData deletes the file for no bytes.
+    if (bytes.empty())
+        return target.getParentDirectory().createDirectory().wasOk() && target.create().wasOk();
+
+    return target.getParentDirectory().createDirectory().wasOk() && target.replaceWithData (bytes.data(), bytes.size());
+}
+
+const std::vector<BadFileCase>& badFileCases()
+{
+    static const std::vector<BadFileCase> cases {
+        { "no file", [] (const juce::File&, const Bytes&, const Bytes&) { return true; }, LoadResult::missing },
+        { "a folder of that name", [] (const juce::File& t, const Bytes&, const Bytes&) { return t.createDirectory().wasOk(); },
+          LoadResult::missing },
+        { "an empty file", [] (const juce::File& t, const Bytes&, const Bytes&) { return writeBytes (t, {}); },
+          LoadResult::malformed },
+        { "only the 8 bytes of magic and length",
+          [] (const juce::File& t, const Bytes& good, const Bytes&) { return writeBytes (t, Bytes (good.begin(), good.begin() + 8)); },
+          LoadResult::malformed },
+        { "cut off half way",
+          [] (const juce::File& t, const Bytes& good, const Bytes&) { return writeBytes (t, Bytes (good.begin(), good.begin() + (long) good.size() / 2)); },
+          LoadResult::malformed },
+        { "another magic",
+          [] (const juce::File& t, const Bytes& good, const Bytes&) { auto b = good; b[0] ^= 0x5a; return writeBytes (t, b); },
+          LoadResult::malformed },
+        { "text that is no XML",
+          [] (const juce::File& t, const Bytes&, const Bytes&) { return writeBytes (t, layoutWithText ("not a preset")); },
+          LoadResult::malformed },
+        { "a preset of the other kind",
+          [] (const juce::File& t, const Bytes&, const Bytes& other) { return writeBytes (t, other); },
+          LoadResult::malformed },
+        // A file that reads longer than it is listed, as one being written
+        // meanwhile: the kernel lists this one as empty.
+        { "a file that does not read as listed",
+          [] (const juce::File& t, const Bytes&, const Bytes&) { return t.getParentDirectory().createDirectory().wasOk()
+                                                                          && juce::File ("/proc/self/status").createSymbolicLink (t, true); },
+          LoadResult::unreadable },
+        // Root reads every file whatever its permissions: made only for others.
+        { "a file nobody may read",
+          [] (const juce::File& t, const Bytes& good, const Bytes&)
+          {
+              return ::geteuid() != 0 && writeBytes (t, good)
+                  && ::chmod (t.getFullPathName().toRawUTF8(), 0) == 0;
+          },
+          LoadResult::unreadable },
+    };
+
+    return cases;
+}
+
+} // namespace
+
+TEST_F (Presets, a_missing_unreadable_or_malformed_preset_file_changes_nothing_and_says_why)
+{
+    ASSERT_TRUE (presets().saveAsPreset ("Good"));
+    ASSERT_TRUE (bindings().saveAsPreset ("Good"));
+    const auto goodPreset = bytesOf (contentOf (presetFolder.getChildFile ("Good.mvx")));
+    const auto goodBindings = bytesOf (contentOf (mappingFolder.getChildFile ("Good.map")));
+
+    // The user's own state, away from every default, under a preset name.
+    configurePad (*processor, 2, 8.0f);
+    customMapping (combined (*processor).mapping);
+
+    for (auto* manager : { static_cast<lm::MPresetManager*> (&presets()), static_cast<lm::MPresetManager*> (&bindings()) })
+    {
+        manager->presetName = "Mine";
+        manager->setPresetNameInState();
+        manager->saved = true;
+        manager->currentFile = manager->folder.getChildFile ("Mine" + manager->extension);
+    }
+
+    const auto stateBefore = wholeState (*processor);
+
+    for (const auto& c : badFileCases())
+    {
+        for (auto* manager : { static_cast<lm::MPresetManager*> (&presets()), static_cast<lm::MPresetManager*> (&bindings()) })
+        {
+            const auto isBindings = manager == &bindings();
+            const auto target = manager->folder.getChildFile ("Damaged" + manager->extension);
+            target.deleteRecursively();
+
+            if (! c.make (target, isBindings ? goodBindings : goodPreset, isBindings ? goodPreset : goodBindings))
+                continue;
+
+            const auto context = juce::String (c.name) + (isBindings ? " (binding preset)" : " (preset)");
+            const auto before = ManagerSnapshot::of (*processor, *manager);
+
+            const lm::MidiProcessor::OutOfPlay outOfPlay (*processor->midiProcessor);
+            const auto result = manager->loadPresetFile (target);
+
+            EXPECT_STREQ (nameOf (result), nameOf (c.expected)) << context;
+            ManagerSnapshot::of (*processor, *manager).expectSame (before, context.toRawUTF8());
+            EXPECT_EQ (combined (*processor).padBank.getPad (2)->singleSliceSize->getValue(), 8.0f) << context;
+
+            ::chmod (target.getFullPathName().toRawUTF8(), 0644);
+            target.deleteRecursively();
+        }
+    }
+
+    EXPECT_TRUE (wholeState (*processor) == stateBefore) << "a refused file changed the state";
+}
+
+TEST_F (Presets, a_good_preset_file_replaces_the_whole_state_and_is_named_after_its_file)
+{
+    configurePad (*processor, 2, 8.0f);
+    customMapping (combined (*processor).mapping);
+    const auto saved = combined (*processor).mapping.slots;
+    ASSERT_TRUE (presets().saveAsPreset ("Groove"));
+
+    // Renamed on disk: the preset is the file's, whatever name it was saved under.
+    ASSERT_TRUE (presetFolder.getChildFile ("Groove.mvx").moveFileTo (presetFolder.getChildFile ("Groove 2.mvx")));
+
+    presets().createNewPreset();
+    configurePad (*processor, 3, 4.0f);
+
+    ChangeCounter changes;
+    processor->midiProcessor->dispatchPendingMessages();
+    processor->midiProcessor->addChangeListener (&changes);
+
+    {
+        const lm::MidiProcessor::OutOfPlay outOfPlay (*processor->midiProcessor);
+        EXPECT_EQ (presets().loadPresetFile (presetFolder.getChildFile ("Groove 2.mvx")), LoadResult::loaded);
+    }
+
+    auto& bank = combined (*processor).padBank;
+    EXPECT_EQ (bank.getPad (2)->singleSliceSize->getValue(), 8.0f);
+    EXPECT_EQ (bank.getPad (3)->getMidiFilePath(), juce::String()) << "what the preset does not hold goes back to its default";
+    EXPECT_EQ (combined (*processor).mapping.slots, saved);
+    EXPECT_EQ (presets().presetName, "Groove 2");
+    EXPECT_EQ (presets().getPresetNameInState(), "Groove 2");
+    EXPECT_TRUE (presets().saved);
+    EXPECT_EQ (presets().currentFile, presetFolder.getChildFile ("Groove 2.mvx"));
+
+    processor->midiProcessor->dispatchPendingMessages();
+    EXPECT_GE (changes.count, 1) << "the engine was not reloaded";
+    processor->midiProcessor->removeChangeListener (&changes);
+}
+
+TEST_F (Presets, a_good_binding_preset_file_replaces_only_the_mapping)
+{
+    customMapping (combined (*processor).mapping);
+    const auto saved = combined (*processor).mapping.slots;
+    ASSERT_TRUE (bindings().saveAsPreset ("Keys"));
+
+    combined (*processor).mapping.loadDefault();
+    combined (*processor).mapping.slots.getReference (0).midiTrigger = 99;
+    configurePad (*processor, 1, 8.0f);
+
+    {
+        const lm::MidiProcessor::OutOfPlay outOfPlay (*processor->midiProcessor);
+        EXPECT_EQ (bindings().loadPresetFile (mappingFolder.getChildFile ("Keys.map")), LoadResult::loaded);
+    }
+
+    EXPECT_EQ (combined (*processor).mapping.slots, saved);
+    EXPECT_EQ (combined (*processor).padBank.getPad (1)->singleSliceSize->getValue(), 8.0f);
+    EXPECT_EQ (bindings().presetName, "Keys");
+    EXPECT_EQ (combined (*processor).mappingPresetNameInState, "Keys");
+    EXPECT_TRUE (bindings().saved);
 }

@@ -18,6 +18,18 @@ namespace juce
    #endif
 }
 
+#if defined (__SANITIZE_ADDRESS__)
+// JUCE's VST 2 host (juce_VSTPluginFormat.cpp, getChildWindow) never frees the
+// child list XQueryTree hands it when it opens a plug-in's window; the tests
+// that open the built plug-in's editor in that host leak those 8 bytes. The
+// product itself never calls XQueryTree (JUCE's windowing code it uses frees
+// every list), so no leak of ours can hide behind this.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:XQueryTree\n";
+}
+#endif
+
 namespace
 {
 

@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace testing_support
@@ -59,6 +61,32 @@ bool prepareDisplayForWindows()
     // client leaving does not take them away.
     closeDisplay (display);
     return true;
+}
+
+ScopedFullDisk::ScopedFullDisk()
+{
+    previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit limit {};
+
+    if (::getrlimit (RLIMIT_FSIZE, &limit) != 0)
+        return;
+
+    previousLimit = limit.rlim_cur;
+    limit.rlim_cur = 10;
+    inEffect = ::setrlimit (RLIMIT_FSIZE, &limit) == 0;
+}
+
+ScopedFullDisk::~ScopedFullDisk()
+{
+    rlimit limit {};
+
+    if (inEffect && ::getrlimit (RLIMIT_FSIZE, &limit) == 0)
+    {
+        limit.rlim_cur = (rlim_t) previousLimit;
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+    }
+
+    std::signal (SIGXFSZ, previousHandler);
 }
 
 juce::File corpusFolder()

@@ -25,6 +25,27 @@ juce::File freshFolder (const juce::String& name);
 // display; true when a display is there.
 bool prepareDisplayForWindows();
 
+// While it lives, no file of this process may grow past a few bytes, as on a
+// full disk: writes fail part way (the size-limit signal is ignored, so the
+// write reports the failure instead). Binds the superuser too.
+class ScopedFullDisk
+{
+public:
+    ScopedFullDisk();
+    ~ScopedFullDisk();
+
+    ScopedFullDisk (const ScopedFullDisk&) = delete;
+    ScopedFullDisk& operator= (const ScopedFullDisk&) = delete;
+
+    // False when the limit could not be set.
+    bool isInEffect() const noexcept { return inEffect; }
+
+private:
+    void (*previousHandler) (int) = nullptr;
+    unsigned long long previousLimit = 0;
+    bool inEffect = false;
+};
+
 // The shared corpus of real MIDI files, read in place.
 juce::File corpusFolder();
 

@@ -5,8 +5,7 @@
 // waited for the message thread would never return.
 #include <gtest/gtest.h>
 
-#include "../tools/PluginProbe.h"
-#include "CorpusPadPlayback.h"
+#include "VstHostFixture.h"
 
 #include <atomic>
 #include <cstdio>
@@ -18,9 +17,9 @@ using namespace corpus_pad;
 namespace
 {
 
-const juce::File builtPlugin { MORVIX_VST_PLUGIN_PATH };
+using vst_host::builtPlugin;
 
-class VstHostEditor : public ::testing::Test
+class VstHostEditor : public vst_host::VstHostFixture
 {
 protected:
     void SetUp() override
@@ -28,9 +27,7 @@ protected:
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "needs an X display (the test command runs one)";
 
-        loaded = PluginProbe::loadVst (builtPlugin, sampleRate, blockSize);
-        ASSERT_NE (loaded.instance, nullptr) << loaded.error;
-        plugin().setPlayHead (&transport);
+        VstHostFixture::SetUp();
     }
 
     void TearDown() override
@@ -44,14 +41,8 @@ protected:
             PluginProbe::runMessageLoopFor (50);
         }
 
-        if (loaded.instance != nullptr)
-        {
-            loaded.instance->setPlayHead (nullptr);
-            loaded.instance->releaseResources();
-        }
+        VstHostFixture::TearDown();
     }
-
-    juce::AudioPluginInstance& plugin() { return *loaded.instance; }
 
     // The host's window for the plug-in's editor, on screen: the host idles the
     // plug-in from its timer, and the plug-in's messages run inside those idles.
@@ -101,8 +92,6 @@ protected:
         watchdog.join();
     }
 
-    HostTransport transport;
-    PluginProbe::Loaded loaded;
     std::unique_ptr<juce::Component> window;
 };
 

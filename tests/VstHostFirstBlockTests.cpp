@@ -3,8 +3,7 @@
 // and that block must still play what arrives in it.
 #include <gtest/gtest.h>
 
-#include "../tools/PluginProbe.h"
-#include "CorpusPadPlayback.h"
+#include "VstHostFixture.h"
 
 #include <vector>
 
@@ -12,8 +11,6 @@ using namespace corpus_pad;
 
 namespace
 {
-
-const juce::File builtPlugin { MORVIX_VST_PLUGIN_PATH };
 
 // With slices of 2 beats, key 5 selects [8, 10) of the file: a bar of drums.
 constexpr int key = 5;
@@ -34,7 +31,8 @@ std::vector<Event> shifted (const std::vector<Event>& events, juce::int64 by)
 }
 
 // Parameter: the sample of the first block after the restore on which the key goes down.
-class VstHostFirstBlockAfterARestore : public ::testing::TestWithParam<int>
+class VstHostFirstBlockAfterARestore : public vst_host::VstHostFixture,
+                                        public ::testing::WithParamInterface<int>
 {
 protected:
     void SetUp() override
@@ -42,27 +40,11 @@ protected:
         const auto midiFile = testing_support::corpusFolder().getChildFile ("mma/8beat1.mid");
         ASSERT_TRUE (midiFile.existsAsFile());
         chunk = chunkWithCorpusPad (midiFile, sliceBeats);
-
-        loaded = PluginProbe::loadVst (builtPlugin, sampleRate, blockSize);
-        ASSERT_NE (loaded.instance, nullptr) << loaded.error;
-        plugin().setPlayHead (&transport);
+        VstHostFixture::SetUp();
     }
-
-    void TearDown() override
-    {
-        if (loaded.instance != nullptr)
-        {
-            loaded.instance->setPlayHead (nullptr);
-            loaded.instance->releaseResources();
-        }
-    }
-
-    juce::AudioPluginInstance& plugin() { return *loaded.instance; }
 
     void restore() { PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize()); }
 
-    HostTransport transport;
-    PluginProbe::Loaded loaded;
     juce::MemoryBlock chunk;
 };
 

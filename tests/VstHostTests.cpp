@@ -2,8 +2,7 @@
 // classes, as a host would load it.
 #include <gtest/gtest.h>
 
-#include "../tools/PluginProbe.h"
-#include "CorpusPadPlayback.h"
+#include "VstHostFixture.h"
 #include "FullStateSupport.h"
 #include "FuzzSupport.h"
 
@@ -16,7 +15,7 @@ using namespace corpus_pad;
 namespace
 {
 
-const juce::File builtPlugin { MORVIX_VST_PLUGIN_PATH };
+using vst_host::builtPlugin;
 
 juce::String repeated (const char* text, int times)
 {
@@ -64,36 +63,8 @@ juce::String deeplyNestedWithEndTagsInAttributes (int depth)
     return "<?xml version=\"1.0\"?>" + repeated ("<a b=\"</a>\">", depth) + repeated ("</a>", depth);
 }
 
-class VstHost : public ::testing::Test
+class VstHost : public vst_host::VstHostFixture
 {
-protected:
-    void SetUp() override
-    {
-        loaded = PluginProbe::loadVst (builtPlugin, sampleRate, blockSize);
-        ASSERT_NE (loaded.instance, nullptr) << loaded.error;
-        plugin().setPlayHead (&transport);
-    }
-
-    void TearDown() override
-    {
-        if (loaded.instance != nullptr)
-        {
-            loaded.instance->setPlayHead (nullptr);
-            loaded.instance->releaseResources();
-        }
-    }
-
-    juce::AudioPluginInstance& plugin() { return *loaded.instance; }
-
-    PluginProbe::Loaded loadAnother()
-    {
-        auto another = PluginProbe::loadVst (builtPlugin, sampleRate, blockSize);
-        EXPECT_NE (another.instance, nullptr) << another.error;
-        return another;
-    }
-
-    HostTransport transport;
-    PluginProbe::Loaded loaded;
 };
 
 //==============================================================================

@@ -559,6 +559,177 @@ juce::Path questionShape()
     return p;
 }
 
+// A move cross: four arrows pointing outwards from the centre, within
+// 21.9..78.1 of a design square of 100.
+juce::Path dragIconShape()
+{
+    const float lo = 21.9f, hi = 78.1f, c = 50.0f;
+    const float shaft = 3.5f, head = 9.0f, headLength = 11.0f;
+    const float inLo = lo + headLength, inHi = hi - headLength;
+
+    return polygon ({ { c, lo }, { c + head, inLo }, { c + shaft, inLo }, { c + shaft, c - shaft },
+                      { inHi, c - shaft }, { inHi, c - head }, { hi, c }, { inHi, c + head }, { inHi, c + shaft },
+                      { c + shaft, c + shaft }, { c + shaft, inHi }, { c + head, inHi }, { c, hi },
+                      { c - head, inHi }, { c - shaft, inHi }, { c - shaft, c + shaft }, { inLo, c + shaft },
+                      { inLo, c + head }, { lo, c }, { inLo, c - head }, { inLo, c - shaft },
+                      { c - shaft, c - shaft }, { c - shaft, inLo }, { c - head, inLo } });
+}
+
+// A spanner lying diagonally, its open jaw up and right, as one outline
+// centred on (12, 12) of a design square of 24.
+juce::Path spannerOutline()
+{
+    // Built along the spanner's own axis (u towards the jaw, v across it),
+    // then turned a quarter of a half turn anticlockwise.
+    const float headCentre = 4.5f, headRadius = 3.2f, handleEnd = -8.0f;
+    const float handleHalf = 1.4f, jawHalf = 1.2f;
+    std::vector<juce::Point<float>> local;
+
+    const auto onHead = [&] (float degrees)
+    {
+        const auto a = juce::degreesToRadians (degrees);
+        return juce::Point<float> (headCentre + headRadius * std::cos (a), headRadius * std::sin (a));
+    };
+
+    const auto arc = [&] (float from, float to)
+    {
+        const int steps = 12;
+
+        for (int i = 0; i <= steps; ++i)
+            local.push_back (onHead (from + (to - from) * (float) i / (float) steps));
+    };
+
+    const auto degreesAt = [&] (float v, bool nearSide)
+    {
+        const auto du = std::sqrt (headRadius * headRadius - v * v) * (nearSide ? -1.0f : 1.0f);
+        return juce::radiansToDegrees (std::atan2 (v, du));
+    };
+
+    local.push_back ({ handleEnd, -handleHalf });
+    arc (degreesAt (-handleHalf, true), degreesAt (-jawHalf, false));
+    local.push_back ({ headCentre, -jawHalf });
+    local.push_back ({ headCentre, jawHalf });
+    arc (degreesAt (jawHalf, false), degreesAt (handleHalf, true));
+    local.push_back ({ handleEnd, handleHalf });
+
+    const auto angle = -juce::MathConstants<float>::pi / 4.0f;
+    juce::Path p;
+
+    for (size_t i = 0; i < local.size(); ++i)
+    {
+        const auto& q = local[i];
+        const juce::Point<float> point (12.0f + q.x * std::cos (angle) - q.y * std::sin (angle),
+                                        12.0f + q.x * std::sin (angle) + q.y * std::cos (angle));
+
+        if (i == 0)
+            p.startNewSubPath (point);
+        else
+            p.lineTo (point);
+    }
+
+    p.closeSubPath();
+    return p;
+}
+
+// The edit icon: a disc with a spanner cut out. Design square 24.
+juce::Path editShape()
+{
+    juce::Path p;
+    p.setUsingNonZeroWinding (false);
+    p.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
+    p.addPath (spannerOutline());
+    return p;
+}
+
+// The chosen-note icon: a disc with a check mark cut out. Design square 24.
+juce::Path checkShape()
+{
+    juce::Path p;
+    p.setUsingNonZeroWinding (false);
+    p.addEllipse (2.0f, 2.0f, 20.0f, 20.0f);
+    p.addPath (polygon ({ { 6.3f, 12.6f }, { 8.2f, 10.7f }, { 10.6f, 13.1f }, { 15.8f, 7.9f },
+                          { 17.7f, 9.8f }, { 10.6f, 16.9f } }));
+    return p;
+}
+
+// A five-pointed star, point up, centred on (12, 12.6).
+juce::Path star (float outer, float inner)
+{
+    juce::Path p;
+
+    for (int k = 0; k < 10; ++k)
+    {
+        const auto a = juce::degreesToRadians (-90.0f + 36.0f * (float) k);
+        const auto r = k % 2 == 0 ? outer : inner;
+        const juce::Point<float> point (12.0f + r * std::cos (a), 12.6f + r * std::sin (a));
+
+        if (k == 0)
+            p.startNewSubPath (point);
+        else
+            p.lineTo (point);
+    }
+
+    p.closeSubPath();
+    return p;
+}
+
+// The favourite star, filled. Design square 24, within 2..22.
+juce::Path favShape()
+{
+    return star (9.8f, 4.0f);
+}
+
+// The same star as a hollow outline.
+juce::Path favOutlineShape()
+{
+    juce::Path p;
+    p.setUsingNonZeroWinding (false);
+    p.addPath (star (9.8f, 4.0f));
+    p.addPath (star (7.0f, 2.86f));
+    return p;
+}
+
+// A folder: a tab on the left of its body, one outline. Design square 24.
+juce::Path folderShape()
+{
+    return polygon ({ { 2.0f, 5.0f }, { 9.0f, 5.0f }, { 11.0f, 7.5f }, { 22.0f, 7.5f },
+                      { 22.0f, 20.0f }, { 2.0f, 20.0f } });
+}
+
+// A MIDI file: a page with a folded corner, holding the socket of a MIDI
+// cable (a round hole with five pins). Design square 24.
+juce::Path midiFileShape()
+{
+    juce::Path p;
+    p.setUsingNonZeroWinding (false);
+    p.addPath (polygon ({ { 4.0f, 1.5f }, { 14.5f, 1.5f }, { 20.0f, 7.0f }, { 20.0f, 22.5f }, { 4.0f, 22.5f } }));
+    p.addEllipse (6.5f, 9.0f, 11.0f, 11.0f);
+
+    // The pins lie on the upper half of a circle round the socket's centre.
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto angle = juce::MathConstants<float>::pi * (float) i / 4.0f;
+        const auto x = 12.0f - 3.4f * std::cos (angle);
+        const auto y = 15.0f - 3.4f * std::sin (angle);
+        p.addEllipse (x - 0.9f, y - 0.9f, 1.8f, 1.8f);
+    }
+
+    return p;
+}
+
+// The file browser's go-up button: a chevron from (4, 12) over the tip
+// (12, 4) to (20, 12), 1.4 thick, on a shaft from x 11 to 13 down to y 20,
+// one outline. Design square 24.
+juce::Path goUpShape()
+{
+    // Half the thickness, measured upright across a 45 degree stroke.
+    const float d = 0.7f * juce::MathConstants<float>::sqrt2;
+
+    return polygon ({ { 4.0f, 12.0f - d }, { 12.0f, 4.0f - d }, { 20.0f, 12.0f - d }, { 20.0f, 12.0f + d },
+                      { 13.0f, 5.0f + d }, { 13.0f, 20.0f }, { 11.0f, 20.0f }, { 11.0f, 5.0f + d },
+                      { 4.0f, 12.0f + d } });
+}
+
 struct IconShape
 {
     const char* getter;
@@ -582,6 +753,14 @@ std::vector<IconShape> iconShapes()
         { "getWebShape", "The user manual link: a globe.", webShape(), false },
         { "getBugShape", "The bug report link: a beetle.", bugShape(), false },
         { "getQandAShape", "The inquiry link: a question in a speech bubble.", questionShape(), false },
+        { "getDragIconShape", "The drag icon of pads and drag handles: a move cross (design square 100).", dragIconShape(), false },
+        { "getEditShape", "The pad's edit icon: a disc with a spanner cut out.", editShape(), false },
+        { "getCheckShape", "The edited pad's chosen-note icon: a disc with a check mark cut out.", checkShape(), false },
+        { "getFavShape", "The favourite star of pads and folders, filled.", favShape(), false },
+        { "getFavOutlineShape", "The favourite star of pads and folders, hollow.", favOutlineShape(), false },
+        { "getFolderShape", "The file browser's folder rows: a folder.", folderShape(), false },
+        { "getMidiFileShape", "The file browser's MIDI file rows: a page with a MIDI socket.", midiFileShape(), false },
+        { "getGoUpShape", "The file browser's go-up button: an arrow pointing up.", goUpShape(), false },
     };
 }
 

@@ -10,8 +10,8 @@ namespace lm
 
 // The favourite and default folders of one kind of file browser, and the
 // settings keys under which that browser keeps its favourites and last folder.
-// The manager fills the list and reads the stored favourites; the browser
-// writes them back. Message thread only.
+// The manager fills the list, reads the stored favourites and, when the
+// browser goes, stores them again. Message thread only.
 class BrowsedDirectoryManager
 {
 public:
@@ -36,6 +36,19 @@ public:
     // Appends the stored favourites whose paths are not listed yet. A missing
     // settings file, key or a value that is not XML leaves the list as it is.
     void reset();
+
+    // Writes the list under getFavDirectoryId() and saves the settings file.
+    // Other instances share the file and may have stored their own list since
+    // this one read it: the list stored now is read again, this instance's
+    // changes since it last read or wrote the list are laid over it (see
+    // FavPathListModel::adoptMerged), and the result is this instance's list
+    // and what is written. A stored list that cannot be read counts as the
+    // one this instance last knew.
+    void storeFavourites();
+
+    // The list as this instance last read it from, or wrote it to, the
+    // settings file.
+    juce::Array<FavPath> storedFavourites;
 
 private:
     JUCE_DECLARE_NON_COPYABLE (BrowsedDirectoryManager)

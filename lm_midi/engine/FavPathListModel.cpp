@@ -78,6 +78,17 @@ std::unique_ptr<juce::XmlElement> FavPathListModel::toXml (const juce::String& t
 
 void FavPathListModel::appendStored (const juce::XmlElement& root)
 {
+    // Folders are not checked here: the next purge drops the vanished ones.
+    for (const auto& entry : readStored (root))
+        if (! containsIgnoringCase (entry.absPath))
+            paths.add (entry);
+}
+
+juce::Array<FavPath> FavPathListModel::readStored (const juce::XmlElement& root)
+{
+    FavPathListModel read;
+    read.paths.clear();
+
     for (const auto* child : root.getChildIterator())
     {
         // Stray text between the entries is not an entry.
@@ -86,10 +97,55 @@ void FavPathListModel::appendStored (const juce::XmlElement& root)
 
         const auto path = child->getStringAttribute (PATH_NAME);
 
-        // Folders are not checked here: the next purge drops the vanished ones.
-        if (! containsIgnoringCase (path))
-            paths.add ({ path, child->getBoolAttribute (FAV_NAME), child->getBoolAttribute (DEFAULT_NAME) });
+        if (! read.containsIgnoringCase (path))
+            read.paths.add ({ path, child->getBoolAttribute (FAV_NAME), child->getBoolAttribute (DEFAULT_NAME) });
     }
+
+    return read.paths;
+}
+
+void FavPathListModel::adoptMerged (const juce::Array<FavPath>& stored, const juce::Array<FavPath>& base)
+{
+    FavPathListModel merged;
+    merged.paths = stored;
+
+    for (const auto& entry : paths)
+    {
+        const auto known = indexOfExactly (base, entry.absPath);
+
+        if (known >= 0 && base.getReference (known).isFav == entry.isFav
+            && base.getReference (known).isDefault == entry.isDefault)
+            continue;
+
+        const auto index = indexOfExactly (merged.paths, entry.absPath);
+
+        if (index >= 0)
+            merged.paths.set (index, entry);
+        else if (! merged.containsIgnoringCase (entry.absPath))
+            merged.paths.add (entry);
+    }
+
+    for (const auto& entry : base)
+    {
+        if (indexOfExactly (paths, entry.absPath) >= 0)
+            continue;
+
+        const auto index = indexOfExactly (merged.paths, entry.absPath);
+
+        if (index >= 0)
+            merged.paths.remove (index);
+    }
+
+    paths = merged.paths;
+}
+
+int FavPathListModel::indexOfExactly (const juce::Array<FavPath>& list, const juce::String& path) noexcept
+{
+    for (int i = 0; i < list.size(); ++i)
+        if (list.getReference (i).absPath == path)
+            return i;
+
+    return -1;
 }
 
 bool FavPathListModel::containsIgnoringCase (const juce::String& path) const

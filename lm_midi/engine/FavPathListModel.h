@@ -44,9 +44,22 @@ public:
     // yet (ignoring case). Any child element counts as an entry, whatever its tag.
     void appendStored (const juce::XmlElement& root);
 
+    // The entries a stored root element holds, in document order, without
+    // paths that repeat an earlier one ignoring case.
+    static juce::Array<FavPath> readStored (const juce::XmlElement& root);
+
+    // For a list that another instance may have stored since this one read
+    // it: `stored` is the list as stored now, `base` the list as this model
+    // last read or wrote it. The entries this model added or whose flags it
+    // changed since `base` are laid over `stored` (in place, or appended when
+    // new ignoring case), the entries it dropped since `base` are dropped from
+    // it, and the result becomes this model's list. `current` is kept.
+    void adoptMerged (const juce::Array<FavPath>& stored, const juce::Array<FavPath>& base);
+
     bool containsIgnoringCase (const juce::String& path) const;
 
 private:
+    static int indexOfExactly (const juce::Array<FavPath>& list, const juce::String& path) noexcept;
     static bool isRecent (const FavPath& entry) noexcept;
     static bool namesFolder (const juce::String& path);
     int countRecent() const noexcept;

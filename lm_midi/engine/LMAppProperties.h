@@ -14,7 +14,8 @@ namespace lm
 
 // One plug-in instance's access to the per-user settings file, the file
 // filters and the product's folders. Every instance of both deliverables
-// shares the one file; each keeps its own copy and the last to save wins.
+// shares the one file; each keeps its own copy, and a save merges the keys
+// this copy changed into what the file holds then (MergingPropertiesFile).
 // Message thread only.
 class LMAppProperties
 {

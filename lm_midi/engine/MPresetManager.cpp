@@ -83,6 +83,66 @@ std::unique_ptr<juce::XmlElement> MPresetManager::getXmlFromBinary (const void* 
 }
 
 //==============================================================================
+std::unique_ptr<juce::XmlElement> MPresetManager::readPresetFile (const juce::File& file, LoadResult& result) const
+{
+    if (! file.existsAsFile())
+    {
+        result = LoadResult::missing;
+        return {};
+    }
+
+    // All of it or nothing: a file that reads shorter or longer than it is
+    // listed (cut off, or written meanwhile) is not taken half.
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+    {
+        result = LoadResult::unreadable;
+        return {};
+    }
+
+    auto root = getXmlFromBinary (bytes.getData(), bytes.getSize());
+
+    if (root == nullptr || ! holdsManagedState (*root))
+    {
+        result = LoadResult::malformed;
+        return {};
+    }
+
+    result = LoadResult::loaded;
+    return root;
+}
+
+void MPresetManager::restorePreset (const juce::File& file, std::unique_ptr<juce::XmlElement> root)
+{
+    if (root == nullptr)
+        return;
+
+    const juce::ScopedLock stateGuard (getStateLock());
+    resetState();
+    currentFile = file;
+    saved = true;
+    state = std::move (root);
+    fromXmlElement (state.get());
+
+    // After the restore, which brings back the name the state had when it
+    // was saved: the preset is called after its file.
+    presetName = file.getFileNameWithoutExtension();
+    setPresetNameInState();
+}
+
+MPresetManager::LoadResult MPresetManager::loadPresetFile (const juce::File& file)
+{
+    auto result = LoadResult::missing;
+    auto root = readPresetFile (file, result);
+
+    if (result == LoadResult::loaded)
+        restorePreset (file, std::move (root));
+
+    return result;
+}
+
+//==============================================================================
 juce::String MPresetManager::toLegalPresetName (const juce::String& name)
 {
     return juce::File::createLegalFileName (name).trim();

@@ -30,6 +30,10 @@ public:
     virtual juce::String getPresetNameInState() = 0;
     virtual void actionAfterLoadPreset() = 0;
 
+    // Whether a root element read from a preset file holds what
+    // fromXmlElement restores (a file of the other kind of preset does not).
+    virtual bool holdsManagedState (const juce::XmlElement& root) const = 0;
+
     // The lock the operations hold: the manager's own, unless the state it
     // manages has one (the plug-in's managers use their engine's).
     virtual juce::CriticalSection& getStateLock();
@@ -47,6 +51,31 @@ public:
     // bytes fail a test of the layout or hold no well-formed XML. The text must
     // be UTF-8; see GuardedXml::parseUntrustedDocument for what else is refused.
     std::unique_ptr<juce::XmlElement> getXmlFromBinary (const void* data, size_t sizeInBytes) const;
+
+    // What became of loading a preset file.
+    enum class LoadResult
+    {
+        loaded,
+        missing,     // no such file (any more)
+        unreadable,  // it is there but could not be read whole
+        malformed    // its bytes fail the layout, hold no XML, or not this manager's state
+    };
+
+    // The root element a preset file holds, when the file is there, reads
+    // whole and holds this manager's state; null otherwise, with the reason
+    // in `result`. Touches no state and takes no lock: it only reads the file.
+    std::unique_ptr<juce::XmlElement> readPresetFile (const juce::File& file, LoadResult& result) const;
+
+    // Replaces the managed state by a root that readPresetFile returned for
+    // the file: the state to its defaults, then the root's (fromXmlElement,
+    // which reloads the engine), then the file's name; the file becomes the
+    // current one and `saved` is set. The caller takes the players out of play
+    // around it.
+    void restorePreset (const juce::File& file, std::unique_ptr<juce::XmlElement> root);
+
+    // Both of the above: a file that is missing, unreadable or malformed
+    // changes nothing at all, so a failed load never wipes the user's state.
+    LoadResult loadPresetFile (const juce::File& file);
 
     // Saves the managed state as a preset file named after `name`. The file is
     // written beside the target and then moved over it, so a failed save leaves

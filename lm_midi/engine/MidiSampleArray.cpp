@@ -120,6 +120,16 @@ void MidiSampleArray::purgeUnusedMidiStates()
     sendChangeMessage();
 }
 
+bool MidiSampleArray::exchangePads (int a, int b)
+{
+    if (a == b || getPad (a) == nullptr || getPad (b) == nullptr)
+        return false;
+
+    pads.swap (a, b);
+    sendChangeMessage();
+    return true;
+}
+
 //==============================================================================
 MidiSamplerSource* MidiSampleArray::getPad (int index) const noexcept
 {

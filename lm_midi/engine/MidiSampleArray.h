@@ -50,6 +50,13 @@ public:
     // Drops the cached states whose path (compared exactly) no pad uses.
     void purgeUnusedMidiStates();
 
+    // Pads a and b exchange their places, each taking its label, MIDI and
+    // settings along; the objects stay alive. False (and nothing changes) when
+    // either index lies outside the bank or both are the same. The blocks read
+    // the pad order only from the combined source's published lookup, so the
+    // caller republishes it (reloadGlobalAsYouWere does) for them to follow.
+    bool exchangePads (int a, int b);
+
     // The pad at the index, or nullptr outside the bank.
     MidiSamplerSource* getPad (int index) const noexcept;
 

@@ -41,6 +41,12 @@ void MorvixMappingPresetManager::fromXmlElement (juce::XmlElement* root)
         return;
 
     combinedSource->mapping.fromXml (root);
+
+    // A stored mapping may hold no usable slot; the grid and the blocks rely on
+    // a mapping that is never empty, so such a mapping gives the default one.
+    if (combinedSource->mapping.size() == 0)
+        combinedSource->mapping.loadDefault();
+
     actionAfterLoadPreset();
 }
 
@@ -67,6 +73,11 @@ void MorvixMappingPresetManager::createNewPreset()
 juce::CriticalSection& MorvixMappingPresetManager::getStateLock()
 {
     return midiProcessor->getStateLock();
+}
+
+bool MorvixMappingPresetManager::holdsManagedState (const juce::XmlElement& root) const
+{
+    return GuardedXml::findChildIgnoringCase (&root, MidiMapping::SLOTS_NAME) != nullptr;
 }
 
 } // namespace lm

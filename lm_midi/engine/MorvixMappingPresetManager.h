@@ -26,9 +26,13 @@ public:
     void toXmlElement (juce::XmlElement& root) override;
 
     // Reads the mapping from the element's "Slots" child and reloads the
-    // engine; null does nothing.
+    // engine; null does nothing. A "Slots" child without a usable slot gives
+    // the 120 default slots, so the mapping is never left empty.
     void fromXmlElement (juce::XmlElement* root) override;
     juce::String getPresetNameInState() override;
+
+    // A root with a "Slots" child, the mapping's own.
+    bool holdsManagedState (const juce::XmlElement& root) const override;
 
     // The engine reloads both players and tells its listeners.
     void actionAfterLoadPreset() override;

@@ -81,4 +81,9 @@ juce::CriticalSection& MorvixPresetManager::getStateLock()
     return midiProcessor->getStateLock();
 }
 
+bool MorvixPresetManager::holdsManagedState (const juce::XmlElement& root) const
+{
+    return GuardedXml::findChildIgnoringCase (&root, "Preset") != nullptr;
+}
+
 } // namespace lm

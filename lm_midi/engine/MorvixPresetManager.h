@@ -35,6 +35,9 @@ public:
     void fromXmlElement (juce::XmlElement* root) override;
     juce::String getPresetNameInState() override;
     void actionAfterLoadPreset() override;
+
+    // A root with a "Preset" child.
+    bool holdsManagedState (const juce::XmlElement& root) const override;
     juce::CriticalSection& getStateLock() override;
 
     // Every pad and the combined source to their defaults, the unused file

@@ -139,7 +139,15 @@ void MultiMidiSamplerSource::resetCurrentState()
 //==============================================================================
 MidiSamplerSource* MultiMidiSamplerSource::findEditedPad() const noexcept
 {
-    return padBank.getPad (stateIndex.load());
+    const auto index = stateIndex.load();
+    const PlaybackLookup* lookup = nullptr;
+
+    if (isInPlaybackBlock (lookup))
+        return lookup != nullptr && juce::isPositiveAndBelow (index, (int) lookup->pads.size())
+                   ? lookup->pads[(size_t) index]
+                   : nullptr;
+
+    return padBank.getPad (index);
 }
 
 MidiSamplerSource* MultiMidiSamplerSource::resolveEditedPad()
@@ -349,10 +357,21 @@ bool MultiMidiSamplerSource::layOutMember (MidiSamplerSource& pad, int triggerNo
 }
 
 //==============================================================================
+std::array<MidiSamplerSource*, MidiSampleArray::numPads> MultiMidiSamplerSource::currentPadOrder() const noexcept
+{
+    std::array<MidiSamplerSource*, MidiSampleArray::numPads> order {};
+
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = padBank.getPad ((int) i);
+
+    return order;
+}
+
 void MultiMidiSamplerSource::publishPlaybackLookup()
 {
     lastPublishedLookup.slots = mapping.slots;
     lastPublishedLookup.sliceRanges = sliceRanges;
+    lastPublishedLookup.pads = currentPadOrder();
     hasPublishedLookup = true;
     playbackLookup.publish (std::make_unique<PlaybackLookup> (lastPublishedLookup));
 }
@@ -366,7 +385,8 @@ bool MultiMidiSamplerSource::publishPlaybackLookupIfChanged()
                                             return a.start == b.start && a.end == b.end;
                                         });
 
-    if (hasPublishedLookup && sameRanges && mapping.slots == lastPublishedLookup.slots)
+    if (hasPublishedLookup && sameRanges && mapping.slots == lastPublishedLookup.slots
+        && currentPadOrder() == lastPublishedLookup.pads)
         return false;
 
     publishPlaybackLookup();

@@ -123,7 +123,8 @@ public:
     MidiSamplerSource* resolveEditedPad();
 
     // Any thread: the pad of stateIndex, or null outside the pad bank. Stores
-    // nothing, so the audio thread may call it.
+    // nothing, so the audio thread may call it; inside a block it reads the
+    // pad order the block took over.
     MidiSamplerSource* findEditedPad() const noexcept;
 
     // Message thread: the source the editor's panels, filters and file name
@@ -137,12 +138,15 @@ public:
     // which selects the same range.
     static int shiftedIndex (int slotIndex, int indexShift) noexcept;
 
-    // What a block reads of the mapping and of sliceRanges: a copy of both,
-    // built on the message thread and handed over whole.
+    // What a block reads of the mapping, of sliceRanges and of the pad order:
+    // a copy of each, built on the message thread and handed over whole. The
+    // pad pointers name objects the pad bank keeps alive; the editor exchanges
+    // pads in the bank between blocks.
     struct PlaybackLookup
     {
         juce::Array<MappingSlot> slots;
         std::array<SliceRange, numSliceRanges> sliceRanges {};
+        std::array<MidiSamplerSource*, MidiSampleArray::numPads> pads {};
     };
 
     // Message thread: hands the mapping and sliceRanges, as they are now, to
@@ -184,8 +188,13 @@ public:
     MidiSampleArray padBank;
     int globalTabIndex = 0;
     int editTabIndex = 0;
+    // The pad grid's copy source: the pad of the last mouse-down on a pad or of
+    // the pad menu's "Copy" (-1: none), and the pad object "Copy" took (null:
+    // none). The pad bank keeps every pad object alive, so the pointer stays
+    // valid when pads exchange places; it then follows the copied pad.
     int gridSourcePad = -1;
     int gridTargetPad = -1;
+    MidiSamplerSource* copySource = nullptr;
     std::atomic<int> previewedPadIndex { -1 };
     std::atomic<bool> isCombinedMode { true };
 
@@ -229,6 +238,8 @@ private:
     bool isInPlaybackBlock (const PlaybackLookup*& lookup) const noexcept;
 
     RealtimeHandOver<PlaybackLookup> playbackLookup;
+    std::array<MidiSamplerSource*, MidiSampleArray::numPads> currentPadOrder() const noexcept;
+
     PlaybackLookup lastPublishedLookup;     // message thread
     bool hasPublishedLookup = false;        // message thread
     std::atomic<juce::Thread::ThreadID> playbackThread { nullptr };

@@ -16,7 +16,7 @@ void SettingsFileAccess::setStorageParameters (const juce::PropertiesFile::Optio
     options = newOptions;
 }
 
-juce::PropertiesFile* SettingsFileAccess::getUserSettings()
+MergingPropertiesFile* SettingsFileAccess::getUserSettings()
 {
     if (userSettings == nullptr && options.applicationName.isNotEmpty())
         userSettings = openSettings (getSettingsFile());
@@ -24,27 +24,70 @@ juce::PropertiesFile* SettingsFileAccess::getUserSettings()
     return userSettings.get();
 }
 
-std::unique_ptr<juce::PropertiesFile> SettingsFileAccess::openSettings (const juce::File& file) const
+std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const juce::File& file) const
 {
     juce::MemoryBlock bytes;
 
     // A missing file, a folder, or one that cannot be read: JUCE's reader
     // reads nothing there either.
     if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || holdsReadableSettings (bytes))
-        return std::make_unique<juce::PropertiesFile> (file, options);
+        return std::make_unique<MergingPropertiesFile> (file, options);
 
     if (file.moveFileTo (getUnreadableCopy()))
-        return std::make_unique<juce::PropertiesFile> (file, options);
+        return std::make_unique<MergingPropertiesFile> (file, options);
 
     // Neither readable nor movable: settings in memory only, never saved over
     // the file.
-    return std::make_unique<juce::PropertiesFile> (juce::File(), options);
+    return std::make_unique<MergingPropertiesFile> (juce::File(), options);
 }
 
 juce::File SettingsFileAccess::getUnreadableCopy() const
 {
-    const auto file = getSettingsFile();
-    return file.getSiblingFile (file.getFileName() + ".unreadable");
+    return getUnreadableCopyOf (getSettingsFile());
+}
+
+juce::File SettingsFileAccess::getUnreadableCopyOf (const juce::File& settingsFile)
+{
+    return settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable");
+}
+
+bool SettingsFileAccess::readStoredValues (const juce::File& file, juce::StringPairArray& values)
+{
+    juce::MemoryBlock bytes;
+
+    // As when the file is opened: what cannot be read holds nothing.
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    {
+        values.clear();
+        return true;
+    }
+
+    if (! holdsReadableSettings (bytes))
+        return false;
+
+    const auto root = GuardedXml::parseUntrustedBytes (bytes.getData(), bytes.getSize());
+
+    if (root == nullptr)
+        return false;
+
+    values.clear();
+
+    // The layout JUCE's XML properties reader reads: a value is the "val"
+    // attribute, or the element it holds, written on one line.
+    for (const auto* entry : root->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = entry->getStringAttribute ("name");
+
+        if (name.isEmpty())
+            continue;
+
+        if (const auto* element = entry->getFirstChildElement())
+            values.set (name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        else
+            values.set (name, entry->getStringAttribute ("val"));
+    }
+
+    return true;
 }
 
 namespace settings_file

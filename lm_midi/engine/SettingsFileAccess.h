@@ -3,6 +3,8 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include "MergingPropertiesFile.h"
+
 namespace lm
 {
 
@@ -12,6 +14,7 @@ namespace lm
 // machine-wide file beside it (/var/<folder>/), which would be written outside
 // the product's folders. This one opens a single file in the settings folder
 // that ProductFolders decides, taking its name and behaviour from the options.
+// Saves merge with what other instances stored meanwhile (MergingPropertiesFile).
 class SettingsFileAccess
 {
 public:
@@ -31,14 +34,20 @@ public:
     // it is handed only a file that passes them. A file that does not is
     // moved aside (its name with ".unreadable" appended, replacing an earlier
     // one) and the settings start empty; the next save writes a new file.
-    juce::PropertiesFile* getUserSettings();
+    MergingPropertiesFile* getUserSettings();
 
     // Whether bytes of a settings file are the XML properties document that
     // JUCE writes and safe to give to its reader.
     static bool holdsReadableSettings (const juce::MemoryBlock& bytes);
 
+    // Reads the values a settings file holds now into `values` (a missing
+    // file holds none). False, leaving `values` alone, when the file exists
+    // but does not hold readable settings.
+    static bool readStoredValues (const juce::File& file, juce::StringPairArray& values);
+
     // Where an unreadable settings file is kept.
     juce::File getUnreadableCopy() const;
+    static juce::File getUnreadableCopyOf (const juce::File& settingsFile);
 
     // True when nothing was pending or the pending changes were written.
     bool saveIfNeeded();
@@ -51,10 +60,10 @@ public:
     juce::File getSettingsFile() const;
 
 private:
-    std::unique_ptr<juce::PropertiesFile> openSettings (const juce::File& file) const;
+    std::unique_ptr<MergingPropertiesFile> openSettings (const juce::File& file) const;
 
     juce::PropertiesFile::Options options;
-    std::unique_ptr<juce::PropertiesFile> userSettings;
+    std::unique_ptr<MergingPropertiesFile> userSettings;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFileAccess)
 };

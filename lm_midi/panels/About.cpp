@@ -21,7 +21,8 @@ About::~About() = default;
 
 juce::String About::versionText()
 {
-    return juce::String ("Morvix 2") + " version - " + "2.0.5";
+    // The product's name in both builds, not the host-facing name of the build.
+    return juce::String ("Morvix 2") + " version - " + MultiMidiSamplerSource::getBuildVersion();
 }
 
 void About::resized()

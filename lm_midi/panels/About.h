@@ -17,7 +17,7 @@ public:
 
     void resized() override;
 
-    // "Morvix 2 version - 2.0.5", the same in both builds.
+    // "Morvix 2 version - " and the build's version, the same in both builds.
     static juce::String versionText();
 
     juce::Label versionLabel;

@@ -3,39 +3,74 @@
 namespace lm
 {
 
-CellPropertyPanel::CellPropertyPanel (MorvixMixerProcessor& processorToUse)
-    : processor (processorToUse)
+namespace property_panel
 {
-    slicePanel = std::make_shared<juce::Component>();
-    filterPanel = std::make_shared<juce::Component>();
-    arrangePanel = std::make_shared<juce::Component>();
+    constexpr int previewPad = 127;
+
+    std::shared_ptr<Tab> makeTab (const juce::String& name, std::shared_ptr<juce::Component> content)
+    {
+        return std::make_shared<Tab> (Tab { name, juce::Colours::transparentBlack, std::move (content), false });
+    }
+}
+
+CellPropertyPanel::CellPropertyPanel (MorvixMixerProcessor& processorToUse)
+    : processor (processorToUse),
+      smallFrameImage (SkinImages::getPair (SkinRole::smallFrame))
+{
+    slicePanel = std::make_shared<SlicePanel> (processor);
+    filterPanel = std::make_shared<FilterPanel> (processor);
+    arrangePanel = std::make_shared<ArrangePanel> (processor);
     bindingPanel = std::make_shared<BindingUtilityPanel> (processor);
 
-    tabs = std::make_unique<juce::TabbedComponent> (juce::TabbedButtonBar::TabsAtTop);
+    tabs = std::make_unique<CustomTabbedComponent> (processor);
     addAndMakeVisible (*tabs);
 
-    updateTabs (processor.midiProcessor->combinedSource->isCombinedMode.load());
+    const auto globalMode = processor.midiProcessor->combinedSource->isCombinedMode.load();
+    tabIndex = storedTabIndex (globalMode);
+
+    sliceTab = property_panel::makeTab ("SLICE", slicePanel);
+    filterTab = property_panel::makeTab ("FILTER", filterPanel);
+    exportTab = property_panel::makeTab ("EXPORT", arrangePanel);
+    bindingsTab = property_panel::makeTab ("BINDINGS", bindingPanel);
+    globalTabs = { sliceTab, filterTab, bindingsTab, exportTab };
+    padTabs = { sliceTab, filterTab };
+
+    updateTabs (globalMode);
     startTimer (50);
 }
 
-CellPropertyPanel::~CellPropertyPanel() = default;
+CellPropertyPanel::~CellPropertyPanel()
+{
+    // The tab strip shows contents it does not own; it lets go of them first.
+    tabs->clearTabs();
+}
+
+juce::Typeface::Ptr CellPropertyPanel::getCustomTypeface()
+{
+    return DisplayTypeface::get();
+}
+
+int CellPropertyPanel::storedTabIndex (bool globalMode) const
+{
+    const juce::ScopedLock stateGuard (processor.getStateLock());
+    const auto& combined = *processor.midiProcessor->combinedSource;
+    return globalMode ? combined.globalTabIndex : combined.editTabIndex;
+}
 
 void CellPropertyPanel::updateTabs (bool globalMode)
 {
+    // Every step below reports its tab change to the tab strip, which stores
+    // it as the current mode's index: tabIndex was read before.
     tabs->clearTabs();
-    const auto transparent = juce::Colour (0x00000000);
+    const auto& chosen = globalMode ? globalTabs : padTabs;
 
-    tabs->addTab ("SLICE", transparent, slicePanel.get(), false);
-    tabs->addTab ("FILTER", transparent, filterPanel.get(), false);
-
-    if (globalMode)
+    for (int i = 0; i < chosen.size(); ++i)
     {
-        tabs->addTab ("BINDINGS", transparent, bindingPanel.get(), false);
-        tabs->addTab ("EXPORT", transparent, arrangePanel.get(), false);
+        const auto& tab = *chosen[i];
+        tabs->addTab (tab.name, tab.colour, tab.content.get(), tab.deleteWhenNotNeeded, i);
     }
 
-    auto& combined = *processor.midiProcessor->combinedSource;
-    const auto index = globalMode ? combined.globalTabIndex : combined.editTabIndex;
+    const auto index = juce::isPositiveAndBelow (tabIndex, chosen.size()) ? tabIndex : 0;
     tabs->getTabbedButtonBar().setCurrentTabIndex (index, false);
     repaint();
 }
@@ -44,7 +79,7 @@ juce::String CellPropertyPanel::getTitle() const
 {
     const auto& combined = *processor.midiProcessor->combinedSource;
 
-    if (combined.stateIndex.load() == 127)
+    if (combined.stateIndex.load() == property_panel::previewPad)
         return "Preview Properties";
 
     return combined.isCombinedMode.load() ? "Global Properties" : "Pad Properties";
@@ -54,7 +89,8 @@ void CellPropertyPanel::timerCallback()
 {
     const auto& combined = *processor.midiProcessor->combinedSource;
     const bool globalMode = combined.isCombinedMode.load();
-    const bool preview = combined.stateIndex.load() == 127;
+    const bool preview = combined.stateIndex.load() == property_panel::previewPad;
+    tabIndex = storedTabIndex (globalMode);
 
     if (globalMode != lastGlobalMode || preview != lastPreview)
         updateTabs (globalMode);
@@ -75,7 +111,7 @@ void CellPropertyPanel::paint (juce::Graphics& g)
 
     const int m = large ? 38 : 30;
     g.setColour (juce::Colour (SectionLabel::captionColour));
-    g.setFont (DisplayTypeface::font (large ? 20.0f : 16.065088f));
+    g.setFont (juce::Font (getCustomTypeface()).withHeight (large ? 20.0f : 16.065088f));
     g.drawText (getTitle().toUpperCase(),
                 juce::Rectangle<int> (m, m / 5, juce::jmax (0, getWidth() - 2 * m), juce::jmax (0, getHeight() - 2 * (m / 5))),
                 juce::Justification::topRight, true);
@@ -83,12 +119,13 @@ void CellPropertyPanel::paint (juce::Graphics& g)
 
 void CellPropertyPanel::resized()
 {
-    const auto settings = GuiSize::settingsOf (processor);
-    const auto width = settings != nullptr ? settings->getGUIMainPanelWidth() : 0;
-    const auto frame = SkinImages::get (SkinRole::smallFrame, width == 1352);
+    // The depth follows the GUI size (the small frame skin's height) whatever
+    // the window's width, so the tabs have their skins' size with the browser
+    // hidden too.
+    const auto depth = smallFrameImage.forSize (GuiSize::isLarge (processor)).getHeight();
 
-    if ((width == 1086 || width == 1352) && tabs->getTabBarDepth() != frame.getHeight())
-        tabs->setTabBarDepth (frame.getHeight());
+    if (depth > 0 && tabs->getTabBarDepth() != depth)
+        tabs->setTabBarDepth (depth);
 
     tabs->setBounds (getLocalBounds());
 }

@@ -2,7 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "../widgets/CustomTabbedComponent.h"
+#include "../widgets/SkinImages.h"
+#include "ArrangePanel.h"
 #include "BindingUtilityPanel.h"
+#include "FilterPanel.h"
+#include "SlicePanel.h"
+#include "Tab.h"
 
 #include <memory>
 
@@ -11,12 +17,16 @@ namespace lm
 
 class MorvixMixerProcessor;
 
-// The tabbed property area under the pad grid: slice, filter, bindings and
-// export tabs in combined mode, slice and filter while a pad is edited, under
-// a frame titled after the mode.
+// The tabbed property area under the pad grid: "SLICE", "FILTER", "BINDINGS"
+// and "EXPORT" in combined mode, "SLICE" and "FILTER" while a pad is edited,
+// under a frame titled after the mode.
 //
-// So far it draws its frame and title, shows the tabs of the current mode
-// (the tab contents follow) and holds the bindings tab with its preset bar.
+// Each mode remembers its own chosen tab in the engine's state (the tab strip
+// stores every change); the panel reads the mode every 50 ms and, when it or
+// the preview condition (pad 127 edited) changes, rebuilds the strip and opens
+// the mode's stored tab. A stored index the mode has no tab for (a restored
+// state may hold any number) opens the first tab rather than none. The tab
+// contents are built once and live as long as the panel.
 class CellPropertyPanel : public juce::Component,
                           private juce::Timer
 {
@@ -27,23 +37,36 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Rebuilds the tab bar for combined mode (true) or pad mode.
+    // Rebuilds the tab bar for combined mode (true) or pad mode and selects
+    // tabIndex (the first tab when the mode has no such tab).
     void updateTabs (bool globalMode);
 
     // "Global Properties", "Pad Properties" or, while pad 127 is edited,
     // "Preview Properties".
     juce::String getTitle() const;
 
-    std::unique_ptr<juce::TabbedComponent> tabs;
-    std::shared_ptr<juce::Component> slicePanel, filterPanel, arrangePanel;
+    static juce::Typeface::Ptr getCustomTypeface();
+
+    std::unique_ptr<CustomTabbedComponent> tabs;
+    std::shared_ptr<SlicePanel> slicePanel;
+    std::shared_ptr<FilterPanel> filterPanel;
+    std::shared_ptr<ArrangePanel> arrangePanel;
     std::shared_ptr<BindingUtilityPanel> bindingPanel;
+
+    std::shared_ptr<Tab> sliceTab, filterTab, bindingsTab, exportTab;
+    juce::Array<std::shared_ptr<Tab>> globalTabs, padTabs;
 
 private:
     void timerCallback() override;
 
+    // The stored tab index of a mode, read under the state lock.
+    int storedTabIndex (bool globalMode) const;
+
     MorvixMixerProcessor& processor;
+    int tabIndex = 0;
     bool lastGlobalMode = false;
     bool lastPreview = false;
+    SkinImages::Pair smallFrameImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CellPropertyPanel)
 };

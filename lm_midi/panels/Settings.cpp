@@ -4,14 +4,23 @@ namespace lm
 {
 
 Settings::Settings (MorvixMixerProcessor& processorToUse)
-    : processor (processorToUse),
+    : rows (processorToUse),
+      processor (processorToUse),
       closeButton (DialogPainter::makeCloseButton())
 {
+    viewport.setViewedComponent (&rows, false);
+    viewport.setScrollBarsShown (true, false);
+    addAndMakeVisible (viewport);
+
     addAndMakeVisible (*closeButton);
     closeButton->addListener (this);
 }
 
-Settings::~Settings() = default;
+Settings::~Settings()
+{
+    closeButton->removeListener (this);
+    viewport.setViewedComponent (nullptr, false);
+}
 
 void Settings::paint (juce::Graphics& g)
 {
@@ -23,8 +32,16 @@ void Settings::paint (juce::Graphics& g)
 
 void Settings::resized()
 {
-    boxBounds = { 40, 20, getWidth() - 80, GuiSize::isLarge (processor) ? 550 : 441 };
-    closeButton->setBounds (getWidth() - 70, 25, 20, 20);
+    const int w = getWidth();
+    boxBounds = { 40, 20, w - 80, GuiSize::isLarge (processor) ? 550 : 441 };
+    closeButton->setBounds (w - 70, 25, 20, 20);
+
+    // A change of GUI size alone moves the rows without resizing them.
+    rows.setSize (boxBounds.getWidth() - viewport.getScrollBarThickness() - 20, rows.getStackHeight());
+    rows.resized();
+
+    viewport.setBounds (boxBounds.getX() + 5, boxBounds.getY() + 30,
+                        juce::jmax (10, boxBounds.getWidth()) - 10, juce::jmax (60, boxBounds.getHeight()) - 60);
     repaint();
 }
 

@@ -2,17 +2,19 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "SettingsComponents.h"
+
 namespace lm
 {
 
 class MorvixMixerProcessor;
 
 // The settings dialog, drawn inside the editor over the area right of the
-// browser; the editor shows it from its header, its close button hides it.
-//
-// So far it is the dialog's frame: the dimmed area, the box and the close
-// button. The rows (tempo and sample-rate overrides, channel sum, the internal
-// sound of builds with an audio output, velocity mode, preset folders) follow.
+// browser: the dimmed area, a box titled "SETTINGS" with a close button, and
+// the rows (SettingsComponents) in a viewport that scrolls them vertically
+// between the title band and the bottom band. The editor shows it from its
+// header; the close button hides it. Clicks on the dimmed area stop here.
+// Message thread only.
 class Settings : public juce::Component,
                  public juce::Button::Listener
 {
@@ -25,6 +27,9 @@ public:
     void buttonClicked (juce::Button*) override;
 
     juce::Rectangle<int> boxBounds;
+
+    SettingsComponents rows;
+    juce::Viewport viewport;
 
 private:
     MorvixMixerProcessor& processor;

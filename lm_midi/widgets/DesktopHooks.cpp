@@ -13,6 +13,11 @@ std::function<bool (const juce::StringArray&, bool)> DesktopHooks::dragFilesOut 
     return true;
 };
 
+std::function<bool()> DesktopHooks::isHostActive = []
+{
+    return juce::SystemStats::isRunningInAppExtensionSandbox() || juce::Process::isForegroundProcess();
+};
+
 void DesktopHooks::offerExternalDrop (juce::StringArray& files, bool canMoveFiles)
 {
     if (files.isEmpty())

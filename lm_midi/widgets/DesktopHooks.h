@@ -7,10 +7,11 @@
 namespace lm
 {
 
-// What the editor hands to the desktop outside its own window: an entry shown
-// in the system's file manager, and files dragged out to another application.
-// Both go through these hooks, which tests replace, so that no file manager
-// opens and no drag leaves a test. Message thread only.
+// What the editor hands to, or asks of, the desktop outside its own window: an
+// entry shown in the system's file manager, files dragged out to another
+// application, and whether the host is the application in front. These go
+// through hooks that tests replace, so that no file manager opens and no drag
+// leaves a test. Message thread only.
 class DesktopHooks
 {
 public:
@@ -22,6 +23,12 @@ public:
     // lets the framework's external drag hand them to the application under
     // the mouse. By default true.
     static std::function<bool (const juce::StringArray& files, bool canMoveFiles)> dragFilesOut;
+
+    // Whether the host application is in the foreground (or the process runs
+    // in an app-extension sandbox, where that cannot be known): the file
+    // browser rescans its folder when the host comes back. By default asked
+    // of the framework.
+    static std::function<bool()> isHostActive;
 
     // For a container's shouldDropFilesWhenDraggedExternally: passes the list
     // it filled through dragFilesOut, and empties it when the hook took the

@@ -23,6 +23,14 @@ public:
     static juce::Path getWebShape();
     static juce::Path getBugShape();
     static juce::Path getQandAShape();
+    static juce::Path getDragIconShape();
+    static juce::Path getEditShape();
+    static juce::Path getCheckShape();
+    static juce::Path getFavShape();
+    static juce::Path getFavOutlineShape();
+    static juce::Path getFolderShape();
+    static juce::Path getMidiFileShape();
+    static juce::Path getGoUpShape();
 };
 
 } // namespace lm

@@ -704,4 +704,442 @@ void LookAndFeel_LM::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Grap
     g.strokePath (path, juce::PathStrokeType (2.0f));
 }
 
+//==============================================================================
+namespace look_and_feel
+{
+    const juce::DropShadow& toggleShadow()
+    {
+        static const juce::DropShadow shadow (juce::Colour (0x88000000), 1, {});
+        return shadow;
+    }
+
+    const juce::DropShadow& sliderThumbShadow()
+    {
+        static const juce::DropShadow shadow (juce::Colour (0x88000000), 3, { -1, 0 });
+        return shadow;
+    }
+
+    constexpr juce::uint32 sliderBackground = 0x22000000;
+    constexpr juce::uint32 sliderTrack = 0xff2a2a2a;
+    constexpr juce::uint32 sliderBarValue = 0x55ffffff;
+    constexpr juce::uint32 fileIconColour = 0xff85b4e1;
+} // namespace look_and_feel
+
+//==============================================================================
+void LookAndFeel_LM::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool, bool)
+{
+    // A power symbol and no text: an open circle with its gap at the top and
+    // a bar through the gap.
+    const auto f = (float) juce::jmin (button.getWidth(), button.getHeight()) / 2.0f;
+    const auto t = 0.05f * f;
+    const auto radius = f - t - 10.0f;
+
+    juce::Path arc;
+    arc.addCentredArc (f, f, radius, radius, juce::MathConstants<float>::pi, -2.5f, 2.5f, true);
+    juce::Path strokedArc;
+    juce::PathStrokeType (t, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (strokedArc, arc);
+
+    const juce::Rectangle<float> bar (f - 1.0f, 10.0f, 2.0f, f - 10.0f);
+    juce::Path barPath;
+    barPath.addRoundedRectangle (bar, 1.0f);
+
+    look_and_feel::toggleShadow().drawForPath (g, strokedArc);
+    look_and_feel::toggleShadow().drawForRectangle (g, bar.toType<int>());
+
+    g.setColour (button.getToggleState() ? button.findColour (juce::Slider::rotarySliderFillColourId) : juce::Colours::grey);
+    g.fillPath (strokedArc);
+    g.fillPath (barPath);
+}
+
+void LookAndFeel_LM::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
+                                  bool ticked, bool, bool, bool)
+{
+    g.setColour (component.findColour (juce::TextButton::buttonColourId));
+    g.fillEllipse (x, y, w, h);
+
+    if (! ticked)
+        return;
+
+    const auto text = colourScheme.getUIColour (look_and_feel::UIColour::defaultText);
+    const auto gradientHeight = (float) (int) h;
+    g.setGradientFill (juce::ColourGradient (text, 0.0f, gradientHeight / 2.0f,
+                                             look_and_feel::darkened (text), 0.0f, gradientHeight, false));
+
+    const auto tick = getTickShape (1.0f);
+    g.fillPath (tick, tick.getTransformToScaleToFit ({ x, y, w, h }, false));
+}
+
+//==============================================================================
+juce::Path LookAndFeel_LM::getFolderShape()
+{
+    // A 48-unit folder: the tab on the top left, corners of radius 4.
+    constexpr float k = 4.0f * 0.5522848f;
+    juce::Path p;
+    p.startNewSubPath (20.0f, 8.0f);
+    p.lineTo (8.0f, 8.0f);
+    p.cubicTo (8.0f - k, 8.0f, 4.02f, 12.0f - k, 4.02f, 12.0f);
+    p.lineTo (4.0f, 36.0f);
+    p.cubicTo (4.0f, 36.0f + k, 8.0f - k, 40.0f, 8.0f, 40.0f);
+    p.lineTo (40.0f, 40.0f);
+    p.cubicTo (40.0f + k, 40.0f, 44.0f, 36.0f + k, 44.0f, 36.0f);
+    p.lineTo (44.0f, 16.0f);
+    p.cubicTo (44.0f, 16.0f - k, 40.0f + k, 12.0f, 40.0f, 12.0f);
+    p.lineTo (24.0f, 12.0f);
+    p.closeSubPath();
+    return p;
+}
+
+juce::Path LookAndFeel_LM::getMidiFileShape()
+{
+    // A 24-unit list of three lines with a note beside it.
+    juce::Path p;
+    p.addRectangle (3.0f, 6.0f, 12.0f, 2.0f);
+    p.addRectangle (3.0f, 10.0f, 12.0f, 2.0f);
+    p.addRectangle (3.0f, 14.0f, 8.0f, 2.0f);
+
+    // The stem down the head's right side, round the head of radius 3 from
+    // where the stem meets it to the head's rightmost point, and up again.
+    const auto stemMeetsHead = std::asin (1.0f / 3.0f);
+    p.startNewSubPath (17.0f, 6.0f);
+    p.lineTo (17.0f, 14.18f);
+    p.addCentredArc (16.0f, 17.0f, 3.0f, 3.0f, 0.0f, stemMeetsHead,
+                     juce::MathConstants<float>::halfPi - juce::MathConstants<float>::twoPi, false);
+    p.lineTo (19.0f, 8.0f);
+    p.lineTo (22.0f, 8.0f);
+    p.lineTo (22.0f, 6.0f);
+    p.closeSubPath();
+    return p;
+}
+
+juce::Path LookAndFeel_LM::getGoUpShape()
+{
+    juce::Path p;
+    p.startNewSubPath (4.0f, 12.0f);
+
+    const juce::Point<float> corners[] = { { 5.41f, 13.41f }, { 11.0f, 7.83f }, { 11.0f, 20.0f }, { 13.0f, 20.0f },
+                                           { 13.0f, 7.83f }, { 18.58f, 13.42f }, { 20.0f, 12.0f }, { 12.0f, 4.0f } };
+
+    for (const auto& corner : corners)
+        p.lineTo (corner);
+
+    p.closeSubPath();
+    return p;
+}
+
+void LookAndFeel_LM::drawFileBrowserRow (juce::Graphics& g, int width, int height, const juce::File&,
+                                         const juce::String& filename, juce::Image* icon, const juce::String&,
+                                         const juce::String&, bool isDirectory, bool isItemSelected, int,
+                                         juce::DirectoryContentsDisplayComponent& list)
+{
+    const auto colourOf = [this, &list] (int id)
+    {
+        auto* component = dynamic_cast<juce::Component*> (&list);
+        return component != nullptr ? component->findColour (id) : findColour (id);
+    };
+
+    if (isItemSelected)
+        g.fillAll (colourOf (juce::DirectoryContentsDisplayComponent::highlightColourId));
+
+    constexpr int textX = 32;
+    const juce::Rectangle<float> iconArea (2.0f, 2.0f, (float) textX - 4.0f, (float) height - 4.0f);
+
+    if (icon != nullptr && icon->isValid())
+    {
+        g.drawImageWithin (*icon, 2, 2, textX - 4, height - 4,
+                           juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize, false);
+    }
+    else
+    {
+        auto& drawable = isDirectory ? folderIcon : midiFileIcon;
+
+        if (drawable == nullptr)
+        {
+            drawable = std::make_unique<juce::DrawablePath>();
+            drawable->setPath (isDirectory ? getFolderShape() : getMidiFileShape());
+            drawable->setFill (juce::Colour (look_and_feel::fileIconColour));
+        }
+
+        drawable->drawWithin (g, iconArea, juce::RectanglePlacement::centred, 1.0f);
+    }
+
+    g.setColour (colourOf (isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                          : juce::DirectoryContentsDisplayComponent::textColourId));
+    g.setFont (getPopupMenuFont().withHeight ((float) height * 0.7f));
+
+    // Wide rows of files keep the right part free, where the framework would
+    // put size and date; neither is drawn.
+    const int textRight = (width < 451 || isDirectory) ? width : juce::roundToInt ((float) width * 0.7f);
+    g.drawFittedText (filename, textX, 0, textRight - textX, height, juce::Justification::centredLeft, 1);
+}
+
+juce::Button* LookAndFeel_LM::createFileBrowserGoUpButton()
+{
+    auto* button = new juce::DrawableButton ("up", juce::DrawableButton::ImageOnButtonBackground);
+
+    juce::DrawablePath arrow;
+    arrow.setPath (getGoUpShape());
+    arrow.setFill (findColour (juce::TextButton::textColourOffId));
+    button->setImages (&arrow);
+    return button;
+}
+
+void LookAndFeel_LM::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+                                                 juce::DirectoryContentsDisplayComponent* list,
+                                                 juce::FilePreviewComponent* preview, juce::ComboBox* pathBox,
+                                                 juce::TextEditor* nameBox, juce::Button* upButton)
+{
+    const int innerWidth = juce::jmax (0, browser.getWidth() - 40);
+    const int innerHeight = juce::jmax (0, browser.getHeight() - 10);
+    const int topHeight = juce::jmin (innerHeight, 22);
+    const int bottomHeight = juce::jmin (innerHeight - topHeight, 22);
+
+    if (pathBox != nullptr)
+        pathBox->setBounds (20, 5, innerWidth - 50, topHeight);
+
+    if (upButton != nullptr)
+        upButton->setBounds (innerWidth - 24, 5, 44, topHeight);
+
+    if (nameBox != nullptr)
+        nameBox->setBounds (20, 5 + innerHeight - bottomHeight, innerWidth, bottomHeight);
+
+    juce::Rectangle<int> rest (20, 5 + topHeight, innerWidth, innerHeight - topHeight - bottomHeight);
+
+    if (preview != nullptr)
+        preview->setBounds (rest.removeFromRight (innerWidth / 3));
+
+    if (auto* listComponent = dynamic_cast<juce::Component*> (list))
+        listComponent->setBounds (rest.reduced (0, 10));
+}
+
+//==============================================================================
+void LookAndFeel_LM::drawLinearSlider (juce::Graphics& g, int, int, int width, int height, float sliderPos,
+                                       float, float, juce::Slider::SliderStyle style, juce::Slider& slider)
+{
+    using Style = juce::Slider::SliderStyle;
+
+    if (style != Style::LinearVertical && style != Style::LinearBar && style != Style::LinearBarVertical)
+        return;
+
+    const auto w = (float) width, h = (float) height;
+    const auto p = sliderPos - 1.0f;
+    const auto fill = slider.findColour (juce::Slider::rotarySliderFillColourId);
+
+    g.setColour (juce::Colour (look_and_feel::sliderBackground));
+    g.fillRect (juce::Rectangle<float> (w, h));
+
+    // The two halves either side of a centre line trackWidth wide, along x or y.
+    const auto halvesAcross = [this] (juce::Rectangle<float> area, bool vertical)
+    {
+        const auto extent = vertical ? area.getWidth() : area.getHeight();
+        const auto half = (extent - trackWidth) / 2.0f;
+        auto second = area;
+
+        if (vertical)
+            return std::pair { area.withWidth (half), second.withTrimmedLeft (half + trackWidth) };
+
+        return std::pair { area.withHeight (half), second.withTrimmedTop (half + trackWidth) };
+    };
+
+    const auto fillHalves = [&g] (std::pair<juce::Rectangle<float>, juce::Rectangle<float>> halves, juce::Colour colour)
+    {
+        g.setColour (colour);
+        g.fillRect (halves.first);
+        g.fillRect (halves.second);
+    };
+
+    const auto whole = juce::Rectangle<float> (w, h);
+    juce::Rectangle<float> thumb;
+
+    if (style == Style::LinearBar)
+    {
+        fillHalves (halvesAcross (whole, false), juce::Colour (look_and_feel::sliderTrack));
+        const auto value = juce::Rectangle<float> (0.0f, 0.0f, p, h);
+        g.setColour (juce::Colour (look_and_feel::sliderBarValue));
+        g.fillRect (value);
+        fillHalves (halvesAcross (value, false), fill);
+        thumb = { p, 0.0f, 2.0f, h };
+    }
+    else
+    {
+        fillHalves (halvesAcross (whole, true), juce::Colour (look_and_feel::sliderTrack));
+
+        if (style == Style::LinearBarVertical)
+        {
+            const auto value = juce::Rectangle<float> (0.0f, 0.0f, w, p);
+            g.setColour (juce::Colour (look_and_feel::sliderBarValue));
+            g.fillRect (value);
+            fillHalves (halvesAcross (value, true), fill);
+        }
+
+        thumb = { 0.0f, p, w, 2.0f };
+    }
+
+    const auto roundedP = juce::roundToInt (p);
+    const auto shadowArea = style == Style::LinearBar ? juce::Rectangle<int> (roundedP, 0, 2, height)
+                                                      : juce::Rectangle<int> (0, roundedP, width, 2);
+    look_and_feel::sliderThumbShadow().drawForRectangle (g, shadowArea);
+    g.setColour (juce::Colours::white);
+    g.fillRect (thumb);
+}
+
+bool LookAndFeel_LM::showsRotaryValue (const juce::Slider& slider)
+{
+    return slider.getInterval() == 1.0;
+}
+
+void LookAndFeel_LM::drawRotarySlider (juce::Graphics& g, int, int, int width, int height, float sliderPos,
+                                       float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    const auto w = (float) width, h = (float) height;
+    const auto r = juce::jmin (w, h) / 2.0f;
+    const auto lineWidth = 0.2f * r;
+    const auto angle = rotaryStartAngle + sliderPos * (rotaryEndAngle - rotaryStartAngle);
+    const juce::Point<float> centre ((float) (width / 2), r);
+
+    if (showsRotaryValue (slider))
+    {
+        const juce::Rectangle<float> box (0.325f * w, h / 2.0f, 0.35f * w, h / 2.0f);
+        g.setColour (juce::Colour (0xff464646));
+        g.fillRoundedRectangle (box, 2.0f);
+        g.setColour (juce::Colour (0xff999999));
+        g.setFont (displayFont (1.0f).withPointHeight (0.2f * h));
+        g.drawText (juce::String (slider.getValue()), box.getSmallestIntegerContainer(),
+                    juce::Justification::centredBottom, false);
+    }
+
+    const auto knobRadius = 0.63f * r;
+    const auto arcRadius = knobRadius + lineWidth / 6.0f;
+    const juce::PathStrokeType arcStroke (lineWidth, juce::PathStrokeType::mitered, juce::PathStrokeType::square);
+
+    juce::Path background;
+    background.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, rotaryStartAngle, rotaryEndAngle, true);
+    g.setColour (juce::Colour (0xff4a4a4a));
+    g.strokePath (background, arcStroke);
+
+    juce::Path value;
+    value.addCentredArc (centre.x, centre.y, arcRadius, arcRadius, 0.0f, rotaryStartAngle, angle, true);
+    g.setColour (slider.findColour (juce::Slider::rotarySliderFillColourId));
+    g.strokePath (value, arcStroke);
+
+    const auto knob = juce::Rectangle<float> (2.0f * knobRadius, 2.0f * knobRadius).withCentre (centre);
+    g.setColour (juce::Colours::black);
+    g.fillEllipse (knob);
+
+    g.setColour (juce::Colour (0xff666666));
+    g.drawEllipse (knob.reduced (lineWidth / 4.0f + 0.5f), 1.5f);
+
+    const auto pointerLength = 0.8f * knobRadius;
+    g.setColour (juce::Colour (0xff999999));
+    g.drawLine ({ centre, centre + juce::Point<float> (pointerLength * std::sin (angle), -pointerLength * std::cos (angle)) }, 1.0f);
+}
+
+juce::Label* LookAndFeel_LM::createSliderTextBox (juce::Slider& slider)
+{
+    auto* label = juce::LookAndFeel_V2::createSliderTextBox (slider);
+    const auto style = slider.getSliderStyle();
+    const auto isBar = style == juce::Slider::LinearBar || style == juce::Slider::LinearBarVertical;
+
+    label->setColour (juce::Label::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
+    label->setColour (juce::Label::backgroundColourId,
+                      look_and_feel::withAlphaByte (findColour (juce::ProgressBar::foregroundColourId), 0x66));
+    label->setColour (juce::Label::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
+    label->setColour (juce::TextEditor::textColourId, slider.findColour (juce::Slider::textBoxTextColourId));
+    label->setColour (juce::TextEditor::backgroundColourId,
+                      look_and_feel::withAlphaByte (slider.findColour (juce::Slider::textBoxBackgroundColourId),
+                                                    isBar ? 0xb2 : 0xff));
+    label->setColour (juce::TextEditor::outlineColourId, slider.findColour (juce::Slider::textBoxOutlineColourId));
+    label->setColour (juce::TextEditor::highlightColourId, slider.findColour (juce::Slider::textBoxHighlightColourId));
+    return label;
+}
+
+//==============================================================================
+void LookAndFeel_LM::drawDocumentWindowTitleBar (juce::DocumentWindow& window, juce::Graphics& g, int w, int h,
+                                                 int titleSpaceX, int titleSpaceW, const juce::Image* icon,
+                                                 bool drawTitleTextOnLeft)
+{
+    if (w * h == 0)
+        return;
+
+    g.setColour (colourScheme.getUIColour (look_and_feel::UIColour::widgetBackground));
+    g.fillAll();
+
+    const juce::Font font ((float) h * 0.65f, juce::Font::plain);
+    g.setFont (font);
+
+    auto textW = font.getStringWidth (window.getName());
+    int iconW = 0, iconH = 0;
+
+    if (icon != nullptr)
+    {
+        iconH = (int) font.getHeight();
+        iconW = icon->getWidth() * iconH / icon->getHeight() + 4;
+    }
+
+    textW = juce::jmin (titleSpaceW, textW + iconW);
+    auto textX = drawTitleTextOnLeft ? titleSpaceX : juce::jmax (titleSpaceX, (w - textW) / 2);
+
+    if (textX + textW > titleSpaceX + titleSpaceW)
+        textX = titleSpaceX + titleSpaceW - textW;
+
+    if (icon != nullptr)
+    {
+        g.setOpacity (window.isActiveWindow() ? 1.0f : 0.6f);
+        g.drawImageWithin (*icon, textX, (h - iconH) / 2, iconW, iconH, juce::RectanglePlacement::centred, false);
+        textX += iconW;
+        textW -= iconW;
+    }
+
+    if (window.isColourSpecified (juce::DocumentWindow::textColourId) || isColourSpecified (juce::DocumentWindow::textColourId))
+        g.setColour (window.findColour (juce::DocumentWindow::textColourId));
+    else
+        g.setColour (colourScheme.getUIColour (look_and_feel::UIColour::defaultText));
+
+    g.drawText (window.getName(), textX, 0, textW, h, juce::Justification::centredLeft, true);
+}
+
+juce::Button* LookAndFeel_LM::createDocumentWindowButton (int buttonType)
+{
+    constexpr float thickness = 0.15f;
+    juce::Path shape;
+
+    if (buttonType == juce::DocumentWindow::closeButton)
+    {
+        shape.addLineSegment ({ 0.0f, 0.0f, 1.0f, 1.0f }, thickness);
+        shape.addLineSegment ({ 1.0f, 0.0f, 0.0f, 1.0f }, thickness);
+        return new LookAndFeel_LM_DocumentWindowButton ("close", juce::Colour (0xff9a131d), shape, shape);
+    }
+
+    if (buttonType == juce::DocumentWindow::minimiseButton)
+    {
+        shape.addLineSegment ({ 0.0f, 0.5f, 1.0f, 0.5f }, thickness);
+        return new LookAndFeel_LM_DocumentWindowButton ("minimise", juce::Colour (0xffaa8811), shape, shape);
+    }
+
+    if (buttonType == juce::DocumentWindow::maximiseButton)
+    {
+        shape.addLineSegment ({ 0.5f, 0.0f, 0.5f, 1.0f }, thickness);
+        shape.addLineSegment ({ 0.0f, 0.5f, 1.0f, 0.5f }, thickness);
+
+        juce::Path fullScreen;
+        fullScreen.startNewSubPath (45.0f, 100.0f);
+        fullScreen.lineTo (0.0f, 100.0f);
+        fullScreen.lineTo (0.0f, 0.0f);
+        fullScreen.lineTo (100.0f, 0.0f);
+        fullScreen.lineTo (100.0f, 45.0f);
+        fullScreen.addRectangle (45.0f, 45.0f, 100.0f, 100.0f);
+        juce::PathStrokeType (30.0f).createStrokedPath (fullScreen, fullScreen);
+
+        return new LookAndFeel_LM_DocumentWindowButton ("maximise", juce::Colour (0xff0a830a), shape, fullScreen);
+    }
+
+    return nullptr;
+}
+
+void LookAndFeel_LM::drawStretchableLayoutResizerBar (juce::Graphics& g, int, int, bool, bool isMouseOver,
+                                                      bool isMouseDragging)
+{
+    if (isMouseOver || isMouseDragging)
+        g.fillAll (look_and_feel::withAlphaByte (colourScheme.getUIColour (look_and_feel::UIColour::defaultFill), 0x80));
+}
+
 } // namespace lm

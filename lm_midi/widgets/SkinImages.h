@@ -53,7 +53,11 @@ public:
     {
         juce::Image large, small;
 
-        const juce::Image& forSize (bool isLarge) const noexcept { return isLarge ? large : small; }
+        const juce::Image& forSize (bool isLarge) const& noexcept { return isLarge ? large : small; }
+
+        // A pair that is about to go hands out a copy (images share their
+        // pixels), so no caller keeps a reference into a temporary.
+        juce::Image forSize (bool isLarge) && noexcept { return isLarge ? large : small; }
     };
 
     static Pair getPair (SkinRole role);

@@ -1,5 +1,7 @@
 #include "GuiTestSupport.h"
 
+#include "../../tools/PluginProbe.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -59,7 +61,7 @@ public:
 
 void pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    PluginProbe::runMessageLoopFor (milliseconds);
 }
 
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)

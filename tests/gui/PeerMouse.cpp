@@ -1,5 +1,7 @@
 #include "PeerMouse.h"
 
+#include "../../tools/PluginProbe.h"
+
 namespace gui_support
 {
 
@@ -18,6 +20,18 @@ DesktopWindow::~DesktopWindow()
     // the display has gone.
     juce::Desktop::getInstance().getAnimator().cancelAllAnimations (false);
     content.removeFromDesktop();
+}
+
+bool DesktopWindow::takeFocus()
+{
+    content.setWantsKeyboardFocus (true);
+    content.toFront (true);
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+
+    while (! juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() < end)
+        PluginProbe::runMessageLoopFor (10);
+
+    return juce::Process::isForegroundProcess();
 }
 
 void PeerMouse::send (juce::Component& c, juce::Point<int> at, juce::ModifierKeys modifiers)

@@ -15,6 +15,11 @@ public:
     explicit DesktopWindow (juce::Component& content);
     ~DesktopWindow();
 
+    // Gives the window the keyboard focus, so that the process counts as the
+    // application in front (popup menus close at once in a process that is
+    // not). True once it does.
+    bool takeFocus();
+
     juce::Component& content;
 
     static constexpr int left = 40, top = 760;

@@ -128,6 +128,26 @@ TEST_P (RealWindow, showsEachDialogOverTheAreaRightOfTheBrowser)
         pump (200);
         saveScreenshot (grabScreen (onScreen), juce::String ("editor-") + c.name + "-" + dialogName);
 
+        if (button == editor.settingsButton.get())
+        {
+            // The rows scrolled to the end, and a row's explanation opened.
+            auto& settings = *editor.settings;
+            settings.viewport.setViewPosition (0, settings.rows.getHeight());
+            pump (200);
+            saveScreenshot (grabScreen (onScreen), juce::String ("editor-") + c.name + "-settings-scrolled");
+
+            settings.viewport.setViewPosition (0, 0);
+            settings.rows.channelSumRow->infoButton.triggerClick();
+            pump (400);
+            saveScreenshot (grabScreen (onScreen), juce::String ("editor-") + c.name + "-settings-info");
+
+            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+                if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+                    box->dismiss();
+
+            pump (200);
+        }
+
         for (auto* dialog : { static_cast<juce::Component*> (editor.settings.get()),
                               static_cast<juce::Component*> (editor.about.get()),
                               static_cast<juce::Component*> (editor.contact.get()) })

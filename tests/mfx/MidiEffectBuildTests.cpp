@@ -230,3 +230,73 @@ TEST (MidiEffectBuild, opensTheSameWindowAsTheInstrumentWithoutAnAudioOutput)
 
     editor.reset();
 }
+
+namespace
+{
+
+template <typename Type>
+std::vector<Type*> childrenOfType (juce::Component& root)
+{
+    std::vector<Type*> found;
+
+    for (auto* child : root.getChildren())
+    {
+        if (auto* typed = dynamic_cast<Type*> (child))
+            found.push_back (typed);
+
+        const auto deeper = childrenOfType<Type> (*child);
+        found.insert (found.end(), deeper.begin(), deeper.end());
+    }
+
+    return found;
+}
+
+} // namespace
+
+TEST (MidiEffectBuild, theSettingsHaveNoSoundSectionAndNoGapWhereItWouldBe)
+{
+    auto processor = createAsAudioUnitWrapperDoes();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    const auto rowsFound = childrenOfType<lm::SettingsComponents> (*editor);
+    ASSERT_EQ (rowsFound.size(), 1u);
+    auto& rows = *rowsFound.front();
+
+    EXPECT_EQ (rows.internalSoundButton, nullptr);
+    EXPECT_EQ (rows.internalSoundRow, nullptr);
+    EXPECT_EQ (rows.soundHeading, nullptr);
+
+    juce::StringArray shown;
+
+    for (auto* item : rows.getShownItems())
+    {
+        if (auto* row = dynamic_cast<lm::InfoLabelComponent*> (item))
+            shown.add (row->label.getText());
+        else if (auto* heading = dynamic_cast<lm::SectionLabel*> (item))
+            shown.add (heading->getText());
+    }
+
+    EXPECT_EQ (shown, juce::StringArray ({ "TEMPO", "Custom Tempo", "BPM", "SAMPLE RATE", "Custom Sample rate", "Sample rate",
+                                           "CHANNELS", "Sum Channels", "VELOCITY MODE", "Input Velocity mode",
+                                           "Original Velocity mode", "MANAGE PRESETS", "Plugin Presets", "Binding Presets" }));
+
+    for (auto* button : childrenOfType<lm::ParameterButton> (*editor))
+        EXPECT_NE (button->getParameter(), dynamic_cast<lm::MorvixMixerProcessor&> (*processor).midiProcessor->combinedSource->useInternalSound);
+
+    // 14 bands of 38, the velocity heading right under the channel sum.
+    EXPECT_EQ (rows.getHeight(), 14 * 38);
+    const auto x = rows.getShownItems().front()->getX();
+    EXPECT_EQ (rows.channelSumRow->getBounds().getY(), 7 * 38);
+    EXPECT_EQ (rows.getShownItems()[8]->getBounds(), juce::Rectangle<int> (x, 8 * 38, rows.getWidth(), 38));
+}
+
+TEST (MidiEffectBuild, theAboutDialogNamesTheProductNotTheBuildsHostFacingName)
+{
+    auto processor = createAsAudioUnitWrapperDoes();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    const auto about = childrenOfType<lm::About> (*editor);
+    ASSERT_EQ (about.size(), 1u);
+    EXPECT_EQ (about.front()->versionLabel.getText(), "Morvix 2 version - 2.0.5");
+    EXPECT_EQ (juce::String (JucePlugin_VersionString), "2.0.5");
+}

@@ -120,7 +120,7 @@ protected:
     {
         const auto anyPad = random.nextInt (numPadsUsed);
 
-        switch (random.nextInt (16))
+        switch (random.nextInt (18))
         {
             case 0:  engine->setState (random.nextInt (numPadsUsed + 2) - 1); break;
             case 1:  engine->reloadGlobalAsYouWere(); break;
@@ -137,8 +137,28 @@ protected:
             case 12: source().getProcessableMidi(); break;
             case 13: readWhatTheEditorShows(); break;
             case 14: engine->applyActivePlayerRule(); engine->reloadPlayer (*engine->padSampler); break;
+            case 15: exchangePads (anyPad, random.nextInt (numPadsUsed)); break;
+            case 16: copyPad (anyPad, random.nextInt (numPadsUsed)); break;
             default: engine->updateSampler(); break;
         }
+    }
+
+    // What the pad grid does to exchange two pads (a pad drag, gathering the
+    // favourites) and to paste one over another.
+    void exchangePads (int a, int b)
+    {
+        const lm::MidiProcessor::OutOfPlay outOfPlay (*engine);
+        source().padBank.exchangePads (a, b);
+        engine->reloadPlayer (*engine->padSampler);
+        engine->reloadGlobalAsYouWere();
+    }
+
+    void copyPad (int to, int from)
+    {
+        const lm::MidiProcessor::OutOfPlay outOfPlay (*engine);
+        source().padBank.copyReplace (to, source().padBank.getPad (from));
+        engine->reloadGlobalAsYouWere();
+        engine->reloadPlayer (*engine->padSampler);
     }
 
     // The editor's views read the players' transport and follow the current source.

@@ -1,0 +1,261 @@
+// Several plug-in instances share the one settings file, each with its own
+// copy in memory: a save merges this copy's changes into what the file holds
+// now, so that no instance writes back values another one replaced meanwhile.
+#include <gtest/gtest.h>
+
+#include <lm_midi/lm_midi.h>
+
+#include "plugin/PluginProcessor.h"
+#include "TestSupport.h"
+
+namespace juce
+{
+   #if ! JUCE_MODAL_LOOPS_PERMITTED
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+   #endif
+}
+
+namespace
+{
+
+juce::File settingsFile()
+{
+    return lm::ProductFolders::getSettingsFolder().getChildFile ("Morvix2.settings");
+}
+
+juce::File unreadableCopy()
+{
+    return settingsFile().getSiblingFile ("Morvix2.settings.unreadable");
+}
+
+// What a fresh instance would read.
+juce::StringPairArray storedValues()
+{
+    juce::StringPairArray values (false);
+    EXPECT_TRUE (lm::SettingsFileAccess::readStoredValues (settingsFile(), values));
+    return values;
+}
+
+class SettingsMerge : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settingsFile().deleteFile();
+        unreadableCopy().deleteFile();
+        lm::ProductFolders::setVolumeParents ({});
+    }
+
+    void TearDown() override
+    {
+        lm::ProductFolders::useDefaultVolumeParents();
+        settingsFile().deleteFile();
+        unreadableCopy().deleteFile();
+    }
+
+    static lm::MergingPropertiesFile& settingsOf (lm::LMAppProperties& instance)
+    {
+        return *instance.getGlobalAppProperties().getUserSettings();
+    }
+
+    // Serves the message loop for a while (the delayed saves are timers).
+    static void serveMessages (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+           #if JUCE_MODAL_LOOPS_PERMITTED
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
+           #else
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+           #endif
+        }
+    }
+};
+
+//==============================================================================
+TEST_F (SettingsMerge, a_save_keeps_the_keys_another_instance_stored_since_this_one_read_the_file)
+{
+    lm::LMAppProperties first, second;
+    settingsOf (first).setValue ("GUIMainPanelHeight", 543);
+    settingsOf (second).setValue ("FavMidiDirectory", "<FavMidiDirectory/>");
+
+    ASSERT_TRUE (settingsOf (second).saveIfNeeded());
+    ASSERT_TRUE (settingsOf (first).saveIfNeeded());
+
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["GUIMainPanelHeight"], "543");
+    EXPECT_EQ (stored["FavMidiDirectory"], "<FavMidiDirectory/>") << "the first instance wrote its stale copy over it";
+
+    // The saving copy now holds what it wrote.
+    EXPECT_EQ (settingsOf (first).getValue ("FavMidiDirectory"), "<FavMidiDirectory/>");
+}
+
+TEST_F (SettingsMerge, only_the_keys_this_copy_changed_or_removed_replace_the_stored_ones)
+{
+    {
+        lm::LMAppProperties writer;
+        settingsOf (writer).setValue ("ShowBrowser", true);
+        settingsOf (writer).setValue ("GUIMainPanelWidth", 1086);
+        settingsOf (writer).setValue ("LastBrowsedMidiDirectory", "/a");
+    }
+
+    lm::LMAppProperties first, second;
+
+    // The second instance changes one key, removes one, adds one, and saves.
+    settingsOf (second).setValue ("LastBrowsedMidiDirectory", "/b");
+    settingsOf (second).removeValue ("ShowBrowser");
+    settingsOf (second).setValue ("GUIMainPanelHeight", 676);
+    ASSERT_TRUE (settingsOf (second).saveIfNeeded());
+
+    // The first changes another key; its unchanged copies of the others are stale.
+    settingsOf (first).setValue ("GUIMainPanelWidth", 1352);
+    ASSERT_TRUE (settingsOf (first).saveIfNeeded());
+
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["LastBrowsedMidiDirectory"], "/b");
+    EXPECT_FALSE (stored.containsKey ("ShowBrowser")) << "a key another instance removed came back";
+    EXPECT_EQ (stored["GUIMainPanelHeight"], "676");
+    EXPECT_EQ (stored["GUIMainPanelWidth"], "1352");
+
+    // A later change by the second copy does not bring back its old width.
+    settingsOf (second).setValue ("ShowBrowser", false);
+    ASSERT_TRUE (settingsOf (second).saveIfNeeded());
+    EXPECT_EQ (storedValues()["GUIMainPanelWidth"], "1352");
+}
+
+TEST_F (SettingsMerge, the_delayed_save_after_a_change_merges_too)
+{
+    auto options = lm::LMAppProperties::getSettingsOptions();
+    options.millisecondsBeforeSaving = 20;
+    settingsFile().getParentDirectory().createDirectory();
+
+    lm::MergingPropertiesFile first (settingsFile(), options), second (settingsFile(), options);
+    second.setValue ("FavMidiDirectory", "<FavMidiDirectory/>");
+    serveMessages (200);
+    first.setValue ("ShowBrowser", false);
+    serveMessages (200);
+
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["FavMidiDirectory"], "<FavMidiDirectory/>");
+    EXPECT_EQ (stored["ShowBrowser"], "0");
+}
+
+TEST_F (SettingsMerge, a_copy_destroyed_with_pending_changes_merges_them)
+{
+    lm::LMAppProperties kept;
+    settingsOf (kept).setValue ("FavMidiDirectory", "<FavMidiDirectory/>");
+    ASSERT_TRUE (settingsOf (kept).saveIfNeeded());
+
+    {
+        lm::MergingPropertiesFile goes (settingsFile(), lm::LMAppProperties::getSettingsOptions());
+        settingsOf (kept).setValue ("FavMidiDirectory", "<FavMidiDirectory><FavPath absPath=\"/x\"/></FavMidiDirectory>");
+        ASSERT_TRUE (settingsOf (kept).saveIfNeeded());
+        goes.setValue ("ShowBrowser", true);
+    }
+
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["ShowBrowser"], "1");
+    EXPECT_EQ (stored["FavMidiDirectory"], "<FavMidiDirectory><FavPath absPath=\"/x\"/></FavMidiDirectory>");
+}
+
+TEST_F (SettingsMerge, a_file_made_unreadable_meanwhile_is_kept_aside_and_this_copy_is_written)
+{
+    lm::LMAppProperties instance;
+    settingsOf (instance).setValue ("ShowBrowser", false);
+    ASSERT_TRUE (settingsOf (instance).saveIfNeeded());
+
+    const std::string damaged = "<!DOCTYPE PROPERTIES [<!ENTITY a \"aaaa\">]><PROPERTIES/>";
+    ASSERT_TRUE (settingsFile().replaceWithData (damaged.data(), damaged.size()));
+
+    settingsOf (instance).setValue ("GUIMainPanelHeight", 676);
+    ASSERT_TRUE (settingsOf (instance).saveIfNeeded());
+
+    juce::MemoryBlock kept;
+    ASSERT_TRUE (unreadableCopy().loadFileAsData (kept));
+    EXPECT_EQ (kept, juce::MemoryBlock (damaged.data(), damaged.size()));
+
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["ShowBrowser"], "0");
+    EXPECT_EQ (stored["GUIMainPanelHeight"], "676");
+}
+
+//==============================================================================
+// Two plug-in instances in one host: the first browser's favourites and
+// folder survive the second instance's later saves, and a third instance
+// starts with them.
+TEST_F (SettingsMerge, two_processors_do_not_undo_each_others_favourites_or_last_folder)
+{
+    const auto starred = testing_support::freshFolder ("merge-starred");
+    auto first = std::make_unique<MorvixAudioProcessor>();
+    auto second = std::make_unique<MorvixAudioProcessor>();
+
+    auto settingsOfProcessor = [] (MorvixAudioProcessor& p) -> lm::MergingPropertiesFile&
+    {
+        return *p.midiProcessor->combinedSource->appProperties->getGlobalAppProperties().getUserSettings();
+    };
+
+    // The first instance's browser stars a folder, browses it and goes.
+    auto& manager = *first->midiProcessor->combinedSource->midiDirectoryManager;
+    manager.favPathListModel->setFav (starred.getFullPathName(), true, false);
+    auto& firstSettings = settingsOfProcessor (*first);
+    firstSettings.setValue (manager.getFavDirectoryId(), manager.favPathListModel->toXml (manager.getFavDirectoryId()).get());
+    firstSettings.setValue (manager.getLastBrowsedDirectoryId(), starred.getFullPathName());
+    ASSERT_TRUE (firstSettings.saveIfNeeded());
+
+    // The second instance, whose copy predates that, saves a window size and goes.
+    second->midiProcessor->combinedSource->appProperties->setGUIMainPanelSize (1352, 676);
+    second.reset();
+    first.reset();
+
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["LastBrowsedMidiDirectory"], starred.getFullPathName());
+    EXPECT_EQ (stored["GUIMainPanelHeight"], "676");
+
+    MorvixAudioProcessor third;
+    const auto& paths = third.midiProcessor->combinedSource->midiDirectoryManager->favPathListModel->paths;
+    const auto found = std::find_if (paths.begin(), paths.end(), [&] (const lm::FavPath& p) { return p.absPath == starred.getFullPathName(); });
+    ASSERT_NE (found, paths.end()) << "the starred folder was lost";
+    EXPECT_TRUE (found->isFav);
+}
+
+TEST_F (SettingsMerge, two_instances_storing_their_favourites_keep_each_others_stars)
+{
+    const auto x = testing_support::freshFolder ("merge-x").getFullPathName();
+    const auto y = testing_support::freshFolder ("merge-y").getFullPathName();
+
+    MorvixAudioProcessor first, second;
+    auto& firstFolders = *first.midiProcessor->combinedSource->midiDirectoryManager;
+    auto& secondFolders = *second.midiProcessor->combinedSource->midiDirectoryManager;
+
+    firstFolders.favPathListModel->setFav (x, true, false);
+    secondFolders.favPathListModel->setFav (y, true, false);
+    firstFolders.storeFavourites();
+    secondFolders.storeFavourites();
+
+    // The second instance now also knows the first one's star.
+    auto isStarred = [] (const lm::BrowsedDirectoryManager& m, const juce::String& path)
+    {
+        for (const auto& e : m.favPathListModel->paths)
+            if (e.absPath == path)
+                return e.isFav;
+
+        return false;
+    };
+
+    EXPECT_TRUE (isStarred (secondFolders, x));
+
+    // The first unstars its folder; the second, which never touched it, stores again.
+    firstFolders.favPathListModel->setFav (x, false, false);
+    firstFolders.storeFavourites();
+    secondFolders.storeFavourites();
+
+    MorvixAudioProcessor third;
+    const auto& thirdFolders = *third.midiProcessor->combinedSource->midiDirectoryManager;
+    EXPECT_TRUE (isStarred (thirdFolders, y));
+    EXPECT_FALSE (isStarred (thirdFolders, x)) << "the second instance brought back a star the first removed";
+}
+
+} // namespace

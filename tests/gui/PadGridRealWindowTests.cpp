@@ -1,0 +1,249 @@
+// The pad grid in a real X window (under Xvfb in the test command): pictures
+// of a three-row page with the piano roll while a note plays and of a five-row
+// page, and clicks of the X server's own pointer (through the XTest
+// extension, as xdotool clicks) on a pad's body and on its edit icon.
+#include <gtest/gtest.h>
+
+#include "GuiTestSupport.h"
+#include "PadSourceTestSupport.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+using namespace gui_support;
+
+namespace
+{
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+// The X server's pointer, moved and clicked through XTest.
+class XPointer
+{
+public:
+    XPointer() : display (XOpenDisplay (nullptr)) {}
+    ~XPointer() { if (display != nullptr) XCloseDisplay (display); }
+
+    bool isUsable() const
+    {
+        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+        return display != nullptr && XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor);
+    }
+
+    void moveTo (juce::Point<int> screen)
+    {
+        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
+        XFlush (display);
+    }
+
+    void button (bool down)
+    {
+        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
+        XFlush (display);
+    }
+
+private:
+    Display* display;
+};
+
+class PadGridRealWindow : public ::testing::Test, protected EditorFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no X display";
+
+        lm::ProductFolders::setVolumeParents ({});
+        folder = testing_support::freshFolder ("grid-window-" + pad_test::currentTestName());
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+    }
+
+    void TearDown() override
+    {
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+
+        closeEditor();
+        lm::ProductFolders::useDefaultVolumeParents();
+    }
+
+    lm::MidiProcessor& engine() { return *processor.midiProcessor; }
+    lm::MultiMidiSamplerSource& source() { return *engine().combinedSource; }
+    lm::GridKeyboardComponent& grid() { return *editor->mainPanel->cellGridPanel->grid; }
+
+    // The window on the screen, as a host shows it; its bounds on the screen.
+    juce::Rectangle<int> show (bool large)
+    {
+        setWindowSettings (processor, large ? 676 : 543, {});
+        auto& e = openEditor();
+
+        if (! screenArea().contains (juce::Rectangle<int> (20, 20, e.getWidth(), e.getHeight())))
+            return {};
+
+        e.setTopLeftPosition (20, 20);
+        e.addToDesktop (0);
+        e.setVisible (true);
+        pump (400);
+        e.repaint();
+        pump (200);
+
+        auto* peer = e.getPeer();
+        return peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
+    }
+
+    // Pads with a few notes each, so that the roll has something to show.
+    void loadPads (int count)
+    {
+        juce::StringArray files;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto base = 48 + 3 * i;
+            const auto file = pad_test::fileOf (4.0, { { base, 0.0, 0.5 }, { base + 7, 0.5, 1.0 }, { base + 12, 1.0, 2.5 },
+                                                       { base + 4, 2.0, 2.25 }, { base + 16, 2.5, 3.0 }, { base + 9, 3.0, 4.0 } });
+            files.add (pad_test::writeMidi (folder.getChildFile ("Groove " + juce::String (i + 1) + ".mid"), file).getFullPathName());
+        }
+
+        grid().loadSamplesIntoCells (files, 0);
+    }
+
+    // Blocks in about real time while the message loop runs: the views follow.
+    void play (int milliseconds, const std::vector<juce::MidiMessage>& first = {})
+    {
+        juce::AudioBuffer<float> audio (2, blockSize);
+
+        for (int elapsed = 0; elapsed < milliseconds; elapsed += 10)
+        {
+            juce::MidiBuffer midi;
+
+            if (elapsed == 0)
+                for (const auto& m : first)
+                    midi.addEvent (m, 0);
+
+            audio.clear();
+            processor.processBlock (audio, midi);
+            pump (10);
+        }
+    }
+
+    juce::Point<int> onScreen (juce::Point<float> inGrid)
+    {
+        return grid().localPointToGlobal (inGrid).roundToInt();
+    }
+
+    // The pad image's pixel where the picture shows a pad's plain background.
+    bool showsRole (const juce::Image& picture, juce::Rectangle<int> window, int pad, lm::SkinRole role)
+    {
+        const auto cell = grid().getCellArea (pad).toNearestInt();
+        const auto at = onScreen (cell.getPosition().toFloat() + juce::Point<float> (60, 54)) - window.getPosition();
+        return sameColour (picture.getPixelAt (at.x, at.y), lm::SkinImages::get (role, true).getPixelAt (60, 54), 6);
+    }
+
+    juce::File folder;
+};
+
+TEST_F (PadGridRealWindow, aThreeRowPageWithThePianoRollOfAPlayingPadAndAFiveRowPage)
+{
+    const auto window = show (true);
+
+    if (window.isEmpty())
+        GTEST_SKIP() << "the screen is too small for the large window";
+
+    loadPads (12);
+    engine().setState (-1);
+    engine().reloadGlobalAsYouWere();
+
+    // A first block serves the flush that the selection asked for.
+    play (30);
+    play (700, { juce::MidiMessage::noteOn (1, 2, (juce::uint8) 100) });
+    auto picture = grabScreen (window);
+    ASSERT_TRUE (picture.isValid());
+    std::cout << "screenshot: " << saveScreenshot (picture, "grid-3-rows-playing").getFullPathName() << "\n";
+
+    EXPECT_TRUE (engine().combinedSampler->getTransportView().playing);
+    EXPECT_TRUE (showsRole (picture, window, 2, lm::SkinRole::playingPad)) << "the playing pad is blue";
+    EXPECT_TRUE (showsRole (picture, window, 3, lm::SkinRole::pad));
+
+    // Notes in the roll.
+    const auto rollOnScreen = grid().pianoRollView->getScreenBounds().translated (-window.getX(), -window.getY());
+    int notePixels = 0;
+
+    for (int y = rollOnScreen.getY() + 16; y < rollOnScreen.getBottom(); ++y)
+        for (int x = rollOnScreen.getX(); x < rollOnScreen.getRight(); x += 2)
+            notePixels += sameColour (picture.getPixelAt (x, y), juce::Colour (lm::MidiPlayerView::noteColour), 8) ? 1 : 0;
+
+    EXPECT_GT (notePixels, 50) << "the playing slice's notes";
+
+    play (30, { juce::MidiMessage::noteOff (1, 2) });
+
+    // The five-row page, by a click of the show/hide arrow.
+    XPointer pointer;
+    ASSERT_TRUE (pointer.isUsable());
+    pointer.moveTo (onScreen (grid().showHideButton->getBounds().getCentre().toFloat()));
+    pump (50);
+    pointer.button (true);
+    pump (50);
+    pointer.button (false);
+    pump (300);
+
+    ASSERT_EQ (grid().numRows, 5);
+    picture = grabScreen (window);
+    std::cout << "screenshot: " << saveScreenshot (picture, "grid-5-rows").getFullPathName() << "\n";
+    EXPECT_FALSE (grid().pianoRollView->isVisible());
+    EXPECT_TRUE (showsRole (picture, window, 39, lm::SkinRole::pad)) << "the fifth row is drawn";
+}
+
+TEST_F (PadGridRealWindow, aClickOnAPadsBodyPreviewsItAndOnItsEditIconSelectsItThenReturnsToCombinedMode)
+{
+    const auto window = show (false);
+    ASSERT_FALSE (window.isEmpty());
+    loadPads (8);
+    engine().setState (-1);
+    engine().reloadGlobalAsYouWere();
+
+    XPointer pointer;
+    ASSERT_TRUE (pointer.isUsable());
+    auto& keyboard = engine().keyboardState;
+
+    // The body: the pad plays while the button is down.
+    pointer.moveTo (onScreen (grid().getCellArea (5).getCentre()));
+    pump (50);
+    pointer.button (true);
+    pump (100);
+    EXPECT_TRUE (keyboard.isNoteOn (1, 5));
+    EXPECT_EQ (source().previewedPadIndex.load(), 5);
+    saveScreenshot (grabScreen (window), "grid-pad-pressed");
+
+    pointer.button (false);
+    pump (100);
+    EXPECT_FALSE (keyboard.isNoteOn (1, 5));
+    EXPECT_TRUE (source().isCombinedMode.load()) << "a preview selects nothing";
+    EXPECT_EQ (source().previewedPadIndex.load(), source().stateIndex.load());
+
+    // The edit icon: selects the pad for editing, silently.
+    const auto cell = grid().getCellArea (5);
+    const auto editIcon = cell.getPosition() + juce::Point<float> (cell.getWidth() - 11.0f, 10.0f);
+    ASSERT_EQ (grid().zoneAt (5, editIcon), lm::GridKeyboardComponent::Zone::editIcon);
+
+    for (auto expectEdited : { true, false })
+    {
+        pointer.moveTo (onScreen (editIcon));
+        pump (50);
+        pointer.button (true);
+        pump (80);
+        EXPECT_FALSE (keyboard.isNoteOn (1, 5));
+        pointer.button (false);
+        pump (150);
+
+        EXPECT_EQ (! source().isCombinedMode.load(), expectEdited);
+        EXPECT_EQ (source().stateIndex.load(), expectEdited ? 5 : -1);
+
+        if (expectEdited)
+            saveScreenshot (grabScreen (window), "grid-pad-edited");
+    }
+}
+
+} // namespace
