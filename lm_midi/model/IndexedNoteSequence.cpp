@@ -108,14 +108,14 @@ juce::String trackNameOf (const juce::MidiMessageSequence& track, int number)
     return name;
 }
 
-juce::Array<Note> notesOfTrack (const juce::MidiMessageSequence& track,
-                                short fileTicksPerQuarterNote,
-                                const std::shared_ptr<MidiProperties>& trackProperties,
-                                int trackIndex,
-                                const juce::String& trackName)
+// Appends the track's notes to `notes`.
+void addNotesOfTrack (const juce::MidiMessageSequence& track,
+                      short fileTicksPerQuarterNote,
+                      const std::shared_ptr<MidiProperties>& trackProperties,
+                      int trackIndex,
+                      const juce::String& trackName,
+                      juce::Array<Note>& notes)
 {
-    juce::Array<Note> notes;
-
     for (const auto* holder : track)
     {
         const auto& m = holder->message;
@@ -136,8 +136,6 @@ juce::Array<Note> notesOfTrack (const juce::MidiMessageSequence& track,
                          toClipBeats (m.getTimeStamp(), fileTicksPerQuarterNote),
                          toClipBeats (holder->noteOffObject->message.getTimeStamp(), fileTicksPerQuarterNote)));
     }
-
-    return notes;
 }
 
 void importTracks (const juce::MidiFile& file, short fileTicksPerQuarterNote, NoteSequence& sequence)
@@ -150,10 +148,25 @@ void importTracks (const juce::MidiFile& file, short fileTicksPerQuarterNote, No
         const auto& track = *file.getTrack (t);
         const auto trackProperties = std::make_shared<MidiProperties> (properties);
         const auto name = trackNameOf (track, trackCount + 1);
-        const auto notes = notesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name);
 
-        // Tracks without notes (tempo maps, controller lanes) get no entry and
-        // use up no default number.
+        // With a clip length, adding notes leaves the length as it is: they can
+        // go straight into the sequence rather than through a copy.
+        if (properties.lengthBeats > 0.0)
+        {
+            const auto before = sequence.notes.size();
+            addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, sequence.notes);
+
+            // Tracks without notes (tempo maps, controller lanes) get no entry
+            // and use up no default number.
+            if (sequence.notes.size() > before)
+                properties.tracks.add ({ trackCount++, name });
+
+            continue;
+        }
+
+        juce::Array<Note> notes;
+        addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, notes);
+
         if (notes.isEmpty())
             continue;
 
@@ -203,7 +216,7 @@ IndexedNoteSequence& IndexedNoteSequence::operator= (const IndexedNoteSequence& 
 
 IndexedNoteSequence::~IndexedNoteSequence() = default;
 
-void IndexedNoteSequence::fromMidiFile (juce::MidiFile file)
+void IndexedNoteSequence::fromMidiFile (const juce::MidiFile& file)
 {
     sequence.clear();
 

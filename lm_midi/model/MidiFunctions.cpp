@@ -107,6 +107,14 @@ namespace
     }
 }
 
+namespace clip_files
+{
+    // One track of the sequence's notes and meta events, as the clip writers
+    // write it (see midiToTempFile).
+    juce::MidiFile fileOfSequence (juce::MidiMessageSequence sequence, short ticksPerQuarterNote,
+                                   double timeScale, int channel);
+} // namespace clip_files
+
 // The text comes from stored state and is read byte by byte: separators and
 // digits are ASCII, and any other byte, also one that is not UTF-8, is just a
 // character that is not a digit. Nothing here decodes the text.
@@ -190,7 +198,7 @@ juce::MidiFile MidiFunctions::midiFileFromFile (juce::File file)
     return result;
 }
 
-juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiFile file)
+juce::File MidiFunctions::midiToTempFile (juce::String name, const juce::MidiFile& file)
 {
     juce::MemoryOutputStream out;
 
@@ -202,6 +210,12 @@ juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiFile file
 
 juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiMessageSequence sequence,
                                           short ticksPerQuarterNote, double timeScale, int channel)
+{
+    return midiToTempFile (name, clip_files::fileOfSequence (std::move (sequence), ticksPerQuarterNote, timeScale, channel));
+}
+
+juce::MidiFile clip_files::fileOfSequence (juce::MidiMessageSequence sequence, short ticksPerQuarterNote,
+                                          double timeScale, int channel)
 {
     const bool moveChannel = channel >= 1 && channel <= 16;
     juce::MidiMessageSequence track;
@@ -229,7 +243,7 @@ juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiMessageSe
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarterNote);
     file.addTrack (track);
-    return midiToTempFile (name, file);
+    return file;
 }
 
 juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip)
@@ -241,7 +255,34 @@ juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip)
                            clip->properties->timeScale, -1);
 }
 
-juce::String MidiFunctions::binaryDataStringFromMidiFile (juce::MidiFile file, int& size)
+juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip, juce::MidiFile& written)
+{
+    written = juce::MidiFile();
+
+    if (clip == nullptr || clip->properties == nullptr)
+        return {};
+
+    const auto file = clip_files::fileOfSequence (clip->midi(), clip->properties->ticksPerQuarterNote,
+                                                 clip->properties->timeScale, -1);
+    juce::MemoryOutputStream out;
+
+    if (! serialise (file, out))
+        return {};
+
+    const auto target = writeBytesToTempFile (name, out.getMemoryBlock());
+
+    // The bytes just written are the file's content: parsing them spares
+    // opening and reading the file again.
+    if (target != juce::File())
+    {
+        juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
+        written.readFrom (in);
+    }
+
+    return target;
+}
+
+juce::String MidiFunctions::binaryDataStringFromMidiFile (const juce::MidiFile& file, int& size)
 {
     juce::MemoryOutputStream out;
 
