@@ -9,6 +9,18 @@ namespace guarded_xml
 {
     using Pointer = juce::String::CharPointerType;
 
+    // The element's value of the attribute, or null when it has none. One
+    // walk of the attributes, where hasAttribute and getStringAttribute take
+    // two: for a missing name JUCE hands back one shared empty string, whose
+    // address tells it from an attribute that is present but empty.
+    const juce::String* findAttribute (const juce::XmlElement& element, const juce::Identifier& name)
+    {
+        static const juce::XmlElement withoutAttributes ("none");
+        const auto* missing = &withoutAttributes.getStringAttribute ("none");
+        const auto* value = &element.getStringAttribute (name);
+        return value != missing ? value : nullptr;
+    }
+
     bool startsWith (Pointer p, const char* prefix) noexcept
     {
         return p.compareUpTo (juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
@@ -166,10 +178,12 @@ namespace guarded_xml
 
 double GuardedXml::readDouble (const juce::XmlElement& element, const juce::Identifier& name, double defaultValue)
 {
-    if (! element.hasAttribute (name))
+    const auto* text = guarded_xml::findAttribute (element, name);
+
+    if (text == nullptr)
         return defaultValue;
 
-    const auto value = element.getStringAttribute (name).getDoubleValue();
+    const auto value = text->getDoubleValue();
     return std::isfinite (value) ? value : defaultValue;
 }
 
@@ -181,19 +195,23 @@ float GuardedXml::readFloat (const juce::XmlElement& element, const juce::Identi
 int GuardedXml::readInt (const juce::XmlElement& element, const juce::Identifier& name,
                          int defaultValue, int minimum, int maximum)
 {
-    if (! element.hasAttribute (name))
+    const auto* text = guarded_xml::findAttribute (element, name);
+
+    if (text == nullptr)
         return defaultValue;
 
-    const auto value = readLeadingWholeNumber (element.getStringAttribute (name));
+    const auto value = readLeadingWholeNumber (*text);
     return (int) juce::jlimit ((juce::int64) minimum, (juce::int64) maximum, value);
 }
 
 bool GuardedXml::readBool (const juce::XmlElement& element, const juce::Identifier& name, bool defaultValue)
 {
-    if (! element.hasAttribute (name))
+    const auto* text = guarded_xml::findAttribute (element, name);
+
+    if (text == nullptr)
         return defaultValue;
 
-    const auto value = element.getStringAttribute (name).getDoubleValue();
+    const auto value = text->getDoubleValue();
 
     if (! std::isfinite (value))
         return defaultValue;
