@@ -123,13 +123,13 @@ void addNotesOfTrack (const juce::MidiMessageSequence& track,
         if (! m.isNoteOn() || holder->noteOffObject == nullptr)
             continue;
 
-        auto filter = std::make_shared<TrackFilterProperties>();
-        filter->trackIndex = trackIndex;
-        filter->trackName = trackName;
+        // Built with its name rather than given it afterwards: the default
+        // name would be a string made and dropped for every note.
+        TrackFilterProperties filter { trackIndex, trackName };
 
         const auto* bytes = m.getRawData();
         notes.add (Note (trackProperties,
-                         filter,
+                         std::make_shared<TrackFilterProperties> (std::move (filter)),
                          (bytes[0] & 0x0f) + 1,
                          bytes[1],
                          (float) bytes[2] * (1.0f / 127.0f),
