@@ -122,6 +122,17 @@ namespace guarded_xml
         return digits > 0 && digits <= (hex ? 8 : 12) && *p == ';' && isUnicodeCharacter (value);
     }
 
+    // Inside a quoted value only the closing quote, '<' and '&' mean anything.
+    // All three are ASCII, which valid UTF-8 (the walk only sees checked text)
+    // never uses inside a longer sequence, so the bytes up to the next of them
+    // are passed over without being decoded.
+    Pointer skipQuotedText (Pointer p, juce::juce_wchar quote) noexcept
+    {
+        const char stops[] = { '<', '&', (char) quote, 0 };
+        const auto* bytes = p.getAddress();
+        return Pointer (bytes + std::strcspn (bytes, stops));
+    }
+
     // p at the '<' of a start tag: moves p past its '>' and tells whether it
     // closed itself. False for a '<' inside the tag (other than a comment or
     // instruction, which JUCE skips there) or an inexact reference.
@@ -132,6 +143,14 @@ namespace guarded_xml
 
         while (! p.isEmpty())
         {
+            if (quote != 0)
+            {
+                p = skipQuotedText (p, quote);
+
+                if (p.isEmpty())
+                    break;
+            }
+
             const auto c = *p;
 
             if (c == '&' && ! isExactReference (p))
