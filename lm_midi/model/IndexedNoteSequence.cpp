@@ -108,6 +108,11 @@ juce::String trackNameOf (const juce::MidiMessageSequence& track, int number)
     return name;
 }
 
+bool startsANote (const juce::MidiMessageSequence::MidiEventHolder& holder)
+{
+    return holder.message.isNoteOn() && holder.noteOffObject != nullptr;
+}
+
 // Appends the track's notes to `notes`.
 void addNotesOfTrack (const juce::MidiMessageSequence& track,
                       short fileTicksPerQuarterNote,
@@ -118,10 +123,10 @@ void addNotesOfTrack (const juce::MidiMessageSequence& track,
 {
     for (const auto* holder : track)
     {
-        const auto& m = holder->message;
-
-        if (! m.isNoteOn() || holder->noteOffObject == nullptr)
+        if (! startsANote (*holder))
             continue;
+
+        const auto& m = holder->message;
 
         // Built with its name rather than given it afterwards: the default
         // name would be a string made and dropped for every note.
@@ -138,10 +143,26 @@ void addNotesOfTrack (const juce::MidiMessageSequence& track,
     }
 }
 
+int noteCountOf (const juce::MidiFile& file)
+{
+    int count = 0;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* holder : *file.getTrack (t))
+            if (startsANote (*holder))
+                ++count;
+
+    return count;
+}
+
 void importTracks (const juce::MidiFile& file, short fileTicksPerQuarterNote, NoteSequence& sequence)
 {
     auto& properties = *sequence.properties;
     int trackCount = 0;
+
+    // Room for every note at once: growing step by step would move the notes
+    // several times, each time into fresh memory.
+    sequence.notes.ensureStorageAllocated (sequence.notes.size() + noteCountOf (file));
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
