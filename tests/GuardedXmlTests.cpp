@@ -275,6 +275,26 @@ TEST (GuardedXmlDocument, comments_cdata_instructions_references_and_quoted_mark
     EXPECT_NE (parsed->getChildByName ("a"), nullptr);
 }
 
+// A quoted value is passed over up to its closing quote, a '<' or a reference;
+// characters of several bytes just before those must not hide them.
+TEST (GuardedXmlDocument, quoted_values_holding_characters_beyond_ascii_end_at_their_quote_and_still_refuse_markup)
+{
+    const auto parsed = lm::GuardedXml::parseUntrustedDocument (juce::CharPointer_UTF8 (
+        "<r v=\"\xe2\x82\xac\" w='\xc3\xbc\"' x=\"\xc3\xa9&amp;\xf0\x9f\x8e\xb9\"><s v=\"\xe2\x82\xac\"/><t/></r>"));
+
+    ASSERT_NE (parsed, nullptr);
+    EXPECT_EQ (parsed->getStringAttribute ("v"), juce::String (juce::CharPointer_UTF8 ("\xe2\x82\xac")));
+    EXPECT_EQ (parsed->getStringAttribute ("w"), juce::String (juce::CharPointer_UTF8 ("\xc3\xbc\"")));
+    EXPECT_EQ (parsed->getStringAttribute ("x"), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9&\xf0\x9f\x8e\xb9")));
+    EXPECT_EQ (parsed->getNumChildElements(), 2);
+
+    for (const auto* refused : { "<r v=\"\xc3\xa9<\"/>", "<r v=\"\xc3\xa9&x;\"/>", "<r v='\xe2\x82\xac<b>'/>" })
+    {
+        SCOPED_TRACE (refused);
+        EXPECT_EQ (lm::GuardedXml::parseUntrustedDocument (juce::CharPointer_UTF8 (refused)), nullptr);
+    }
+}
+
 struct HiddenDepthCase
 {
     const char* name;

@@ -419,6 +419,48 @@ TEST_F (MidiFunctions, ClipWriterGivenNoClipWritesNothing)
     EXPECT_TRUE (tempFiles().isEmpty());
 }
 
+// One note ends on the tick where the next starts, its note-off after the
+// note-on there: reading a file puts the note-off first, so the file as built
+// and the file as read back differ.
+class TouchingNotesClip : public lm::Midi
+{
+public:
+    juce::MidiMessageSequence midi() const override
+    {
+        return sequenceOf ({ at (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 90), 0),
+                             at (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 80), 480),
+                             at (juce::MidiMessage::noteOff (1, 60), 480),
+                             at (juce::MidiMessage::noteOff (1, 62), 960) });
+    }
+};
+
+TEST_F (MidiFunctions, ClipWriterHandsBackTheFileAsReadingTheWrittenFileGivesIt)
+{
+    FixedClip scaled;
+    scaled.properties->ticksPerQuarterNote = 960;
+    scaled.properties->timeScale = 2.0;
+    TouchingNotesClip touching;
+
+    for (lm::Midi* clip : { static_cast<lm::Midi*> (&scaled), static_cast<lm::Midi*> (&touching) })
+    {
+        juce::MidiFile written;
+        const auto file = midiToTempFile ("clip", clip, written);
+
+        ASSERT_NE (file, juce::File());
+        ASSERT_EQ (written.getNumTracks(), 1);
+        EXPECT_EQ (bytesVector (written), bytesVector (readBack (file)));
+    }
+
+    // Nothing written: nothing handed back either, whatever the file held.
+    cacheFolder.getChildFile ("Larkmoor").deleteRecursively();
+    cacheFolder.getChildFile ("Larkmoor").replaceWithText ("in the way");
+    auto written = oneNoteFile();
+
+    EXPECT_EQ (midiToTempFile ("clip", &touching, written), juce::File());
+    EXPECT_EQ (written.getNumTracks(), 0);
+    EXPECT_EQ (bytesVector (written), bytesVector (juce::MidiFile()));
+}
+
 // ------------------------------------------------------------------ MIDI as text
 
 juce::MidiFile twoTrackFile()

@@ -718,6 +718,37 @@ TEST_F (MorvixProcessor, twoInstancesKeepTheirOwnEngineRecorderAndPresets)
 }
 
 //==============================================================================
+// The stored mapping is read before the engine lays out the combined grid: a
+// grid laid out with the mapping the instance had before would time pads that
+// share a trigger note as if each had its own.
+TEST_F (MorvixProcessor, aRestoredStateLaysOutTheCombinedGridByItsStoredMapping)
+{
+    Instance original;
+    original.prepare();
+    original.load (0, file ("first.mid", eightBeatFile()));
+    original.load (1, file ("second.mid", fileOf (4.0, { { 40, 0.0, 3.0 } })));
+    original.source().mapping.slots.getReference (1).midiTrigger = 0;
+    original.edit (0);
+
+    const auto& laidOut = original.source().sliceRanges;
+    ASSERT_FALSE (laidOut[0].isNone());
+    ASSERT_EQ (laidOut[1].start, laidOut[0].start);
+    ASSERT_EQ (laidOut[1].end, laidOut[0].end);
+
+    Instance restored;
+    restored.prepare();
+    restored.restore (original.chunk());
+
+    const auto& restoredRanges = restored.source().sliceRanges;
+
+    for (size_t i = 0; i < laidOut.size(); ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (restoredRanges[i].start, laidOut[i].start);
+        EXPECT_EQ (restoredRanges[i].end, laidOut[i].end);
+    }
+}
+
 TEST_F (MorvixProcessor, aRestoredChunkWithACorpusFilePlaysWhatTheOriginalPlayed)
 {
     const auto corpusFile = testing_support::corpusFolder().getChildFile ("mma").getChildFile ("8beat1.mid");

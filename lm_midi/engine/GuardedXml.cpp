@@ -9,6 +9,18 @@ namespace guarded_xml
 {
     using Pointer = juce::String::CharPointerType;
 
+    // The element's value of the attribute, or null when it has none. One
+    // walk of the attributes, where hasAttribute and getStringAttribute take
+    // two: for a missing name JUCE hands back one shared empty string, whose
+    // address tells it from an attribute that is present but empty.
+    const juce::String* findAttribute (const juce::XmlElement& element, const juce::Identifier& name)
+    {
+        static const juce::XmlElement withoutAttributes ("none");
+        const auto* missing = &withoutAttributes.getStringAttribute ("none");
+        const auto* value = &element.getStringAttribute (name);
+        return value != missing ? value : nullptr;
+    }
+
     bool startsWith (Pointer p, const char* prefix) noexcept
     {
         return p.compareUpTo (juce::CharPointer_ASCII (prefix), (int) std::strlen (prefix)) == 0;
@@ -110,6 +122,17 @@ namespace guarded_xml
         return digits > 0 && digits <= (hex ? 8 : 12) && *p == ';' && isUnicodeCharacter (value);
     }
 
+    // Inside a quoted value only the closing quote, '<' and '&' mean anything.
+    // All three are ASCII, which valid UTF-8 (the walk only sees checked text)
+    // never uses inside a longer sequence, so the bytes up to the next of them
+    // are passed over without being decoded.
+    Pointer skipQuotedText (Pointer p, juce::juce_wchar quote) noexcept
+    {
+        const char stops[] = { '<', '&', (char) quote, 0 };
+        const auto* bytes = p.getAddress();
+        return Pointer (bytes + std::strcspn (bytes, stops));
+    }
+
     // p at the '<' of a start tag: moves p past its '>' and tells whether it
     // closed itself. False for a '<' inside the tag (other than a comment or
     // instruction, which JUCE skips there) or an inexact reference.
@@ -120,6 +143,14 @@ namespace guarded_xml
 
         while (! p.isEmpty())
         {
+            if (quote != 0)
+            {
+                p = skipQuotedText (p, quote);
+
+                if (p.isEmpty())
+                    break;
+            }
+
             const auto c = *p;
 
             if (c == '&' && ! isExactReference (p))
@@ -166,10 +197,12 @@ namespace guarded_xml
 
 double GuardedXml::readDouble (const juce::XmlElement& element, const juce::Identifier& name, double defaultValue)
 {
-    if (! element.hasAttribute (name))
+    const auto* text = guarded_xml::findAttribute (element, name);
+
+    if (text == nullptr)
         return defaultValue;
 
-    const auto value = element.getStringAttribute (name).getDoubleValue();
+    const auto value = text->getDoubleValue();
     return std::isfinite (value) ? value : defaultValue;
 }
 
@@ -181,19 +214,23 @@ float GuardedXml::readFloat (const juce::XmlElement& element, const juce::Identi
 int GuardedXml::readInt (const juce::XmlElement& element, const juce::Identifier& name,
                          int defaultValue, int minimum, int maximum)
 {
-    if (! element.hasAttribute (name))
+    const auto* text = guarded_xml::findAttribute (element, name);
+
+    if (text == nullptr)
         return defaultValue;
 
-    const auto value = readLeadingWholeNumber (element.getStringAttribute (name));
+    const auto value = readLeadingWholeNumber (*text);
     return (int) juce::jlimit ((juce::int64) minimum, (juce::int64) maximum, value);
 }
 
 bool GuardedXml::readBool (const juce::XmlElement& element, const juce::Identifier& name, bool defaultValue)
 {
-    if (! element.hasAttribute (name))
+    const auto* text = guarded_xml::findAttribute (element, name);
+
+    if (text == nullptr)
         return defaultValue;
 
-    const auto value = element.getStringAttribute (name).getDoubleValue();
+    const auto value = text->getDoubleValue();
 
     if (! std::isfinite (value))
         return defaultValue;

@@ -311,10 +311,10 @@ bool MidiSamplerSource::applyRhythmMidiPath (juce::String path)
 
     rhythmMidiPath = path;
     rhythmMidiFile = MidiFunctions::midiFileFromFile (file);
-    rhythmMidiBinaryDataString = MidiFunctions::binaryDataStringFromMidiFile (juce::MidiFile (rhythmMidiFile),
+    rhythmMidiBinaryDataString = MidiFunctions::binaryDataStringFromMidiFile (rhythmMidiFile,
                                                                               rhythmMidiBinaryDataSize);
-    rhythmTempFile = MidiFunctions::midiToTempFile ("chord Midi", juce::MidiFile (rhythmMidiFile));
-    rhythmMidi.fromMidiFile (juce::MidiFile (rhythmMidiFile));
+    rhythmTempFile = MidiFunctions::midiToTempFile ("chord Midi", rhythmMidiFile);
+    rhythmMidi.fromMidiFile (rhythmMidiFile);
     labelName = juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
 
     return rhythmMidiFile.getNumTracks() > 0;
@@ -420,7 +420,7 @@ void MidiSamplerSource::updateMaxEndBeats()
 
 void MidiSamplerSource::reloadCellNotes()
 {
-    processableMidi.fromMidiFile (juce::MidiFile (cellMidiFile));
+    processableMidi.fromMidiFile (cellMidiFile);
 }
 
 //==============================================================================

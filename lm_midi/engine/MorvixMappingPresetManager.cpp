@@ -37,8 +37,16 @@ void MorvixMappingPresetManager::toXmlElement (juce::XmlElement& root)
 void MorvixMappingPresetManager::fromXmlElement (juce::XmlElement* root)
 {
     const juce::ScopedLock stateGuard (getStateLock());
+
+    if (readMapping (root))
+        actionAfterLoadPreset();
+}
+
+bool MorvixMappingPresetManager::readMapping (juce::XmlElement* root)
+{
+    const juce::ScopedLock stateGuard (getStateLock());
     if (root == nullptr)
-        return;
+        return false;
 
     combinedSource->mapping.fromXml (root);
 
@@ -47,7 +55,7 @@ void MorvixMappingPresetManager::fromXmlElement (juce::XmlElement* root)
     if (combinedSource->mapping.size() == 0)
         combinedSource->mapping.loadDefault();
 
-    actionAfterLoadPreset();
+    return true;
 }
 
 juce::String MorvixMappingPresetManager::getPresetNameInState()

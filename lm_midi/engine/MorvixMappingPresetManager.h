@@ -29,6 +29,10 @@ public:
     // engine; null does nothing. A "Slots" child without a usable slot gives
     // the 120 default slots, so the mapping is never left empty.
     void fromXmlElement (juce::XmlElement* root) override;
+
+    // The same without the reload: for a caller that reloads the engine once
+    // after reading more than the mapping. False for null, which reads nothing.
+    bool readMapping (juce::XmlElement* root);
     juce::String getPresetNameInState() override;
 
     // A root with a "Slots" child, the mapping's own.

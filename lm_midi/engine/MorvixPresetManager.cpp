@@ -42,8 +42,10 @@ void MorvixPresetManager::fromXmlElement (juce::XmlElement* root)
     {
         combinedSource->fromXmlElement (preset, true);
 
+        // The reload below covers the mapping too: reloading after each would
+        // rebuild every pad's slice and both players' clips twice.
         if (mappingPresetManager != nullptr)
-            mappingPresetManager->fromXmlElement (GuardedXml::findChildIgnoringCase (preset, MidiMapping::XML_NAME));
+            mappingPresetManager->readMapping (GuardedXml::findChildIgnoringCase (preset, MidiMapping::XML_NAME));
     }
 
     actionAfterLoadPreset();

@@ -260,7 +260,7 @@ IndexedNoteSequence* MultiMidiSamplerSource::getProcessableMidi()
         start = layOutGroup (triggerNote, start, result, ranges);
 
     combinedEditMidi.setGlobalMidiProperties (result.properties);
-    combinedEditMidi.sequence.notes = result.notes;
+    combinedEditMidi.sequence.notes = std::move (result.notes);
     combinedEditMidi.run();
     reloadCellNotes();
 

@@ -81,7 +81,7 @@ IndexedNoteSequence SingleMidiSamplerSource::getSelectedMidi (bool useLive)
     // A pad whose file is gone but whose stored state kept its slice plays that.
     if (edit->sequence.notes.isEmpty())
     {
-        result.fromMidiFile (juce::MidiFile (cellMidiFile));
+        result.fromMidiFile (cellMidiFile);
         return result;
     }
 
@@ -157,16 +157,12 @@ juce::String SingleMidiSamplerSource::freshCellFileName()
 
 void SingleMidiSamplerSource::writeCellFile()
 {
-    cellTempFile = MidiFunctions::midiToTempFile (freshCellFileName(), &processableMidi.sequence);
+    // A file that could not be written is not taken as if it were: the stored
+    // slice then describes an empty file, while processableMidi keeps the
+    // notes that play.
+    cellTempFile = MidiFunctions::midiToTempFile (freshCellFileName(), &processableMidi.sequence, cellMidiFile);
 
-    // A file that could not be written is not read back as if it were: the
-    // stored slice then describes an empty file, while processableMidi keeps
-    // the notes that play.
-    cellMidiFile = cellTempFile == juce::File() ? juce::MidiFile()
-                                                : MidiFunctions::midiFileFromFile (cellTempFile);
-
-    cellMidiBinaryDataString = MidiFunctions::binaryDataStringFromMidiFile (juce::MidiFile (cellMidiFile),
-                                                                            cellMidiBinaryDataSize);
+    cellMidiBinaryDataString = MidiFunctions::binaryDataStringFromMidiFile (cellMidiFile, cellMidiBinaryDataSize);
 }
 
 } // namespace lm

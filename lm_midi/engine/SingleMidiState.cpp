@@ -58,7 +58,7 @@ IndexedNoteSequence* SingleMidiState::getEditMidi()
 
 void SingleMidiState::importNotes()
 {
-    notes.fromMidiFile (juce::MidiFile (midiFile));
+    notes.fromMidiFile (midiFile);
 
     lastImportWasEmpty = notes.sequence.notes.isEmpty();
     emptyImportPath = midiPath;

@@ -108,36 +108,51 @@ juce::String trackNameOf (const juce::MidiMessageSequence& track, int number)
     return name;
 }
 
-juce::Array<Note> notesOfTrack (const juce::MidiMessageSequence& track,
-                                short fileTicksPerQuarterNote,
-                                const std::shared_ptr<MidiProperties>& trackProperties,
-                                int trackIndex,
-                                const juce::String& trackName)
+bool startsANote (const juce::MidiMessageSequence::MidiEventHolder& holder)
 {
-    juce::Array<Note> notes;
+    return holder.message.isNoteOn() && holder.noteOffObject != nullptr;
+}
 
+// Appends the track's notes to `notes`.
+void addNotesOfTrack (const juce::MidiMessageSequence& track,
+                      short fileTicksPerQuarterNote,
+                      const std::shared_ptr<MidiProperties>& trackProperties,
+                      int trackIndex,
+                      const juce::String& trackName,
+                      juce::Array<Note>& notes)
+{
     for (const auto* holder : track)
     {
-        const auto& m = holder->message;
-
-        if (! m.isNoteOn() || holder->noteOffObject == nullptr)
+        if (! startsANote (*holder))
             continue;
 
-        auto filter = std::make_shared<TrackFilterProperties>();
-        filter->trackIndex = trackIndex;
-        filter->trackName = trackName;
+        const auto& m = holder->message;
+
+        // Built with its name rather than given it afterwards: the default
+        // name would be a string made and dropped for every note.
+        TrackFilterProperties filter { trackIndex, trackName };
 
         const auto* bytes = m.getRawData();
         notes.add (Note (trackProperties,
-                         filter,
+                         std::make_shared<TrackFilterProperties> (std::move (filter)),
                          (bytes[0] & 0x0f) + 1,
                          bytes[1],
                          (float) bytes[2] * (1.0f / 127.0f),
                          toClipBeats (m.getTimeStamp(), fileTicksPerQuarterNote),
                          toClipBeats (holder->noteOffObject->message.getTimeStamp(), fileTicksPerQuarterNote)));
     }
+}
 
-    return notes;
+int noteCountOf (const juce::MidiFile& file)
+{
+    int count = 0;
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        for (const auto* holder : *file.getTrack (t))
+            if (startsANote (*holder))
+                ++count;
+
+    return count;
 }
 
 void importTracks (const juce::MidiFile& file, short fileTicksPerQuarterNote, NoteSequence& sequence)
@@ -145,15 +160,34 @@ void importTracks (const juce::MidiFile& file, short fileTicksPerQuarterNote, No
     auto& properties = *sequence.properties;
     int trackCount = 0;
 
+    // Room for every note at once: growing step by step would move the notes
+    // several times, each time into fresh memory.
+    sequence.notes.ensureStorageAllocated (sequence.notes.size() + noteCountOf (file));
+
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
         const auto& track = *file.getTrack (t);
         const auto trackProperties = std::make_shared<MidiProperties> (properties);
         const auto name = trackNameOf (track, trackCount + 1);
-        const auto notes = notesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name);
 
-        // Tracks without notes (tempo maps, controller lanes) get no entry and
-        // use up no default number.
+        // With a clip length, adding notes leaves the length as it is: they can
+        // go straight into the sequence rather than through a copy.
+        if (properties.lengthBeats > 0.0)
+        {
+            const auto before = sequence.notes.size();
+            addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, sequence.notes);
+
+            // Tracks without notes (tempo maps, controller lanes) get no entry
+            // and use up no default number.
+            if (sequence.notes.size() > before)
+                properties.tracks.add ({ trackCount++, name });
+
+            continue;
+        }
+
+        juce::Array<Note> notes;
+        addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, notes);
+
         if (notes.isEmpty())
             continue;
 
@@ -203,7 +237,7 @@ IndexedNoteSequence& IndexedNoteSequence::operator= (const IndexedNoteSequence& 
 
 IndexedNoteSequence::~IndexedNoteSequence() = default;
 
-void IndexedNoteSequence::fromMidiFile (juce::MidiFile file)
+void IndexedNoteSequence::fromMidiFile (const juce::MidiFile& file)
 {
     sequence.clear();
 

@@ -22,8 +22,8 @@ public:
     ~IndexedNoteSequence();
 
     // Replaces the whole content with the notes, tracks, signatures and length
-    // of a parsed MIDI file, and builds the index.
-    void fromMidiFile (juce::MidiFile file);
+    // of a parsed MIDI file, and builds the index. The file is only read.
+    void fromMidiFile (const juce::MidiFile& file);
 
     // Rebuilds the buckets from the notes and the clip length.
     void run();

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace lm
@@ -107,6 +108,14 @@ namespace
     }
 }
 
+namespace clip_files
+{
+    // One track of the sequence's notes and meta events, as the clip writers
+    // write it (see midiToTempFile).
+    juce::MidiFile fileOfSequence (juce::MidiMessageSequence sequence, short ticksPerQuarterNote,
+                                   double timeScale, int channel);
+} // namespace clip_files
+
 // The text comes from stored state and is read byte by byte: separators and
 // digits are ASCII, and any other byte, also one that is not UTF-8, is just a
 // character that is not a digit. Nothing here decodes the text.
@@ -124,6 +133,25 @@ namespace midi_text
     // at the separator or the end of the text after the number's token.
     juce::uint8 readByte (const char*& p) noexcept
     {
+        const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+
+        // What the writer writes, one to three digits and then a separator or
+        // the end, takes the short way; anything else the general one below.
+        if (isDigit (p[0]))
+        {
+            unsigned value = (unsigned) (p[0] - '0');
+            int digits = 1;
+
+            for (; digits < 3 && isDigit (p[digits]); ++digits)
+                value = value * 10 + (unsigned) (p[digits] - '0');
+
+            if (p[digits] == 0 || isSeparator (p[digits]))
+            {
+                p += digits;
+                return (juce::uint8) (value & 0xffu);
+            }
+        }
+
         constexpr unsigned long long maxMagnitude = 1ull << 63;   // of LONG_MIN
 
         while (*p == '\v' || *p == '\f')
@@ -162,17 +190,6 @@ namespace midi_text
         return (saturated || magnitude == maxMagnitude) ? (juce::uint8) 0xff : (juce::uint8) (magnitude & 0xffu);
     }
 
-    // Counts the tokens, up to `wanted`: one more than the separators.
-    int countTokens (const char* text, int wanted) noexcept
-    {
-        int tokens = 1;
-
-        for (; *text != 0 && tokens < wanted; ++text)
-            if (isSeparator (*text))
-                ++tokens;
-
-        return tokens;
-    }
 } // namespace midi_text
 
 juce::MidiFile MidiFunctions::midiFileFromFile (juce::File file)
@@ -190,7 +207,7 @@ juce::MidiFile MidiFunctions::midiFileFromFile (juce::File file)
     return result;
 }
 
-juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiFile file)
+juce::File MidiFunctions::midiToTempFile (juce::String name, const juce::MidiFile& file)
 {
     juce::MemoryOutputStream out;
 
@@ -202,6 +219,12 @@ juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiFile file
 
 juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiMessageSequence sequence,
                                           short ticksPerQuarterNote, double timeScale, int channel)
+{
+    return midiToTempFile (name, clip_files::fileOfSequence (std::move (sequence), ticksPerQuarterNote, timeScale, channel));
+}
+
+juce::MidiFile clip_files::fileOfSequence (juce::MidiMessageSequence sequence, short ticksPerQuarterNote,
+                                          double timeScale, int channel)
 {
     const bool moveChannel = channel >= 1 && channel <= 16;
     juce::MidiMessageSequence track;
@@ -229,7 +252,7 @@ juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiMessageSe
     juce::MidiFile file;
     file.setTicksPerQuarterNote (ticksPerQuarterNote);
     file.addTrack (track);
-    return midiToTempFile (name, file);
+    return file;
 }
 
 juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip)
@@ -241,7 +264,34 @@ juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip)
                            clip->properties->timeScale, -1);
 }
 
-juce::String MidiFunctions::binaryDataStringFromMidiFile (juce::MidiFile file, int& size)
+juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip, juce::MidiFile& written)
+{
+    written = juce::MidiFile();
+
+    if (clip == nullptr || clip->properties == nullptr)
+        return {};
+
+    const auto file = clip_files::fileOfSequence (clip->midi(), clip->properties->ticksPerQuarterNote,
+                                                 clip->properties->timeScale, -1);
+    juce::MemoryOutputStream out;
+
+    if (! serialise (file, out))
+        return {};
+
+    const auto target = writeBytesToTempFile (name, out.getMemoryBlock());
+
+    // The bytes just written are the file's content: parsing them spares
+    // opening and reading the file again.
+    if (target != juce::File())
+    {
+        juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
+        written.readFrom (in);
+    }
+
+    return target;
+}
+
+juce::String MidiFunctions::binaryDataStringFromMidiFile (const juce::MidiFile& file, int& size)
 {
     juce::MemoryOutputStream out;
 
@@ -279,8 +329,9 @@ juce::MidiFile MidiFunctions::midiFileFromBinaryDataString (juce::String text, i
     const auto* p = text.toRawUTF8();
 
     // The count comes from stored state; a count the text cannot back is a
-    // damaged state, not a file padded with zeros.
-    if (midi_text::countTokens (p, size) < size)
+    // damaged state, not a file padded with zeros. A text of n bytes holds at
+    // most n + 1 tokens, so no larger count makes the buffer below.
+    if ((size_t) size - 1 > std::strlen (p))
         return result;
 
     juce::MemoryBlock buffer ((size_t) size);
@@ -290,9 +341,12 @@ juce::MidiFile MidiFunctions::midiFileFromBinaryDataString (juce::String text, i
     {
         bytes[i] = midi_text::readByte (p);
 
-        // Past the separator that ends this token; the last token may end the text.
+        // Past the separator that ends this token. Only the last token may end
+        // the text: an end before it means fewer tokens than the count.
         if (*p != 0)
             ++p;
+        else if (i < size - 1)
+            return result;
     }
 
     juce::MemoryInputStream in (buffer, false);

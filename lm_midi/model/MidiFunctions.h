@@ -31,7 +31,7 @@ namespace MidiFunctions
 
     // Writes the file as type 1 under the caller's name (made legal, ".mid"
     // appended, numbered when taken). Returns juce::File() on failure.
-    juce::File midiToTempFile (juce::String name, juce::MidiFile file);
+    juce::File midiToTempFile (juce::String name, const juce::MidiFile& file);
 
     // Writes one track holding the sequence's notes and meta events; every
     // other event is dropped. Stamps are multiplied by timeScale and rounded
@@ -44,10 +44,15 @@ namespace MidiFunctions
     // Returns juce::File() on failure or for a null clip.
     juce::File midiToTempFile (juce::String name, lm::Midi* clip);
 
+    // The same, and `written` receives the file as reading the written file
+    // back would give it, parsed from the bytes in memory instead; an empty
+    // juce::MidiFile when nothing was written.
+    juce::File midiToTempFile (juce::String name, lm::Midi* clip, juce::MidiFile& written);
+
     // The MIDI-as-text form of the file as written in type 1; size receives
     // the byte count. Returns an empty text and leaves size alone when the
     // file cannot be serialised.
-    juce::String binaryDataStringFromMidiFile (juce::MidiFile file, int& size);
+    juce::String binaryDataStringFromMidiFile (const juce::MidiFile& file, int& size);
 
     // Rebuilds a file from its MIDI-as-text form. The size comes from stored
     // state and is not trusted: a size of 0 or less, or one larger than the

@@ -66,6 +66,11 @@ void NoteSequence::addNotes (const juce::Array<Note>& newNotes, double length)
         notes.addArray (newNotes);
     }
 
+    setLengthAfterAdding (length);
+}
+
+void NoteSequence::setLengthAfterAdding (double length)
+{
     if (length > 0.0)
     {
         properties->lengthBeats = length;
@@ -91,10 +96,17 @@ void NoteSequence::appendNotes (NoteSequence& source, double offset, double spac
         NoteSequence copy (source);
         copy.shiftNotesBy (offset + i * spacing);
 
-        for (auto& note : copy.notes)
-            note.applyNoteNumber();
+        // The copy is this step's own: its notes move over rather than being
+        // copied a second time.
+        notes.ensureStorageAllocated (notes.size() + copy.notes.size());
 
-        addNotes (copy.notes, offset + count * spacing);
+        for (auto& note : copy.notes)
+        {
+            note.applyNoteNumber();
+            notes.add (std::move (note));
+        }
+
+        setLengthAfterAdding (offset + count * spacing);
     }
 }
 

@@ -55,6 +55,9 @@ public:
     juce::Array<Note> notes;
 
 private:
+    // The length addNotes gives the clip after adding its notes.
+    void setLengthAfterAdding (double length);
+
     static bool isOn (const BoolParameters& parameters, int index);
 
     JUCE_LEAK_DETECTOR (NoteSequence)
