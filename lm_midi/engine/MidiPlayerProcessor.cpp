@@ -590,6 +590,74 @@ bool MidiPlayerProcessor::ownsItsPair (const LoadedClip::RenderedEvent& event) n
     return true;
 }
 
+const ClipWindowIndex::RunNote* MidiPlayerProcessor::pickRunNoteOffs (const ClipWindowIndex::RunNote* from) noexcept
+{
+    const auto* notes = endRun.first;
+    const auto count = (size_t) (endRun.last - notes);
+    auto* chosen = endRun.chosen;
+
+    if (from == notes)
+    {
+        std::fill (chosen, chosen + count / 64 + 1, (std::uint64_t) 0);
+        LoadedClip::RenderedEvent scratch { endRunSample, {}, 3, 0, 0 };
+
+        const auto choose = [chosen] (int i) { chosen[(size_t) i / 64] |= (std::uint64_t) 1 << (i % 64); };
+
+        const auto passes = [&] (int i)
+        {
+            return ! endRun.startsInWindow (notes[i]) && runNoteOff (notes[i], scratch);
+        };
+
+        for (auto* pair = endRun.firstPair; pair != endRun.lastPair; ++pair)
+        {
+            const auto noteNumber = pair->noteNumber + endRunSemitones;
+
+            // Out of range, every note of the pair is held back.
+            if (! juce::isPositiveAndBelow (noteNumber, 128))
+                continue;
+
+            const auto& owner = noteOwners[(size_t) (pair->channel * 128 + noteNumber)];
+            const auto* first = endRun.pairNotes + pair->first;
+            const auto* last = endRun.pairNotes + pair->last;
+
+            // A sounding pair ends only with its owner's note-off; a pair
+            // nobody owns, with the first note-off that is not held back.
+            if (owner.generation == ownerGeneration)
+            {
+                const auto* match = std::lower_bound (first, last, owner.note,
+                                                      [] (const ClipWindowIndex::RunPairNote& entry, int note)
+                                                      { return entry.position < note; });
+
+                if (match != last && match->position == owner.note && passes (match->index))
+                    choose (match->index);
+
+                continue;
+            }
+
+            for (; first != last; ++first)
+            {
+                if (passes (first->index))
+                {
+                    choose (first->index);
+                    break;
+                }
+            }
+        }
+    }
+
+    for (auto i = (size_t) (from - notes); i < count;)
+    {
+        const auto bits = chosen[i / 64] >> (i % 64);
+
+        if (bits != 0)
+            return notes + i + (size_t) __builtin_ctzll (bits);
+
+        i = (i / 64 + 1) * 64;
+    }
+
+    return endRun.last;
+}
+
 bool MidiPlayerProcessor::isTrackOn (int trackIndex) const
 {
     if (juce::isPositiveAndBelow (trackIndex, renderNumTrackSwitches))
