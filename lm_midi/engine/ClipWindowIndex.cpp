@@ -291,6 +291,10 @@ RenderNote ClipWindowIndex::renderNoteOf (const Note& note, int position)
            && note.noteOn.filterProperties == note.filterProperties && note.noteOff.filterProperties == note.filterProperties
            && note.noteOn.properties == note.properties && note.noteOff.properties == note.properties;
 
+    // Held by the note and its two messages alone (more holders only make
+    // the note take the general way).
+    r.ownFilter = r.plain && r.filter != nullptr && note.filterProperties.use_count() == 3;
+
     if (r.plain)
     {
         std::memcpy (r.noteOnBytes, note.noteOn.message.getRawData(), 3);

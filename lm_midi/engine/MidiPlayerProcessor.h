@@ -197,6 +197,10 @@ private:
         int velocityMode = 1;
         float inputVelocity = 0.0f;
         bool mapNotes = true;
+
+        // The notes with a filter object of their own were filtered in
+        // place of their flags (see filterCollectedNotes).
+        bool ownFiltersUnwritten = false;
     };
 
     // One message of a clip note as a render starts from: the three bytes of a
@@ -238,7 +242,7 @@ private:
     };
 
     void collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore);
-    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen);
+    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen, bool ownFiltersUnwritten);
     void renderNote (LoadedClip& loaded, size_t index, const RenderContext& context, MidiSamplerSource& source);
     int placeOf (double beats, const RenderContext& context) const noexcept;
     bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
