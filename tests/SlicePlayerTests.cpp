@@ -805,6 +805,7 @@ struct EndingTogetherCase
     int semitones;
     bool trackOff;
     bool channelOff;
+    bool lateNotesOnTheirPairs = false;
 
     friend void PrintTo (const EndingTogetherCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -825,6 +826,12 @@ protected:
             notes.push_back ({ 30 + random.nextInt (90), start, end, 1 + random.nextInt (5), 1 + random.nextInt (127),
                                random.nextInt (3) });
         }
+
+        // Notes that start in the loop end's own window, a few samples before
+        // it, on the channel and note of notes of the run: their note-ons take
+        // those pairs over just before the run's note-offs come.
+        for (int i = 0; c.lateNotesOnTheirPairs && i < 60; i += 2)
+            notes.push_back ({ notes[(size_t) i].note, 12.0 - 0.0001, 12.0, notes[(size_t) i].channel, 90, notes[(size_t) i].track });
 
         rig.source.setClip (notes, 16.0);
 
@@ -880,7 +887,9 @@ INSTANTIATE_TEST_SUITE_P (
                        EndingTogetherCase { "transposedPartlyOutOfRange", false, 20, false, false },
                        EndingTogetherCase { "transposedDownAndSummed", true, -35, false, false },
                        EndingTogetherCase { "aTrackSwitchedOff", false, 0, true, false },
-                       EndingTogetherCase { "aChannelSwitchedOff", false, 3, false, true }),
+                       EndingTogetherCase { "aChannelSwitchedOff", false, 3, false, true },
+                       EndingTogetherCase { "lateNotesOnTheRunsPairs", false, 0, false, false, true },
+                       EndingTogetherCase { "lateNotesOnTheRunsPairsTrackOff", false, 7, true, false, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (SlicePlayer, anInstalledNoteHookChangesEveryMessageItRenders)

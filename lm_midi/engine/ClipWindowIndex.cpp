@@ -143,12 +143,47 @@ void ClipWindowIndex::findEndRuns()
 
             std::sort (startsOfRun.begin() + (std::ptrdiff_t) first, startsOfRun.begin() + (std::ptrdiff_t) last);
             packRun (run, filterUsers);
+            pairRun (run);
             endRunAt[first] = (int) endRuns.size();
             endRuns.push_back (run);
         }
 
         first = last;
     }
+}
+
+void ClipWindowIndex::pairRun (EndRunInfo& run)
+{
+    const auto* notes = runNotes.data() + run.firstNote;
+    const auto count = (int) (run.last - run.first);
+    std::vector<int> order ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+        order[(size_t) i] = i;
+
+    const auto channelOf = [notes] (int i) { return notes[i].noteOffStatus & 0x0f; };
+
+    std::stable_sort (order.begin(), order.end(), [&] (int a, int b)
+    {
+        return channelOf (a) != channelOf (b) ? channelOf (a) < channelOf (b) : notes[a].noteNumber < notes[b].noteNumber;
+    });
+
+    run.firstPair = runPairs.size();
+
+    for (size_t i = 0; i < order.size();)
+    {
+        const auto first = order[i];
+        RunPair pair { channelOf (first), notes[first].noteNumber, runPairNotes.size(), 0 };
+
+        for (; i < order.size() && channelOf (order[i]) == pair.channel && notes[order[i]].noteNumber == pair.noteNumber; ++i)
+            runPairNotes.push_back ({ notes[order[i]].position, order[i] });
+
+        pair.last = runPairNotes.size();
+        runPairs.push_back (pair);
+    }
+
+    run.lastPair = runPairs.size();
+    runChosen.resize (juce::jmax (runChosen.size(), (size_t) count / 64 + 1), 0);
 }
 
 void ClipWindowIndex::packRun (EndRunInfo& run, const std::unordered_map<const TrackFilterProperties*, int>& filterUsers)
@@ -255,6 +290,10 @@ RenderNote ClipWindowIndex::renderNoteOf (const Note& note, int position)
            && isShortNoteMessage (note.noteOn) && isShortNoteMessage (note.noteOff)
            && note.noteOn.filterProperties == note.filterProperties && note.noteOff.filterProperties == note.filterProperties
            && note.noteOn.properties == note.properties && note.noteOff.properties == note.properties;
+
+    // Held by the note and its two messages alone (more holders only make
+    // the note take the general way).
+    r.ownFilter = r.plain && r.filter != nullptr && note.filterProperties.use_count() == 3;
 
     if (r.plain)
     {
@@ -422,6 +461,10 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
                 *endRun = { runNotes.data() + run.firstNote, runNotes.data() + run.firstNote + (run.last - run.first),
                             runFilters.data() + run.firstFilter, runFilters.data() + run.lastFilter,
                             endKeys[i], low, high, 0 };
+                endRun->firstPair = runPairs.data() + run.firstPair;
+                endRun->lastPair = runPairs.data() + run.lastPair;
+                endRun->pairNotes = runPairNotes.data();
+                endRun->chosen = runChosen.data();
                 i = run.last - 1;
                 continue;
             }

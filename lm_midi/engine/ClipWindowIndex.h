@@ -82,6 +82,23 @@ public:
         int highestNote = 0;
     };
 
+    // The notes of a run whose note-offs go out on one channel and note
+    // number (before transposition): from runPairNotes[first] to [last],
+    // ascending. Each with its position beside its index among the run's
+    // notes, so that looking for a position reads the pair's entries alone.
+    struct RunPairNote
+    {
+        int position = 0;
+        int index = 0;
+    };
+
+    struct RunPair
+    {
+        int channel = 0;
+        int noteNumber = 0;
+        size_t first = 0, last = 0;
+    };
+
     // A run handed over: its notes are those of [first, last) that do not
     // start in the window ([low, high]); each would have been found with its
     // own start (or the loop start, if later) and `end`, in the first bucket
@@ -97,6 +114,13 @@ public:
         double end = 0.0;
         double low = 0.0, high = 0.0;
         size_t followers = 0;
+
+        // The run's notes by channel and note number, and room for a bit per
+        // note of the run.
+        const RunPair* firstPair = nullptr;
+        const RunPair* lastPair = nullptr;
+        const RunPairNote* pairNotes = nullptr;
+        std::uint64_t* chosen = nullptr;
 
         bool isEmpty() const noexcept { return first == last; }
         bool startsInWindow (const RunNote& note) const noexcept { return low <= note.start && note.start <= high; }
@@ -138,6 +162,7 @@ private:
         int earliestLastListed = 0;
         size_t firstNote = 0;
         size_t firstFilter = 0, lastFilter = 0;
+        size_t firstPair = 0, lastPair = 0;
     };
 
     struct Hit
@@ -164,6 +189,7 @@ private:
     void findByBucketWalk (const Window& window, std::vector<Found>& found);
     void findEndRuns();
     void packRun (EndRunInfo& run, const std::unordered_map<const TrackFilterProperties*, int>& filterUsers);
+    void pairRun (EndRunInfo& run);
     void sortBucketsByEnd();
     bool handsOverWhole (const EndRunInfo& run, const Window& window, double startsBefore) const noexcept;
 
@@ -190,6 +216,9 @@ private:
     std::vector<double> startsOfRun;
     std::vector<RunNote> runNotes;
     std::vector<RunFilter> runFilters;
+    std::vector<RunPair> runPairs;
+    std::vector<RunPairNote> runPairNotes;
+    std::vector<std::uint64_t> runChosen;
 
     // Per bucket, from cutOrderStarts[bucket], the notes it lists by
     // descending end (those whose end is not a number left out): a note cut

@@ -172,7 +172,8 @@ int MidiPlayerProcessor::renderWindowEvents()
                                                          : (context.blockStart - 1.0) / spb;
 
     collectWindowNotes (*blockClip, position + length / spb, startsBefore);
-    filterCollectedNotes (*blockClip, *blockSource, frozen);
+    context.ownFiltersUnwritten = ! context.mapNotes && ! frozen;
+    filterCollectedNotes (*blockClip, *blockSource, frozen, context.ownFiltersUnwritten);
 
     context.channelSum = channelSum.load();
     context.velocityMode = properties.velocityMode.load();
@@ -187,7 +188,7 @@ int MidiPlayerProcessor::renderWindowEvents()
     {
         // A window of many notes has pushed the first ones' filter objects
         // out of the cache again.
-        if (i + prefetchDistance < found.size())
+        if (i + prefetchDistance < found.size() && ! (context.ownFiltersUnwritten && found[i + prefetchDistance].note->ownFilter))
             prefetch (found[i + prefetchDistance].note->filter, sizeof (TrackFilterProperties));
 
         if (i == endRun.followers)
@@ -247,8 +248,12 @@ void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowE
         noteNumbers.push_back (entry.note->noteNumber);
 }
 
-void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen)
+void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen,
+                                                bool ownFiltersUnwritten)
 {
+    // With ownFiltersUnwritten, a note with a filter object of its own is
+    // not written there (its object is strewn over memory, and nothing but
+    // this render would read it): a note number of -1 marks it filtered.
     // The flags live in the clip note's filter object, which its other
     // appearances in this render (and any note sharing it) see too: each step
     // runs over every note before the next, as on a sequence of note copies.
@@ -287,12 +292,12 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
         // The filter objects of a window's notes are strewn over memory:
         // asking for them some notes ahead lets their loads overlap instead
         // of queueing, and the steps after this one find them cached.
-        if (i + prefetchDistance < found.size())
+        if (i + prefetchDistance < found.size() && ! (ownFiltersUnwritten && found[i + prefetchDistance].note->ownFilter))
             prefetch (found[i + prefetchDistance].note->filter, sizeof (TrackFilterProperties));
 
         const auto& note = *found[i].note;
 
-        if (note.filter != nullptr)
+        if (note.filter != nullptr && ! (ownFiltersUnwritten && note.ownFilter))
             setFiltered (note.filter, ! trackIsOn (note.trackIndex));
     }
 
@@ -314,8 +319,15 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
 
         noteNumbers[i] = inRange ? transposed : 0;
 
-        if (! channelPasses || ! inRange)
+        if (ownFiltersUnwritten && found[i].note->ownFilter)
+        {
+            if (! channelPasses || ! inRange || ! trackIsOn (found[i].note->trackIndex))
+                noteNumbers[i] = -1;
+        }
+        else if (! channelPasses || ! inRange)
+        {
             setFiltered (found[i].note->filter, true);
+        }
     }
 
     endRunSemitones = semitones;
@@ -376,6 +388,22 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
     // A note whose end lands on the very sample of its start (a note shorter
     // than a sample, or one pushed onto the block's last sample) must still end
     // after it starts, or it is left sounding.
+    if (context.ownFiltersUnwritten && note.ownFilter)
+    {
+        // What renderPlainMessage does, with the filter decided already.
+        if (noteNumber < 0)
+            return;
+
+        const auto noteOnSent = onSample >= 0
+                             && renderPlainBytes (note.noteOnBytes, note.position, noteNumber, onSample, false, context, loaded);
+
+        if (offSample >= 0)
+            renderPlainBytes (note.noteOffBytes, note.position, noteNumber, offSample, noteOnSent && offSample == onSample,
+                              context, loaded);
+
+        return;
+    }
+
     if (note.plain && ! context.mapNotes)
     {
         // Most notes of a block come this way: their three bytes each, with
@@ -588,6 +616,74 @@ bool MidiPlayerProcessor::ownsItsPair (const LoadedClip::RenderedEvent& event) n
 
     owner = {};
     return true;
+}
+
+const ClipWindowIndex::RunNote* MidiPlayerProcessor::pickRunNoteOffs (const ClipWindowIndex::RunNote* from) noexcept
+{
+    const auto* notes = endRun.first;
+    const auto count = (size_t) (endRun.last - notes);
+    auto* chosen = endRun.chosen;
+
+    if (from == notes)
+    {
+        std::fill (chosen, chosen + count / 64 + 1, (std::uint64_t) 0);
+        LoadedClip::RenderedEvent scratch { endRunSample, {}, 3, 0, 0 };
+
+        const auto choose = [chosen] (int i) { chosen[(size_t) i / 64] |= (std::uint64_t) 1 << (i % 64); };
+
+        const auto passes = [&] (int i)
+        {
+            return ! endRun.startsInWindow (notes[i]) && runNoteOff (notes[i], scratch);
+        };
+
+        for (auto* pair = endRun.firstPair; pair != endRun.lastPair; ++pair)
+        {
+            const auto noteNumber = pair->noteNumber + endRunSemitones;
+
+            // Out of range, every note of the pair is held back.
+            if (! juce::isPositiveAndBelow (noteNumber, 128))
+                continue;
+
+            const auto& owner = noteOwners[(size_t) (pair->channel * 128 + noteNumber)];
+            const auto* first = endRun.pairNotes + pair->first;
+            const auto* last = endRun.pairNotes + pair->last;
+
+            // A sounding pair ends only with its owner's note-off; a pair
+            // nobody owns, with the first note-off that is not held back.
+            if (owner.generation == ownerGeneration)
+            {
+                const auto* match = std::lower_bound (first, last, owner.note,
+                                                      [] (const ClipWindowIndex::RunPairNote& entry, int note)
+                                                      { return entry.position < note; });
+
+                if (match != last && match->position == owner.note && passes (match->index))
+                    choose (match->index);
+
+                continue;
+            }
+
+            for (; first != last; ++first)
+            {
+                if (passes (first->index))
+                {
+                    choose (first->index);
+                    break;
+                }
+            }
+        }
+    }
+
+    for (auto i = (size_t) (from - notes); i < count;)
+    {
+        const auto bits = chosen[i / 64] >> (i % 64);
+
+        if (bits != 0)
+            return notes + i + (size_t) __builtin_ctzll (bits);
+
+        i = (i / 64 + 1) * 64;
+    }
+
+    return endRun.last;
 }
 
 bool MidiPlayerProcessor::isTrackOn (int trackIndex) const

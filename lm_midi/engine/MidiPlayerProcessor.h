@@ -97,10 +97,32 @@ public:
         // the whole would wait for the small writes that built it.
         LoadedClip::RenderedEvent runEvent { endRunSample, {}, 3, 0, 0 };
 
+        // Without a channel sum, at most one note-off of a run goes out per
+        // channel and note: the rest fail the owner check or repeat it. The
+        // run's first group picks that note per pair, as the owners stand
+        // then, and sends only the picked ones.
+        const auto byPairs = runNext != endRun.last && ! endRunChannelSum && endRun.chosen != nullptr;
+        auto picked = false;
+
         const auto sendRunUpTo = [&] (int position)
         {
-            for (; runNext != endRun.last && runNext->position < position; ++runNext)
-                if (! endRun.startsInWindow (*runNext) && runNoteOff (*runNext, runEvent))
+            if (! byPairs)
+            {
+                for (; runNext != endRun.last && runNext->position < position; ++runNext)
+                    if (! endRun.startsInWindow (*runNext) && runNoteOff (*runNext, runEvent))
+                        sendEvent (runEvent);
+
+                return;
+            }
+
+            if (! picked)
+            {
+                picked = true;
+                runNext = pickRunNoteOffs (endRun.first);
+            }
+
+            for (; runNext != endRun.last && runNext->position < position; runNext = pickRunNoteOffs (runNext + 1))
+                if (runNoteOff (*runNext, runEvent))
                     sendEvent (runEvent);
         };
 
@@ -175,6 +197,10 @@ private:
         int velocityMode = 1;
         float inputVelocity = 0.0f;
         bool mapNotes = true;
+
+        // The notes with a filter object of their own were filtered in
+        // place of their flags (see filterCollectedNotes).
+        bool ownFiltersUnwritten = false;
     };
 
     // One message of a clip note as a render starts from: the three bytes of a
@@ -216,7 +242,7 @@ private:
     };
 
     void collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore);
-    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen);
+    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen, bool ownFiltersUnwritten);
     void renderNote (LoadedClip& loaded, size_t index, const RenderContext& context, MidiSamplerSource& source);
     int placeOf (double beats, const RenderContext& context) const noexcept;
     bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
@@ -267,6 +293,11 @@ private:
         event.note = note.position;
         return true;
     }
+
+    // With `from` the run's first note: marks, per channel and note of the
+    // run, the one note whose note-off can pass the owner check as the owners
+    // stand now. Then: the first marked note from `from` on (the run's end for none).
+    const ClipWindowIndex::RunNote* pickRunNoteOffs (const ClipWindowIndex::RunNote* from) noexcept;
 
     static float inputVelocityOf (const MidiSamplerSource& source) noexcept;
     static juce::uint8 velocityFor (int fileVelocity, const RenderContext& context) noexcept;

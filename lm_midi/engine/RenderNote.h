@@ -25,6 +25,11 @@ struct RenderNote
     juce::uint8 noteOnBytes[3] {};
     juce::uint8 noteOffBytes[3] {};
     bool plain = false;
+
+    // A plain note whose filter object no other note uses: its flags say
+    // only what this note's track, channel and note number say, so a render
+    // that no hook or freeze looks into need not write them to decide.
+    bool ownFilter = false;
 };
 
 } // namespace lm
