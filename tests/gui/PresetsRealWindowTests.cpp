@@ -71,12 +71,15 @@ protected:
         auto* peer = editor->getPeer();
         const auto at = editor->getLocalPoint (&target, target.getLocalBounds().getCentre()).toFloat();
 
+        // Event times advance per event, not with the clock, so that a press
+        // and release pumped apart stay a click on a loaded machine.
         for (auto down : { true, false })
         {
+            eventTime += 5;
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at,
                                     down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                    juce::Time::currentTimeMillis());
+                                    eventTime);
             pump (40);
         }
     }
@@ -105,6 +108,7 @@ protected:
 
     juce::File folder;
     juce::Rectangle<int> onScreen;
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
 };
 
 TEST_P (PresetsRealWindow, theHeaderBarSavesThroughItsNamePromptWithMouseAndKeys)

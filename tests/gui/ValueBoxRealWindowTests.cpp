@@ -41,13 +41,17 @@ protected:
         window.removeFromDesktop();
     }
 
-    // Presses or releases the left button at a point of the window.
+    // Presses or releases the left button at a point of the window. Event
+    // times advance a few milliseconds per event, not with the clock: on a
+    // loaded machine a press and release pumped apart could otherwise be more
+    // than the framework's long-press time apart, and a click become a drag.
     void mouse (juce::Point<int> position, bool down)
     {
         const auto modifiers = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+        eventTime += 5;
         window.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), modifiers,
                                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                                            juce::Time::currentTimeMillis());
+                                            eventTime);
     }
 
     void click (juce::Component& target)
@@ -67,6 +71,7 @@ protected:
 
     std::shared_ptr<NonNormalisedParameterFloat> size =
         std::make_shared<NonNormalisedParameterFloat> ("size", "Size", "", NonNormalisedFloatRange { 0.125f, 128.0f, 1.0f }, 4.0f, false);
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
     juce::Component window;
     juce::TextEditor other;
     std::unique_ptr<lm::ParameterIncDecBox> box;
