@@ -275,37 +275,35 @@ int IndexedNoteSequence::bucketCountFor (double lengthBeats) const
     return (int) juce::jlimit (0.0, (double) maxBucketCount, n + 10.0);
 }
 
-void IndexedNoteSequence::indexNote (const Note& note, int position)
+NoteBucketIndex::Run IndexedNoteSequence::runOf (const Note& note, int bucketCount) const
 {
     const auto first = std::floor (note.startBeats / bucketBeats);
     const auto last = std::floor (note.endBeats / bucketBeats);
-    const auto count = buckets.size();
 
-    if (! (last >= first) || ! (first < (double) count) || last < 0.0)
-        return;
+    if (! (last >= first) || ! (first < (double) bucketCount) || last < 0.0)
+        return {};
 
     // A note that starts before beat 0 (only a hand-built clip has one) is listed
     // from the first bucket on, where it is heard.
-    const auto from = (int) juce::jmax (0.0, first);
-    const auto to = (int) juce::jmin ((double) count - 1.0, last);
-
-    for (int k = from; k <= to; ++k)
-        buckets.getReference (k).add (position);
+    return { (int) juce::jmax (0.0, first), (int) juce::jmin ((double) bucketCount - 1.0, last) };
 }
 
 void IndexedNoteSequence::run()
 {
-    buckets.clear();
-
     const auto count = bucketCountFor (sequence.properties->lengthBeats);
 
     if (count <= 0)
+    {
+        buckets.clear();
         return;
+    }
 
-    buckets.resize (count);
+    std::vector<NoteBucketIndex::Run> runs ((size_t) sequence.notes.size());
 
     for (int i = 0; i < sequence.notes.size(); ++i)
-        indexNote (sequence.notes.getReference (i), i);
+        runs[(size_t) i] = runOf (sequence.notes.getReference (i), count);
+
+    buckets.build (count, runs);
 }
 
 int IndexedNoteSequence::bucketOf (double beats) const
@@ -344,10 +342,10 @@ void IndexedNoteSequence::mergeIndices (int firstBucket, int lastBucket, juce::A
     // the result, keeps a crowded window from costing the square of its notes.
     for (int k = from; k <= to; ++k)
     {
-        const auto* previous = k > from ? &buckets.getReference (k - 1) : nullptr;
+        const auto previous = k > from ? buckets[k - 1] : NoteBucketIndex::Bucket();
 
-        for (const auto position : buckets.getReference (k))
-            if (previous == nullptr || ! std::binary_search (previous->begin(), previous->end(), position))
+        for (const auto position : buckets[k])
+            if (previous.isEmpty() || ! previous.contains (position))
                 result.add (position);
     }
 }
