@@ -14,6 +14,7 @@
 #include "model/Midi.cpp"
 #include "model/Note.cpp"
 #include "model/NoteSequence.cpp"
+#include "model/NoteBucketIndex.cpp"
 #include "model/IndexedNoteSequence.cpp"
 #include "model/MidiFunctions.cpp"
 #include "model/MidiPitchUtils.cpp"

@@ -36,6 +36,7 @@
 #include "model/Midi.h"
 #include "model/Note.h"
 #include "model/NoteSequence.h"
+#include "model/NoteBucketIndex.h"
 #include "model/IndexedNoteSequence.h"
 #include "model/MidiFunctions.h"
 #include "model/MidiPitchUtils.h"

@@ -146,13 +146,9 @@ TEST (ClipWindowIndex, anIndexNotBuiltByTheClipItselfIsWalkedLikeTheClipWalksIt)
     auto clip = awkwardClip (3, 200, 8.0, 0.125);
 
     // A hand-made index that lists every note in every bucket.
-    for (auto& list : clip.buckets)
-    {
-        list.clearQuick();
-
-        for (int p = 0; p < clip.sequence.notes.size(); ++p)
-            list.add (p);
-    }
+    const auto count = clip.buckets.size();
+    clip.buckets.build (count, std::vector<lm::NoteBucketIndex::Run> ((size_t) clip.sequence.notes.size(),
+                                                                      { 0, count - 1 }));
 
     EXPECT_GT (expectSameAsBucketScan (clip, 13, 500), 10u);
 }

@@ -2,6 +2,7 @@
 
 #include <lm_midi/lm_midi.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -35,7 +36,7 @@ std::vector<int> bucketsListing (const lm::IndexedNoteSequence& indexed, int pos
 {
     std::vector<int> result;
     for (int k = 0; k < indexed.buckets.size(); ++k)
-        if (indexed.buckets.getReference (k).contains (position))
+        if (indexed.buckets[k].contains (position))
             result.push_back (k);
     return result;
 }
@@ -48,7 +49,8 @@ std::vector<int> range (int first, int last)
     return result;
 }
 
-std::vector<int> toVector (const juce::Array<int>& a)
+template <typename List>
+std::vector<int> toVector (const List& a)
 {
     return { a.begin(), a.end() };
 }
@@ -105,11 +107,65 @@ TEST (IndexedNoteSequenceTest, BucketsListPositionsInAscendingOrder)
     EXPECT_EQ (toVector (indexed.buckets[8]), (std::vector<int> { 0, 1, 2 }));
 }
 
+TEST (IndexedNoteSequenceTest, EveryBucketListsExactlyTheNotesOverlappingIt)
+{
+    // Notes of every kind in one clip, so that runs start, end and cross at
+    // the same buckets: on boundaries, inside one bucket, of length 0, past
+    // the clip end and past the last spare bucket.
+    juce::Random random (7);
+    std::vector<std::pair<double, double>> spans { { 0.0, 0.125 }, { 0.125, 0.125 }, { 3.875, 4.0 },
+                                                   { 4.5, 5.25 }, { 5.25, 9.0 }, { 2.0, 2.0 } };
+
+    for (int i = 0; i < 200; ++i)
+    {
+        const auto start = random.nextInt (48) * 0.125 + (random.nextBool() ? 0.0 : random.nextDouble() * 0.125);
+        spans.push_back ({ start, start + random.nextInt (12) * 0.0625 });
+    }
+
+    const auto indexed = makeIndexed (spans, 4.0, 0.125);
+    ASSERT_EQ (indexed.buckets.size(), 42);
+
+    for (int k = 0; k < indexed.buckets.size(); ++k)
+    {
+        std::vector<int> expected;
+
+        for (int p = 0; p < (int) spans.size(); ++p)
+        {
+            const auto first = (int) std::floor (spans[(size_t) p].first / 0.125);
+            const auto last = juce::jmin (41, (int) std::floor (spans[(size_t) p].second / 0.125));
+
+            if (first <= k && k <= last)
+                expected.push_back (p);
+        }
+
+        EXPECT_EQ (toVector (indexed.buckets[k]), expected) << "bucket " << k;
+        EXPECT_EQ (indexed.buckets[k].size(), (int) expected.size());
+    }
+}
+
+TEST (IndexedNoteSequenceTest, ReindexingFewerNotesLeavesNoStaleEntries)
+{
+    auto indexed = makeIndexed ({ { 0.0, 3.0 }, { 1.0, 2.0 }, { 0.5, 0.6 } }, 4.0, 0.125);
+    const auto fresh = makeIndexed ({ { 1.0, 1.5 } }, 2.0, 0.125);
+
+    indexed.sequence = fresh.sequence;
+    indexed.run();
+
+    EXPECT_EQ (indexed.buckets.size(), 26);
+    EXPECT_EQ (bucketsListing (indexed, 0), range (8, 12));
+    EXPECT_EQ (bucketsListing (indexed, 1), std::vector<int> {});
+    EXPECT_TRUE (indexed.buckets == fresh.buckets);
+}
+
 TEST (IndexedNoteSequenceTest, MergeIndicesClampsToTheBuckets)
 {
-    auto indexed = makeIndexed ({}, 4.0, 0.125);
-    for (int k = 0; k < indexed.buckets.size(); ++k)
-        indexed.buckets.getReference (k).add (k);
+    // Note k lies inside bucket k alone, for every bucket, the spares included.
+    std::vector<std::pair<double, double>> spans;
+    for (int k = 0; k < 42; ++k)
+        spans.push_back ({ k * 0.125 + 0.01, k * 0.125 + 0.02 });
+
+    const auto indexed = makeIndexed (spans, 4.0, 0.125);
+    ASSERT_EQ (indexed.buckets.size(), 42);
 
     const struct { int first; int last; std::vector<int> expected; } cases[] = {
         { -3, -1, {} },
@@ -315,7 +371,23 @@ TEST (IndexedNoteSequenceTest, CopyConstructionSharesPropertiesAndReindexesAtEig
     assigned = source;
     EXPECT_EQ (assigned.bucketBeats, 0.05);
     EXPECT_EQ (assigned.buckets.size(), source.buckets.size());
+    EXPECT_TRUE (assigned.buckets == source.buckets);
     EXPECT_EQ (assigned.sequence.properties, source.sequence.properties);
+}
+
+TEST (IndexedNoteSequenceTest, AssignedIndexStaysAsItWasWhenTheSourceIsReindexed)
+{
+    auto source = makeIndexed ({ { 1.0, 1.5 } }, 4.0, 0.125);
+    lm::IndexedNoteSequence assigned;
+    assigned = source;
+
+    source.bucketBeats = 0.5;
+    source.run();
+    source.buckets.clear();
+
+    ASSERT_EQ (assigned.buckets.size(), 42);
+    EXPECT_EQ (bucketsListing (assigned, 0), range (8, 12));
+    EXPECT_EQ (toVector (assigned.mergeIndices (0, 41)), std::vector<int> { 0 });
 }
 
 TEST (IndexedNoteSequenceTest, GlobalPropertiesAreCopiedNotShared)

@@ -317,7 +317,7 @@ bool ClipWindowIndex::listsExactlyAsRunDoes (std::vector<Span>& spans) const noe
     {
         auto previous = -1;
 
-        for (const auto p : clip.buckets.getReference (k))
+        for (const auto p : clip.buckets[k])
         {
             if (p <= previous || p >= numNotes)
                 return false;

@@ -39,19 +39,10 @@ bool isTimeSignature (const juce::MidiMessage& m)
     return m.getRawDataSize() >= 2 && m.isTimeSignatureMetaEvent();
 }
 
-// Every matching event of every track in one list ordered by stamp; events with
-// equal stamps keep the order of the tracks and, within a track, of the events.
-juce::Array<juce::MidiMessage> gatherSignatures (const juce::MidiFile& file,
-                                                 short fileTicksPerQuarterNote,
-                                                 bool (*matches) (const juce::MidiMessage&))
+// The gathered signature events, stamped in clip ticks.
+juce::Array<juce::MidiMessage> inClipTicks (const juce::MidiMessageSequence& gathered,
+                                            short fileTicksPerQuarterNote)
 {
-    juce::MidiMessageSequence gathered;
-
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        for (const auto* holder : *file.getTrack (t))
-            if (matches (holder->message))
-                gathered.addEvent (holder->message);
-
     juce::Array<juce::MidiMessage> result;
     result.ensureStorageAllocated (gathered.getNumEvents());
 
@@ -86,26 +77,6 @@ bool isPlainAsciiText (const juce::MidiMessage& m)
             return false;
 
     return true;
-}
-
-// The last non-empty plain-ASCII track-name event wins; anything else keeps the
-// numbered default.
-juce::String trackNameOf (const juce::MidiMessageSequence& track, int number)
-{
-    auto name = "Track " + juce::String (number);
-
-    for (const auto* holder : track)
-    {
-        const auto& m = holder->message;
-
-        if (m.getRawDataSize() < 2 || ! m.isTrackNameEvent() || ! isPlainAsciiText (m))
-            continue;
-
-        if (const auto text = m.getTextFromTextMetaEvent(); text.isNotEmpty())
-            name = text;
-    }
-
-    return name;
 }
 
 bool startsANote (const juce::MidiMessageSequence::MidiEventHolder& holder)
@@ -143,32 +114,75 @@ void addNotesOfTrack (const juce::MidiMessageSequence& track,
     }
 }
 
-int noteCountOf (const juce::MidiFile& file)
+// What one walk over every event of a file finds before the notes are read.
+// The events are held one by one on the heap, so each walk over them costs
+// a cache miss per event: one walk for all of this rather than one each.
+struct FileSurvey
 {
-    int count = 0;
+    // Every signature event of every track in one list ordered by stamp;
+    // events with equal stamps keep the order of the tracks and, within a
+    // track, of the events (MidiMessageSequence::addEvent).
+    juce::MidiMessageSequence keySignatures;
+    juce::MidiMessageSequence timeSignatures;
+
+    // Per track, its last non-empty plain-ASCII track name; empty when it has
+    // none, and it keeps the numbered default.
+    juce::StringArray trackNames;
+
+    int noteCount = 0;
+};
+
+FileSurvey surveyOf (const juce::MidiFile& file)
+{
+    FileSurvey survey;
 
     for (int t = 0; t < file.getNumTracks(); ++t)
-        for (const auto* holder : *file.getTrack (t))
-            if (startsANote (*holder))
-                ++count;
+    {
+        juce::String name;
 
-    return count;
+        for (const auto* holder : *file.getTrack (t))
+        {
+            const auto& m = holder->message;
+
+            // Signatures and names are meta events, which begin with 0xff.
+            if (m.getRawDataSize() > 0 && m.getRawData()[0] == 0xff)
+            {
+                if (isKeySignature (m))
+                    survey.keySignatures.addEvent (m);
+                else if (isTimeSignature (m))
+                    survey.timeSignatures.addEvent (m);
+                else if (m.getRawDataSize() >= 2 && m.isTrackNameEvent() && isPlainAsciiText (m))
+                    if (const auto text = m.getTextFromTextMetaEvent(); text.isNotEmpty())
+                        name = text;
+            }
+            else if (startsANote (*holder))
+            {
+                ++survey.noteCount;
+            }
+        }
+
+        survey.trackNames.add (name);
+    }
+
+    return survey;
 }
 
-void importTracks (const juce::MidiFile& file, short fileTicksPerQuarterNote, NoteSequence& sequence)
+void importTracks (const juce::MidiFile& file, const FileSurvey& survey, short fileTicksPerQuarterNote,
+                   NoteSequence& sequence)
 {
     auto& properties = *sequence.properties;
     int trackCount = 0;
 
     // Room for every note at once: growing step by step would move the notes
     // several times, each time into fresh memory.
-    sequence.notes.ensureStorageAllocated (sequence.notes.size() + noteCountOf (file));
+    sequence.notes.ensureStorageAllocated (sequence.notes.size() + survey.noteCount);
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
         const auto& track = *file.getTrack (t);
         const auto trackProperties = std::make_shared<MidiProperties> (properties);
-        const auto name = trackNameOf (track, trackCount + 1);
+        const auto& namedAs = survey.trackNames.getReference (t);
+        const auto name = namedAs.isNotEmpty() ? namedAs : "Track " + juce::String (trackCount + 1);
 
         // With a clip length, adding notes leaves the length as it is: they can
         // go straight into the sequence rather than through a copy.
@@ -251,10 +265,11 @@ void IndexedNoteSequence::fromMidiFile (const juce::MidiFile& file)
     // the file has a position in beats: such a file gives an empty clip.
     if (fileTicks > 0)
     {
-        properties.keySignatures = gatherSignatures (file, fileTicks, isKeySignature);
-        properties.timeSignatures = gatherSignatures (file, fileTicks, isTimeSignature);
+        const auto survey = surveyOf (file);
+        properties.keySignatures = inClipTicks (survey.keySignatures, fileTicks);
+        properties.timeSignatures = inClipTicks (survey.timeSignatures, fileTicks);
         properties.lengthBeats = clipLengthOf (file, fileTicks);
-        importTracks (file, fileTicks, sequence);
+        importTracks (file, survey, fileTicks, sequence);
     }
 
     run();
@@ -275,37 +290,35 @@ int IndexedNoteSequence::bucketCountFor (double lengthBeats) const
     return (int) juce::jlimit (0.0, (double) maxBucketCount, n + 10.0);
 }
 
-void IndexedNoteSequence::indexNote (const Note& note, int position)
+NoteBucketIndex::Run IndexedNoteSequence::runOf (const Note& note, int bucketCount) const
 {
     const auto first = std::floor (note.startBeats / bucketBeats);
     const auto last = std::floor (note.endBeats / bucketBeats);
-    const auto count = buckets.size();
 
-    if (! (last >= first) || ! (first < (double) count) || last < 0.0)
-        return;
+    if (! (last >= first) || ! (first < (double) bucketCount) || last < 0.0)
+        return {};
 
     // A note that starts before beat 0 (only a hand-built clip has one) is listed
     // from the first bucket on, where it is heard.
-    const auto from = (int) juce::jmax (0.0, first);
-    const auto to = (int) juce::jmin ((double) count - 1.0, last);
-
-    for (int k = from; k <= to; ++k)
-        buckets.getReference (k).add (position);
+    return { (int) juce::jmax (0.0, first), (int) juce::jmin ((double) bucketCount - 1.0, last) };
 }
 
 void IndexedNoteSequence::run()
 {
-    buckets.clear();
-
     const auto count = bucketCountFor (sequence.properties->lengthBeats);
 
     if (count <= 0)
+    {
+        buckets.clear();
         return;
+    }
 
-    buckets.resize (count);
+    std::vector<NoteBucketIndex::Run> runs ((size_t) sequence.notes.size());
 
     for (int i = 0; i < sequence.notes.size(); ++i)
-        indexNote (sequence.notes.getReference (i), i);
+        runs[(size_t) i] = runOf (sequence.notes.getReference (i), count);
+
+    buckets.build (count, runs);
 }
 
 int IndexedNoteSequence::bucketOf (double beats) const
@@ -344,10 +357,10 @@ void IndexedNoteSequence::mergeIndices (int firstBucket, int lastBucket, juce::A
     // the result, keeps a crowded window from costing the square of its notes.
     for (int k = from; k <= to; ++k)
     {
-        const auto* previous = k > from ? &buckets.getReference (k - 1) : nullptr;
+        const auto previous = k > from ? buckets[k - 1] : NoteBucketIndex::Bucket();
 
-        for (const auto position : buckets.getReference (k))
-            if (previous == nullptr || ! std::binary_search (previous->begin(), previous->end(), position))
+        for (const auto position : buckets[k])
+            if (previous.isEmpty() || ! previous.contains (position))
                 result.add (position);
     }
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include "NoteBucketIndex.h"
 #include "NoteSequence.h"
 
 namespace lm
@@ -65,12 +66,12 @@ public:
 
     NoteSequence sequence;
     double bucketBeats = 0.05;
-    juce::Array<juce::Array<int>> buckets;
+    NoteBucketIndex buckets;
 
 private:
     int bucketCountFor (double lengthBeats) const;
     int bucketOf (double beats) const;
-    void indexNote (const Note& note, int position);
+    NoteBucketIndex::Run runOf (const Note& note, int bucketCount) const;
 
     JUCE_LEAK_DETECTOR (IndexedNoteSequence)
 };
