@@ -371,6 +371,44 @@ TEST (MidiImportTest, HugeDeltaTimeInATinyFileCannotBlowUpTheIndex)
     EXPECT_EQ (indexed.slice (0.0, 1.0).notes.size(), 1);
 }
 
+TEST (MidiImportTest, ATinyFileOfLongOverlappingNotesIsRefusedInsteadOfIndexingBillionsOfEntries)
+{
+    // Every channel and key held for the given beats: 2048 notes in a file of
+    // a few kilobytes. Held for 60000 beats they would list 2048 x 480,000
+    // entries in the index (about 4 GB); held for a few beats, or as one
+    // drone, they are an ordinary clip.
+    const auto everyKeyHeldFor = [] (double beats, int channels, int keys)
+    {
+        juce::MidiMessageSequence held;
+
+        for (int channel = 1; channel <= channels; ++channel)
+            for (int key = 0; key < keys; ++key)
+            {
+                held.addEvent (on (0, key, 100, channel));
+                held.addEvent (off ((int) (beats * 96.0), key, channel));
+            }
+
+        return import (96, { held });
+    };
+
+    const struct { double beats; int channels, keys; bool refused; } cases[] = {
+        { 60000.0, 16, 128, true },
+        { 4.0, 16, 128, false },
+        { 60000.0, 1, 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.channels * c.keys) + " notes of " + juce::String (c.beats) + " beats");
+        const auto indexed = everyKeyHeldFor (c.beats, c.channels, c.keys);
+
+        if (c.refused)
+            expectEmptyClip (indexed);
+        else
+            EXPECT_EQ (indexed.sequence.notes.size(), c.channels * c.keys);
+    }
+}
+
 TEST (MidiImportTest, TruncatedFileKeepsTheTracksReadBeforeTheCut)
 {
     auto bytes = withTrack (header (0x01, 0xe0), oneNoteEvents);

@@ -270,9 +270,33 @@ void IndexedNoteSequence::fromMidiFile (const juce::MidiFile& file)
         properties.timeSignatures = inClipTicks (survey.timeSignatures, fileTicks);
         properties.lengthBeats = clipLengthOf (file, fileTicks);
         importTracks (file, survey, fileTicks, sequence);
+
+        // A few kilobytes of long, overlapping notes would list billions of
+        // entries in the index; such a file is refused like one that cannot
+        // be read, before anything is allocated for it.
+        if (indexEntryCount() > maxIndexEntries)
+        {
+            sequence.clear();
+            properties.keySignatures.clear();
+            properties.timeSignatures.clear();
+        }
     }
 
     run();
+}
+
+std::int64_t IndexedNoteSequence::indexEntryCount() const
+{
+    const auto count = bucketCountFor (sequence.properties->lengthBeats);
+    std::int64_t total = 0;
+
+    for (const auto& note : sequence.notes)
+    {
+        const auto r = runOf (note, count);
+        total += juce::jmax (0, r.last - r.first + 1);
+    }
+
+    return total;
 }
 
 int IndexedNoteSequence::bucketCountFor (double lengthBeats) const

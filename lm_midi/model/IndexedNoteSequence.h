@@ -64,6 +64,11 @@ public:
     // A hard ceiling on the bucket count too, whatever bucket width an owner sets.
     static constexpr int maxBucketCount = 1 << 21;
 
+    // The most entries the index of an imported file may list (256 MB of
+    // positions). Real files list far fewer: the largest of hundreds of
+    // thousands of notes list a few million.
+    static constexpr std::int64_t maxIndexEntries = std::int64_t (1) << 26;
+
     NoteSequence sequence;
     double bucketBeats = 0.05;
     NoteBucketIndex buckets;
@@ -72,6 +77,9 @@ private:
     int bucketCountFor (double lengthBeats) const;
     int bucketOf (double beats) const;
     NoteBucketIndex::Run runOf (const Note& note, int bucketCount) const;
+
+    // How many entries run() would list for the current notes and length.
+    std::int64_t indexEntryCount() const;
 
     JUCE_LEAK_DETECTOR (IndexedNoteSequence)
 };
