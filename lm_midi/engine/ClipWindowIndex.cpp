@@ -407,8 +407,8 @@ int ClipWindowIndex::bucketOf (double beats) const noexcept
 }
 
 //==============================================================================
-void ClipWindowIndex::find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
-                            double startsBefore, EndRun* endRun)
+bool ClipWindowIndex::find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
+                            double startsBefore, EndRun* endRun, Ordering ordering)
 {
     if (endRun != nullptr)
         *endRun = {};
@@ -418,7 +418,7 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
 
     // The window's bucket range as the clip's bucket scan takes it.
     if (lastBucket < firstBucket || (firstBucket < 0 && lastBucket < 0) || numBuckets == 0)
-        return;
+        return true;
 
     const auto from = juce::jlimit (0, numBuckets - 1, firstBucket);
     const auto to = juce::jmax (from, juce::jmin (lastBucket, numBuckets - 1));
@@ -427,12 +427,12 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
     if (! exact)
     {
         findByBucketWalk (window, found);
-        return;
+        return true;
     }
 
     // Nothing lies in a window whose bounds are not numbers.
     if (std::isnan (windowStart) || std::isnan (windowEnd))
-        return;
+        return true;
 
     hits.clear();
     firstBucketHits = 0;
@@ -494,10 +494,23 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
                           window);
 
     const auto foundBefore = found.size();
+
+    // A handed-over run fits in by the index of its followers among the
+    // found notes, so those stay in order.
+    if (ordering == Ordering::unsortedWithKeys && (endRun == nullptr || endRun->isEmpty()))
+    {
+        for (const auto& hit : hits)
+            found.push_back ({ &hit.span->note, hit.start, hit.end, hit.order });
+
+        return false;
+    }
+
     appendHitsInOrder (found);
 
     if (endRun != nullptr)
         endRun->followers = foundBefore + firstBucketHits;
+
+    return true;
 }
 
 template <typename Cut>

@@ -37,6 +37,20 @@ public:
         const RenderNote* note = nullptr;
         double start = 0.0;     // clipped to the loop
         double end = 0.0;
+
+        // Left unsorted, where the note stands in the order of the bucket
+        // scan: first bucket of the window that lists it, then position.
+        std::uint64_t order = 0;
+    };
+
+    // Whether find must put the notes in the bucket scan's order, or may
+    // leave them in whatever order it found them (each with its `order`):
+    // sorting hundreds of notes costs more than ordering the few messages
+    // that fall on each sample after the render.
+    enum class Ordering
+    {
+        sorted,
+        unsortedWithKeys
     };
 
     struct Span
@@ -137,8 +151,12 @@ public:
     // only when the window's first bucket lists every such note, and only when every such note's clipped
     // start lies before startsBefore, so that none of them starts in the
     // render. The run's notes are all plain notes whose note-off is a note-off.
-    void find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
-               double startsBefore = 0.0, EndRun* endRun = nullptr);
+    //
+    // With Ordering::unsortedWithKeys, the notes may be left unsorted when
+    // no run is handed over; returns false when it left them so (each with
+    // its order key), true when they are in order (their keys not set).
+    bool find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
+               double startsBefore = 0.0, EndRun* endRun = nullptr, Ordering ordering = Ordering::sorted);
 
     static RenderNote renderNoteOf (const Note& note, int position);
 
