@@ -631,26 +631,28 @@ void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
         order[(size_t) eventsBefore[(size_t) keyOf (events[i])]++] = (int) i;
 
     // Within a key, in the order their notes were found in (rendered from
-    // unsorted notes, a few messages per key at most are out of place; a
-    // render from sorted notes has them in order already).
-    for (size_t i = 1; i < order.size(); ++i)
+    // unsorted notes, a key holds a few messages; a render from sorted notes
+    // has them in order already). Key k's messages now end where
+    // eventsBefore[k] says.
+    size_t groupStart = 0;
+
+    for (size_t k = 0; k < keys; ++k)
     {
-        const auto moving = order[i];
-        const auto& event = events[(size_t) moving];
-        const auto key = keyOf (event);
-        auto j = i;
+        const auto groupEnd = (size_t) eventsBefore[k];
 
-        for (; j > 0; --j)
+        for (auto i = groupStart + 1; i < groupEnd; ++i)
         {
-            const auto& before = events[(size_t) order[j - 1]];
+            const auto moving = order[i];
+            const auto movingOrder = events[(size_t) moving].order;
+            auto j = i;
 
-            if (keyOf (before) != key || before.order <= event.order)
-                break;
+            for (; j > groupStart && events[(size_t) order[j - 1]].order > movingOrder; --j)
+                order[j] = order[j - 1];
 
-            order[j] = order[j - 1];
+            order[j] = moving;
         }
 
-        order[j] = moving;
+        groupStart = groupEnd;
     }
 }
 
