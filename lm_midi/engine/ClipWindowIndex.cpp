@@ -436,6 +436,8 @@ bool ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
 
     hits.clear();
     firstBucketHits = 0;
+    const auto foundBefore = found.size();
+    unsortedFound = ordering == Ordering::unsortedWithKeys ? &found : nullptr;
 
     // A found note's clipped start or end lies in the window: its own start or
     // end, or the loop start or end where the loop cuts it. Each note is
@@ -493,16 +495,19 @@ bool ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
                           },
                           window);
 
-    const auto foundBefore = found.size();
-
     // A handed-over run fits in by the index of its followers among the
-    // found notes, so those stay in order.
-    if (ordering == Ordering::unsortedWithKeys && (endRun == nullptr || endRun->isEmpty()))
+    // found notes, so those are sorted after all.
+    if (unsortedFound != nullptr)
     {
-        for (const auto& hit : hits)
-            found.push_back ({ &hit.span->note, hit.start, hit.end, hit.order });
+        unsortedFound = nullptr;
 
-        return false;
+        if (endRun == nullptr || endRun->isEmpty())
+            return false;
+
+        for (auto i = foundBefore; i < found.size(); ++i)
+            hits.push_back ({ found[i].order, found[i].note, found[i].start, found[i].end });
+
+        found.resize (foundBefore);
     }
 
     appendHitsInOrder (found);
@@ -555,13 +560,18 @@ void ClipWindowIndex::consider (const Span& span, const Window& window) noexcept
     if (rank == 0)
         ++firstBucketHits;
 
-    hits.push_back ({ rank * (std::uint64_t) numNotes + (std::uint64_t) span.note.position, &span, start, end });
+    const auto order = rank * (std::uint64_t) numNotes + (std::uint64_t) span.note.position;
+
+    if (unsortedFound != nullptr)
+        unsortedFound->push_back ({ &span.note, start, end, order });
+    else
+        hits.push_back ({ order, &span.note, start, end });
 }
 
 void ClipWindowIndex::appendHitsInOrder (std::vector<Found>& found) noexcept
 {
     const auto count = hits.size();
-    const auto append = [&found] (const Hit& hit) { found.push_back ({ &hit.span->note, hit.start, hit.end }); };
+    const auto append = [&found] (const Hit& hit) { found.push_back ({ hit.note, hit.start, hit.end }); };
 
     if (count <= (size_t) fewHits)
     {

@@ -186,7 +186,7 @@ private:
     struct Hit
     {
         std::uint64_t order;    // first bucket of the window listing it, then position
-        const Span* span;
+        const RenderNote* note;
         double start, end;
     };
 
@@ -249,7 +249,9 @@ private:
     // reads memory in order.
     std::vector<double> positionStarts, positionEnds;
 
-    // Scratch of one find.
+    // Scratch of one find. A find that may leave its notes unsorted adds
+    // them to unsortedFound straight away.
+    std::vector<Found>* unsortedFound = nullptr;
     std::vector<Hit> hits, sortedHits;
     size_t firstBucketHits = 0;
     std::vector<std::uint64_t> keys;
