@@ -23,7 +23,9 @@ namespace lm
 // two lists sorted by start and by end, and only a window that holds the loop
 // start or end still visits one bucket: the notes cut there. The bucket walk's
 // order (a note in the first bucket of the window that lists it, positions
-// ascending within a bucket) is restored by sorting what was found. The lists
+// ascending within a bucket) is restored by sorting what was found, or left
+// to the caller as an order key per note when it can order the messages
+// instead. The lists
 // also carry what a render reads of each note, so that the render does not
 // have to look for the notes in memory a second time.
 //
