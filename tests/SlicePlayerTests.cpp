@@ -892,6 +892,107 @@ INSTANTIATE_TEST_SUITE_P (
                        EndingTogetherCase { "lateNotesOnTheRunsPairsTrackOff", false, 7, true, false, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// Without a hook the notes of a render are not sorted into the bucket scan's
+// order before they render; their messages are put in that order per sample
+// afterwards. A hook that changes nothing makes the notes render sorted, one
+// by one. Both must send the same where many notes share a sample, a channel
+// and note, or a filter object, where blocks span buckets and the loop end,
+// and where the loop cuts notes.
+struct UnsortedRenderCase
+{
+    const char* name;
+    int blockSize;
+    bool channelSum;
+    int semitones;
+    bool trackOff;
+
+    friend void PrintTo (const UnsortedRenderCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerUnsortedRender : public ::testing::TestWithParam<UnsortedRenderCase>
+{
+protected:
+    static std::vector<Event> play (const UnsortedRenderCase& c, std::function<void (lm::TrackMidiMessage&)> hook)
+    {
+        Rig rig;
+        std::vector<ClipNote> notes;
+        juce::Random random (57);
+
+        // On a grid of a 64th of a beat, so that many notes meet on a sample;
+        // on few channels and notes, so that they meet on their pairs; some
+        // starting before the slice or ending after it.
+        const auto onGrid = [&random] (double from, double span) { return from + random.nextInt ((int) (span * 64.0)) / 64.0; };
+
+        for (int i = 0; i < 600; ++i)
+        {
+            const auto start = i % 9 == 0 ? onGrid (7.0, 1.5) : onGrid (8.0, 4.0);
+            const auto end = i % 11 == 0 ? onGrid (11.5, 1.5) : start + (1 + random.nextInt (40)) / 64.0;
+            notes.push_back ({ 60 + random.nextInt (4), start, end, 1 + random.nextInt (2), 1 + random.nextInt (127),
+                               random.nextInt (3) });
+        }
+
+        // Notes shorter than a sample just before the loop end and at the
+        // loop start: the block that wraps sends both on one sample.
+        for (int i = 0; i < 40; ++i)
+        {
+            const auto start = i % 2 == 0 ? 12.0 - 1.0e-6 : 8.0;
+            notes.push_back ({ 60 + random.nextInt (4), start, start + 1.0e-6, 1 + random.nextInt (2), 1 + random.nextInt (127),
+                               random.nextInt (3) });
+        }
+
+        rig.source.setClip (notes, 16.0);
+
+        // Every fourth note shares its track's filter object.
+        std::array<std::shared_ptr<lm::TrackFilterProperties>, 3> shared;
+
+        for (int t = 0; t < 3; ++t)
+        {
+            shared[(size_t) t] = std::make_shared<lm::TrackFilterProperties>();
+            shared[(size_t) t]->trackIndex = t;
+        }
+
+        auto& clipNotes = rig.source.clip.sequence.notes;
+
+        for (int p = 0; p < clipNotes.size(); p += 4)
+        {
+            auto& note = clipNotes.getReference (p);
+            const auto& filter = shared[(size_t) note.filterProperties->trackIndex];
+            note.filterProperties = note.noteOn.filterProperties = note.noteOff.filterProperties = filter;
+        }
+
+        rig.source.noteMap = std::move (hook);
+        rig.sampler.player.tryLoadSource();
+        rig.sampler.player.channelSum = c.channelSum;
+        rig.sampler.player.transposition = c.semitones;
+
+        if (c.trackOff)
+            rig.source.trackFilters.parameters[1]->setValue (0.0f);
+
+        auto events = rig.run (9 * beat, c.blockSize, { keyDown (5, 36, 70) });
+        const auto release = rig.block (c.blockSize, { keyUp (7, 36) });
+        events.insert (events.end(), release.begin(), release.end());
+        return events;
+    }
+};
+
+TEST_P (SlicePlayerUnsortedRender, messagesOfUnsortedNotesGoOutInTheOrderOfSortedOnes)
+{
+    const auto unsorted = play (GetParam(), lm::MidiSamplerSource::LeaveNoteUnchanged {});
+    const auto sorted = play (GetParam(), [] (lm::TrackMidiMessage&) {});
+
+    ASSERT_GE (noteOnsOf (sorted).size(), 500u);
+    EXPECT_EQ (unsorted, sorted);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Settings, SlicePlayerUnsortedRender,
+    ::testing::Values (UnsortedRenderCase { "smallBlocks", 64, false, 0, false },
+                       UnsortedRenderCase { "blocksSpanningBuckets", 4096, false, 0, false },
+                       UnsortedRenderCase { "blocksSpanningBucketsSummed", 4000, true, 0, false },
+                       UnsortedRenderCase { "transposedPartlyOutOfRange", 512, false, 66, false },
+                       UnsortedRenderCase { "aTrackSwitchedOff", 256, true, -3, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (SlicePlayer, anInstalledNoteHookChangesEveryMessageItRenders)
 {
     Rig rig;

@@ -164,4 +164,59 @@ TEST (MidiBufferAppender, givesTheBufferJuceGivesWhateverTheOrder)
     EXPECT_EQ (contentOf (appended), contentOf (added));
 }
 
+TEST (MidiBufferAppender, eventsGatheredBeyondItsRoomAreNeitherLostNorReordered)
+{
+    // Per case: how many events one appender takes, and how often one of them
+    // comes out of order (0 for never); enough events to fill the gathered
+    // room several times, and counts on either side of where it is full.
+    struct Case { int events; int outOfOrderEvery; };
+    const Case cases[] = { { 0, 0 }, { 1, 0 }, { 113, 0 }, { 114, 0 }, { 115, 0 }, { 500, 0 }, { 500, 7 }, { 500, 113 }, { 2000, 50 } };
+
+    for (const auto& c : cases)
+    {
+        juce::Random random (c.events * 31 + c.outOfOrderEvery);
+        juce::MidiBuffer appended, added;
+        const auto before = juce::MidiMessage::noteOn (1, 1, (juce::uint8) 1);
+        appended.addEvent (before, 3);
+        added.addEvent (before, 3);
+
+        {
+            lm::MidiBufferAppender appender (appended);
+
+            for (int i = 0; i < c.events; ++i)
+            {
+                const auto outOfOrder = c.outOfOrderEvery > 0 && i % c.outOfOrderEvery == c.outOfOrderEvery - 1;
+                const auto sample = outOfOrder ? random.nextInt (4 + i / 8) : 4 + i / 8;
+                const auto m = randomMessage (random);
+                appender.add (m, sample);
+                added.addEvent (m, sample);
+            }
+        }
+
+        EXPECT_EQ (contentOf (appended), contentOf (added)) << c.events << " events, out of order every " << c.outOfOrderEvery;
+    }
+}
+
+TEST (MidiBufferAppender, aFlushLeavesTheBufferWholeWhileTheAppenderLivesOn)
+{
+    juce::MidiBuffer appended, added;
+    lm::MidiBufferAppender appender (appended);
+
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto m = juce::MidiMessage::noteOn (1 + i % 16, i % 128, (juce::uint8) (1 + i % 127));
+        appender.add (m, i / 3);
+        added.addEvent (m, i / 3);
+
+        if (i % 37 == 0)
+        {
+            appender.flush();
+            ASSERT_EQ (contentOf (appended), contentOf (added)) << "after event " << i;
+        }
+    }
+
+    appender.flush();
+    EXPECT_EQ (contentOf (appended), contentOf (added));
+}
+
 } // namespace

@@ -407,8 +407,8 @@ int ClipWindowIndex::bucketOf (double beats) const noexcept
 }
 
 //==============================================================================
-void ClipWindowIndex::find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
-                            double startsBefore, EndRun* endRun)
+bool ClipWindowIndex::find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
+                            double startsBefore, EndRun* endRun, Ordering ordering)
 {
     if (endRun != nullptr)
         *endRun = {};
@@ -418,7 +418,7 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
 
     // The window's bucket range as the clip's bucket scan takes it.
     if (lastBucket < firstBucket || (firstBucket < 0 && lastBucket < 0) || numBuckets == 0)
-        return;
+        return true;
 
     const auto from = juce::jlimit (0, numBuckets - 1, firstBucket);
     const auto to = juce::jmax (from, juce::jmin (lastBucket, numBuckets - 1));
@@ -427,15 +427,17 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
     if (! exact)
     {
         findByBucketWalk (window, found);
-        return;
+        return true;
     }
 
     // Nothing lies in a window whose bounds are not numbers.
     if (std::isnan (windowStart) || std::isnan (windowEnd))
-        return;
+        return true;
 
     hits.clear();
     firstBucketHits = 0;
+    const auto foundBefore = found.size();
+    unsortedFound = ordering == Ordering::unsortedWithKeys ? &found : nullptr;
 
     // A found note's clipped start or end lies in the window: its own start or
     // end, or the loop start or end where the loop cuts it. Each note is
@@ -493,11 +495,27 @@ void ClipWindowIndex::find (double windowStart, double windowEnd, double loopSta
                           },
                           window);
 
-    const auto foundBefore = found.size();
+    // A handed-over run fits in by the index of its followers among the
+    // found notes, so those are sorted after all.
+    if (unsortedFound != nullptr)
+    {
+        unsortedFound = nullptr;
+
+        if (endRun == nullptr || endRun->isEmpty())
+            return false;
+
+        for (auto i = foundBefore; i < found.size(); ++i)
+            hits.push_back ({ found[i].order, found[i].note, found[i].start, found[i].end });
+
+        found.resize (foundBefore);
+    }
+
     appendHitsInOrder (found);
 
     if (endRun != nullptr)
         endRun->followers = foundBefore + firstBucketHits;
+
+    return true;
 }
 
 template <typename Cut>
@@ -542,13 +560,18 @@ void ClipWindowIndex::consider (const Span& span, const Window& window) noexcept
     if (rank == 0)
         ++firstBucketHits;
 
-    hits.push_back ({ rank * (std::uint64_t) numNotes + (std::uint64_t) span.note.position, &span, start, end });
+    const auto order = rank * (std::uint64_t) numNotes + (std::uint64_t) span.note.position;
+
+    if (unsortedFound != nullptr)
+        unsortedFound->push_back ({ &span.note, start, end, order });
+    else
+        hits.push_back ({ order, &span.note, start, end });
 }
 
 void ClipWindowIndex::appendHitsInOrder (std::vector<Found>& found) noexcept
 {
     const auto count = hits.size();
-    const auto append = [&found] (const Hit& hit) { found.push_back ({ &hit.span->note, hit.start, hit.end }); };
+    const auto append = [&found] (const Hit& hit) { found.push_back ({ hit.note, hit.start, hit.end }); };
 
     if (count <= (size_t) fewHits)
     {

@@ -23,7 +23,9 @@ namespace lm
 // two lists sorted by start and by end, and only a window that holds the loop
 // start or end still visits one bucket: the notes cut there. The bucket walk's
 // order (a note in the first bucket of the window that lists it, positions
-// ascending within a bucket) is restored by sorting what was found. The lists
+// ascending within a bucket) is restored by sorting what was found, or left
+// to the caller as an order key per note when it can order the messages
+// instead. The lists
 // also carry what a render reads of each note, so that the render does not
 // have to look for the notes in memory a second time.
 //
@@ -37,6 +39,20 @@ public:
         const RenderNote* note = nullptr;
         double start = 0.0;     // clipped to the loop
         double end = 0.0;
+
+        // Left unsorted, where the note stands in the order of the bucket
+        // scan: first bucket of the window that lists it, then position.
+        std::uint64_t order = 0;
+    };
+
+    // Whether find must put the notes in the bucket scan's order, or may
+    // leave them in whatever order it found them (each with its `order`):
+    // sorting hundreds of notes costs more than ordering the few messages
+    // that fall on each sample after the render.
+    enum class Ordering
+    {
+        sorted,
+        unsortedWithKeys
     };
 
     struct Span
@@ -137,8 +153,12 @@ public:
     // only when the window's first bucket lists every such note, and only when every such note's clipped
     // start lies before startsBefore, so that none of them starts in the
     // render. The run's notes are all plain notes whose note-off is a note-off.
-    void find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
-               double startsBefore = 0.0, EndRun* endRun = nullptr);
+    //
+    // With Ordering::unsortedWithKeys, the notes may be left unsorted when
+    // no run is handed over; returns false when it left them so (each with
+    // its order key), true when they are in order (their keys not set).
+    bool find (double windowStart, double windowEnd, double loopStart, double loopEnd, std::vector<Found>& found,
+               double startsBefore = 0.0, EndRun* endRun = nullptr, Ordering ordering = Ordering::sorted);
 
     static RenderNote renderNoteOf (const Note& note, int position);
 
@@ -168,7 +188,7 @@ private:
     struct Hit
     {
         std::uint64_t order;    // first bucket of the window listing it, then position
-        const Span* span;
+        const RenderNote* note;
         double start, end;
     };
 
@@ -231,7 +251,9 @@ private:
     // reads memory in order.
     std::vector<double> positionStarts, positionEnds;
 
-    // Scratch of one find.
+    // Scratch of one find. A find that may leave its notes unsorted adds
+    // them to unsortedFound straight away.
+    std::vector<Found>* unsortedFound = nullptr;
     std::vector<Hit> hits, sortedHits;
     size_t firstBucketHits = 0;
     std::vector<std::uint64_t> keys;

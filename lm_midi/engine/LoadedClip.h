@@ -27,7 +27,8 @@ class LoadedClip
 public:
     // A note message one render produced, before the render's buffers take it:
     // 0 the note-offs, 1 the note-ons, 2 the note-offs that follow the note-ons;
-    // `note` is the clip position of the note it belongs to.
+    // `note` is the clip position of the note it belongs to, `order` where
+    // that note stands in the order the render's notes were found in.
     struct RenderedEvent
     {
         int sample;
@@ -35,6 +36,7 @@ public:
         juce::uint8 size;
         juce::uint8 buffer;
         int note;
+        std::uint64_t order;
     };
 
     // Message thread: a complete copy of the sequence with room for its blocks.

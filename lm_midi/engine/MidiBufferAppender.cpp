@@ -10,6 +10,43 @@ MidiBufferAppender::MidiBufferAppender (juce::MidiBuffer& target) noexcept
         latest = juce::jmax (latest, event.samplePosition);
 }
 
+MidiBufferAppender::~MidiBufferAppender()
+{
+    flush();
+}
+
+void MidiBufferAppender::flush()
+{
+    if (numPending == 0)
+        return;
+
+    buffer.data.addArray (static_cast<const juce::uint8*> (pending), numPending);
+    numPending = 0;
+}
+
+void MidiBufferAppender::gather (const juce::uint8* data, int length, int samplePosition)
+{
+    const auto itemSize = eventHeaderBytes + length;
+
+    if (numPending + itemSize > pendingCapacity)
+        flush();
+
+    auto* item = pending + numPending;
+    juce::writeUnaligned<juce::int32> (item, samplePosition);
+    juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) length);
+
+    // One to three bytes, copied without a loop.
+    item[eventHeaderBytes] = data[0];
+
+    if (length > 1)
+        item[eventHeaderBytes + 1] = data[1];
+
+    if (length > 2)
+        item[eventHeaderBytes + 2] = data[2];
+
+    numPending += itemSize;
+}
+
 int MidiBufferAppender::shortEventLength (const juce::uint8* data, int numBytes) noexcept
 {
     if (data == nullptr || numBytes < 1 || data[0] < 0x80 || data[0] >= 0xf0)
@@ -51,10 +88,13 @@ void MidiBufferAppender::add (const juce::uint8* data, int numBytes, int sampleP
 
     if (length > 0 && samplePosition >= latest)
     {
-        appendShortEvent (buffer, data, length, samplePosition);
+        gather (data, length, samplePosition);
         latest = samplePosition;
         return;
     }
+
+    // addEvent looks for its place among every event before it.
+    flush();
 
     // Out of order, or not a short channel message: addEvent finds the place
     // (and decides what to keep of a system message). Taking the later of the

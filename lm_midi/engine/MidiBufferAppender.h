@@ -15,11 +15,22 @@ namespace lm
 // the latest sample position in the buffer: an event at or after it goes
 // straight to the end, anything else takes addEvent's way. It stays right
 // only while the buffer is changed through it alone.
+//
+// Events that go to the end are gathered here first and added to the buffer
+// in one copy: growing the buffer's storage once per event (a size check and
+// a library call to copy nine bytes) costs more than the rest of an event's
+// way out of the engine. The buffer holds them all after flush() or once the
+// appender is gone; until then it must not be read.
 class MidiBufferAppender
 {
 public:
     // Reads the buffer's latest position once.
     explicit MidiBufferAppender (juce::MidiBuffer& target) noexcept;
+    ~MidiBufferAppender();
+
+    // Adds the gathered events to the buffer. Allocates only when the buffer
+    // has to grow.
+    void flush();
 
     // Allocates only when the buffer has to grow, as addEvent does.
     void add (const juce::uint8* data, int numBytes, int samplePosition);
@@ -68,8 +79,15 @@ public:
                                  const juce::uint8* data, int length, int samplePosition);
 
 private:
+    // Room for about a hundred three-byte events.
+    static constexpr int pendingCapacity = 1024;
+
+    void gather (const juce::uint8* data, int length, int samplePosition);
+
     juce::MidiBuffer& buffer;
     int latest = std::numeric_limits<int>::min();
+    int numPending = 0;
+    juce::uint8 pending[pendingCapacity];
 };
 
 } // namespace lm

@@ -171,7 +171,12 @@ int MidiPlayerProcessor::renderWindowEvents()
     const auto startsBefore = context.mapNotes || frozen ? -std::numeric_limits<double>::infinity()
                                                          : (context.blockStart - 1.0) / spb;
 
-    collectWindowNotes (*blockClip, position + length / spb, startsBefore);
+    // Without a hook or a freeze, a note renders the same whichever notes
+    // rendered before it, so the notes need not be sorted first: their
+    // messages are put in order per sample afterwards.
+    const auto ordering = context.mapNotes || frozen ? ClipWindowIndex::Ordering::sorted
+                                                     : ClipWindowIndex::Ordering::unsortedWithKeys;
+    collectWindowNotes (*blockClip, position + length / spb, startsBefore, ordering);
     context.ownFiltersUnwritten = ! context.mapNotes && ! frozen;
     filterCollectedNotes (*blockClip, *blockSource, frozen, context.ownFiltersUnwritten);
 
@@ -194,7 +199,11 @@ int MidiPlayerProcessor::renderWindowEvents()
         if (i == endRun.followers)
             firstRunFollower = (int) blockClip->renderedEvents.size();
 
+        const auto firstEvent = blockClip->renderedEvents.size();
         renderNote (*blockClip, i, context, *blockSource);
+
+        for (auto e = firstEvent; e < blockClip->renderedEvents.size(); ++e)
+            blockClip->renderedEvents[e].order = found[i].order;
     }
 
     if (firstRunFollower < 0)
@@ -212,25 +221,42 @@ int MidiPlayerProcessor::renderWindowEvents()
     return length;
 }
 
-void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore)
+void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore,
+                                              ClipWindowIndex::Ordering ordering)
 {
     auto& found = loaded.windowNotes;
     auto& index = *loaded.windowIndex;
     found.clear();
 
+    // Every note gets its order key: the wrapped part's notes follow all
+    // notes of the first find, and a find that sorted its notes leaves the
+    // keys to their places.
+    constexpr auto wrappedPart = (std::uint64_t) 1 << 63;
+
+    const auto keyFrom = [&found] (size_t first, bool sorted, std::uint64_t part)
+    {
+        for (auto i = first; i < found.size(); ++i)
+            found[i].order = part | (sorted ? (std::uint64_t) (i - first) : found[i].order);
+    };
+
     // Only the first find may hand over a run, so that every note of the
     // wrapped part follows it.
     if (! (position <= sliceEnd && sliceEnd <= windowEnd))
     {
-        index.find (position, windowEnd, sliceStart, sliceEnd, found, startsBefore, &endRun);
+        keyFrom (0, index.find (position, windowEnd, sliceStart, sliceEnd, found, startsBefore, &endRun, ordering), 0);
     }
     else
     {
         // The window reaches the slice end: the rest of the slice, then the
         // slice from its start again, moved to follow on. One wrap per block at most.
-        index.find (position, sliceEnd, sliceStart, sliceEnd, found, startsBefore, &endRun);
+        keyFrom (0, index.find (position, sliceEnd, sliceStart, sliceEnd, found, startsBefore, &endRun, ordering), 0);
         const auto firstWrapped = found.size();
-        index.find (sliceStart, windowEnd - sliceEnd + sliceStart, sliceStart, sliceEnd, found);
+
+        // Where a run was handed over, its followers keep their places.
+        const auto wrappedOrdering = endRun.isEmpty() ? ordering : ClipWindowIndex::Ordering::sorted;
+        keyFrom (firstWrapped, index.find (sliceStart, windowEnd - sliceEnd + sliceStart, sliceStart, sliceEnd, found,
+                                           0.0, nullptr, wrappedOrdering),
+                 wrappedPart);
 
         const auto length = sliceEnd - sliceStart;
 
@@ -464,7 +490,7 @@ bool MidiPlayerProcessor::renderMessage (const NoteMessage& original, double bea
     const auto keep = [&loaded, sample, position = original.position] (const juce::MidiMessage& message, int buffer)
     {
         LoadedClip::RenderedEvent event { sample, {}, (juce::uint8) juce::jmin (3, message.getRawDataSize()),
-                                          (juce::uint8) buffer, position };
+                                          (juce::uint8) buffer, position, 0 };
         std::memcpy (event.bytes, message.getRawData(), event.size);
         loaded.renderedEvents.push_back (event);
     };
@@ -508,7 +534,7 @@ bool MidiPlayerProcessor::renderPlainBytes (const juce::uint8* bytes, int positi
     // What renderMessage makes of a plain note's three bytes when no hook can
     // change them, without building the message: most notes of a block come
     // this way.
-    LoadedClip::RenderedEvent event { sample, { bytes[0], (juce::uint8) (noteNumber & 0x7f), bytes[2] }, 3, 0, position };
+    LoadedClip::RenderedEvent event { sample, { bytes[0], (juce::uint8) (noteNumber & 0x7f), bytes[2] }, 3, 0, position, 0 };
 
     if (context.channelSum)
         event.bytes[0] = (juce::uint8) (event.bytes[0] & 0xf0);
@@ -569,8 +595,9 @@ void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
     const auto keyOf = [] (const LoadedClip::RenderedEvent& event) { return event.sample * renderedKinds + event.buffer; };
     const auto keys = (size_t) juce::jmax (0, length) * renderedKinds;
 
-    // A counting sort, which keeps the render order within a key. A block
-    // longer than prepared for takes a comparison sort.
+    // A counting sort, which keeps the render order within a key; then,
+    // within each key, the order the notes were found in. A block longer
+    // than prepared for takes a comparison sort.
     if (keys >= eventsBefore.size())
     {
         for (size_t i = 0; i < order.size(); ++i)
@@ -578,9 +605,15 @@ void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
 
         std::sort (order.begin(), order.end(), [&] (int a, int b)
         {
-            const auto keyA = keyOf (events[(size_t) a]);
-            const auto keyB = keyOf (events[(size_t) b]);
-            return keyA != keyB ? keyA < keyB : a < b;
+            const auto& eventA = events[(size_t) a];
+            const auto& eventB = events[(size_t) b];
+            const auto keyA = keyOf (eventA);
+            const auto keyB = keyOf (eventB);
+
+            if (keyA != keyB)
+                return keyA < keyB;
+
+            return eventA.order != eventB.order ? eventA.order < eventB.order : a < b;
         });
 
         return;
@@ -596,6 +629,31 @@ void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
 
     for (size_t i = 0; i < events.size(); ++i)
         order[(size_t) eventsBefore[(size_t) keyOf (events[i])]++] = (int) i;
+
+    // Within a key, in the order their notes were found in (rendered from
+    // unsorted notes, a key holds a few messages; a render from sorted notes
+    // has them in order already). Key k's messages now end where
+    // eventsBefore[k] says.
+    size_t groupStart = 0;
+
+    for (size_t k = 0; k < keys; ++k)
+    {
+        const auto groupEnd = (size_t) eventsBefore[k];
+
+        for (auto i = groupStart + 1; i < groupEnd; ++i)
+        {
+            const auto moving = order[i];
+            const auto movingOrder = events[(size_t) moving].order;
+            auto j = i;
+
+            for (; j > groupStart && events[(size_t) order[j - 1]].order > movingOrder; --j)
+                order[j] = order[j - 1];
+
+            order[j] = moving;
+        }
+
+        groupStart = groupEnd;
+    }
 }
 
 bool MidiPlayerProcessor::ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept
@@ -627,7 +685,7 @@ const ClipWindowIndex::RunNote* MidiPlayerProcessor::pickRunNoteOffs (const Clip
     if (from == notes)
     {
         std::fill (chosen, chosen + count / 64 + 1, (std::uint64_t) 0);
-        LoadedClip::RenderedEvent scratch { endRunSample, {}, 3, 0, 0 };
+        LoadedClip::RenderedEvent scratch { endRunSample, {}, 3, 0, 0, 0 };
 
         const auto choose = [chosen] (int i) { chosen[(size_t) i / 64] |= (std::uint64_t) 1 << (i % 64); };
 

@@ -95,7 +95,7 @@ public:
 
         // Filled in place field by field and read the same way: a copy of
         // the whole would wait for the small writes that built it.
-        LoadedClip::RenderedEvent runEvent { endRunSample, {}, 3, 0, 0 };
+        LoadedClip::RenderedEvent runEvent { endRunSample, {}, 3, 0, 0, 0 };
 
         // Without a channel sum, at most one note-off of a run goes out per
         // channel and note: the rest fail the owner check or repeat it. The
@@ -241,7 +241,7 @@ private:
         int position;
     };
 
-    void collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore);
+    void collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore, ClipWindowIndex::Ordering ordering);
     void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen, bool ownFiltersUnwritten);
     void renderNote (LoadedClip& loaded, size_t index, const RenderContext& context, MidiSamplerSource& source);
     int placeOf (double beats, const RenderContext& context) const noexcept;
