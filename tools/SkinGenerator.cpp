@@ -4,7 +4,7 @@
 //
 // Writes every skin image, in its large and its small size, as a PNG into
 // <source folder>/resources/images/, and the icon outlines as JUCE path data
-// into <source folder>/lm_midi/widgets/IconShapes.cpp. With a preview folder it
+// into <source folder>/lm_midi/widgets/look/IconShapes.cpp. With a preview folder it
 // also renders each icon there as a PNG to look at. The output is committed;
 // the build only embeds it. Run it by hand after changing a design here.
 //
@@ -12,7 +12,7 @@
 // the image's exactly, so the layouts are made of these numbers. To add a
 // skin, add a row to skinRoles() (name, large and small size, drawing) and the
 // role to lm::SkinImages; to add an icon, add it to iconShapes() and declare
-// its getter in lm_midi/widgets/IconShapes.h.
+// its getter in lm_midi/widgets/look/IconShapes.h.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
@@ -901,7 +901,7 @@ juce::Image contactSheet()
 int run (const juce::File& sourceFolder, const juce::File& previewFolder)
 {
     const auto images = sourceFolder.getChildFile ("resources/images");
-    const auto iconSource = sourceFolder.getChildFile ("lm_midi/widgets/IconShapes.cpp");
+    const auto iconSource = sourceFolder.getChildFile ("lm_midi/widgets/look/IconShapes.cpp");
 
     if (! images.createDirectory() || ! iconSource.getParentDirectory().isDirectory())
     {

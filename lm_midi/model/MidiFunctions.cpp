@@ -1,6 +1,6 @@
 #include "MidiFunctions.h"
 
-#include "../engine/ProductFolders.h"
+#include "../engine/utilities/ProductFolders.h"
 
 #include <cerrno>
 #include <climits>

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "../engine/AudioParameterBoolChangeBroadcaster.h"
+#include "../engine/parameters/AudioParameterBoolChangeBroadcaster.h"
 #include "Midi.h"
 #include "Note.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "lm_midi/engine/RealtimeHandOver.h"
+#include "lm_midi/engine/utilities/RealtimeHandOver.h"
 
 #include <thread>
 #include <vector>

@@ -1,0 +1,358 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include "../../model/IndexedNoteSequence.h"
+#include "../../model/MidiProperties.h"
+#include "../../model/NoteSequence.h"
+#include "LoadedClip.h"
+#include "../sources/MidiSamplerSource.h"
+#include "../parameters/ProcessorProperties.h"
+#include "../utilities/RealtimeHandOver.h"
+#include "TrackMidiBuffer.h"
+#include "Transport.h"
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <limits>
+
+namespace lm
+{
+
+// The part of a slice player that renders windows of its clip into MIDI.
+//
+// Threads: tryLoadSource, loadedMidi and the display fields belong to the
+// message thread; everything else runs on the audio thread, inside one block
+// that starts with startBlock. The clip crosses over only through the
+// hand-over: the audio thread reads the clip it took at the start of the block
+// and nothing the message thread is building. transposition, channelSum and
+// freeze are written by the engine on the message thread and read whole.
+class MidiPlayerProcessor : public Transport
+{
+public:
+    using SourceGetter = std::function<MidiSamplerSource*()>;
+
+    MidiPlayerProcessor (ProcessorProperties& properties, SourceGetter sourceGetter);
+    virtual ~MidiPlayerProcessor();
+
+    // Message thread: the scratch buffers of one render get room for a block of
+    // up to maximumBlockSize samples (more is fine: they then grow).
+    void prepareToPlay (int maximumBlockSize);
+
+    // Message thread: copies the current source's processable MIDI into
+    // loadedMidi and hands a separate copy to the audio thread, which plays it
+    // from its next block. Without a source (or MIDI) the previous clip stays.
+    void tryLoadSource();
+
+    // Message thread: deletes the clips the audio thread has let go of.
+    void collectRetiredClips();
+
+    // Audio thread, at the start of every block: takes the newest loaded clip
+    // over, and the source whose filters, note map and live note this block's
+    // renders use (null renders nothing).
+    void startBlock (MidiSamplerSource* sourceForBlock) noexcept;
+
+    // Audio thread: every note this player sent has been closed (a note-on
+    // restarted the slice, the last key was released, a flush), so no note of
+    // the renders before decides any more which note-off goes out.
+    void forgetNoteOwners() noexcept;
+
+    // Audio thread: out := the events of one block-length window of the slice
+    // from position on, shifted by samplePosition, and only those that fall
+    // inside the block.
+    void getBlockMidiBufferAtPosition (int samplePosition, juce::MidiBuffer& out);
+
+    // Audio thread: renders the same window as getBlockMidiBufferAtPosition
+    // and hands its events, in the same order, to send (data, numBytes,
+    // samplePosition) instead of collecting them in a buffer.
+    template <typename Send>
+    void renderWindow (int samplePosition, Send&& send)
+    {
+        const auto length = renderWindowEvents();
+
+        if (length <= 0)
+            return;
+
+        const auto& events = blockClip->renderedEvents;
+
+        // What falls beyond the block is left out: the next block renders it again.
+        const auto sendEvent = [&] (const LoadedClip::RenderedEvent& event)
+        {
+            const auto at = event.sample + samplePosition;
+
+            if (at >= length || ! ownsItsPair (event) || isRepeatedInGroup (event) || at < 0)
+                return;
+
+            send (event.bytes, (int) event.size, at);
+        };
+
+        // A handed-over run's note-offs join their group (the first kind at
+        // their sample) in ascending position among the notes found before
+        // its followers.
+        const auto runKey = endRunSample * renderedKinds;
+        auto* runNext = endRunSample >= 0 ? endRun.first : endRun.last;
+
+        // Filled in place field by field and read the same way: a copy of
+        // the whole would wait for the small writes that built it.
+        LoadedClip::RenderedEvent runEvent { endRunSample, {}, 3, 0, 0, 0 };
+
+        // Without a channel sum, at most one note-off of a run goes out per
+        // channel and note: the rest fail the owner check or repeat it. The
+        // run's first group picks that note per pair, as the owners stand
+        // then, and sends only the picked ones.
+        const auto byPairs = runNext != endRun.last && ! endRunChannelSum && endRun.chosen != nullptr;
+        auto picked = false;
+
+        const auto sendRunUpTo = [&] (int position)
+        {
+            if (! byPairs)
+            {
+                for (; runNext != endRun.last && runNext->position < position; ++runNext)
+                    if (! endRun.startsInWindow (*runNext) && runNoteOff (*runNext, runEvent))
+                        sendEvent (runEvent);
+
+                return;
+            }
+
+            if (! picked)
+            {
+                picked = true;
+                runNext = pickRunNoteOffs (endRun.first);
+            }
+
+            for (; runNext != endRun.last && runNext->position < position; runNext = pickRunNoteOffs (runNext + 1))
+                if (runNoteOff (*runNext, runEvent))
+                    sendEvent (runEvent);
+        };
+
+        for (const auto i : blockClip->renderedOrder)
+        {
+            const auto& event = events[(size_t) i];
+
+            if (runNext != endRun.last)
+            {
+                const auto key = event.sample * renderedKinds + event.buffer;
+
+                if (key > runKey || (key == runKey && i >= firstRunFollower))
+                    sendRunUpTo (std::numeric_limits<int>::max());
+                else if (key == runKey)
+                    sendRunUpTo (event.note);
+            }
+
+            sendEvent (event);
+        }
+
+        sendRunUpTo (std::numeric_limits<int>::max());
+    }
+
+    // Audio thread: the block length and the time base of the current block
+    // (0 when there is none: no sample rate, or no usable tempo).
+    int getBlockLength() const noexcept;
+    double samplesPerBeat() const noexcept;
+
+    // Room, in bytes, for this many events of at most three bytes in a juce::MidiBuffer.
+    static constexpr size_t bytesForShortEvents (int count) noexcept
+    {
+        return (size_t) count * (sizeof (juce::int32) + sizeof (juce::uint16) + 3);
+    }
+
+    // The events one window render has room for without growing its buffers; a
+    // denser window still works, it just allocates.
+    static constexpr int renderEventCapacity = 4096;
+
+    ProcessorProperties& properties;
+    SourceGetter sourceGetter;
+
+    // The message thread's copy of the loaded clip, for the display; the audio
+    // thread plays its own copy.
+    IndexedNoteSequence loadedMidi;
+
+    // Audio thread: tempo and timeScale drive the time base; written at the
+    // start of every block.
+    MidiProperties midiProperties;
+
+    NoteSequence displaySlice;
+    NoteSequence displayInstantSlice;
+
+    std::atomic<int> transposition { 0 };
+    std::atomic<bool> channelSum { false };
+    std::atomic<bool> freeze { false };
+
+private:
+    // The kinds of message a render sorts by: note-offs, note-ons, note-offs after the note-ons.
+    static constexpr int renderedKinds = 3;
+
+    // The track switches a render reads into a table; a source with more reads
+    // the rest one by one.
+    static constexpr int maxTrackSwitches = 128;
+
+    // What a window render reads once for all its notes.
+    struct RenderContext
+    {
+        int length = 0;
+        double spb = 0.0;
+        double blockStart = 0.0;
+        bool channelSum = false;
+        int velocityMode = 1;
+        float inputVelocity = 0.0f;
+        bool mapNotes = true;
+
+        // The notes with a filter object of their own were filtered in
+        // place of their flags (see filterCollectedNotes).
+        bool ownFiltersUnwritten = false;
+    };
+
+    // One message of a clip note as a render starts from: the three bytes of a
+    // plain note's message, or the note's own message.
+    struct NoteMessage
+    {
+        NoteMessage (const juce::uint8* noteBytes, TrackFilterProperties* filterToUse,
+                     MidiProperties* propertiesToUse, double ticks, int clipPosition) noexcept
+            : bytes (noteBytes), filter (filterToUse), properties (propertiesToUse), ticksPerQuarterNote (ticks),
+              position (clipPosition)
+        {
+        }
+
+        NoteMessage (const TrackMidiMessage& message, double ticks, int clipPosition) noexcept
+            : whole (&message.message), filter (message.filterProperties.get()),
+              properties (message.properties.get()), ticksPerQuarterNote (ticks), position (clipPosition)
+        {
+        }
+
+        bool isNoteOn() const noexcept
+        {
+            return whole != nullptr ? whole->isNoteOn (false) : ((bytes[0] & 0xf0) == 0x90 && bytes[2] != 0);
+        }
+
+        juce::MidiMessage message (double timeStamp) const
+        {
+            if (whole != nullptr)
+                return juce::MidiMessage (*whole, timeStamp);
+
+            return juce::MidiMessage (bytes[0], bytes[1], bytes[2], timeStamp);
+        }
+
+        const juce::uint8* bytes = nullptr;
+        const juce::MidiMessage* whole = nullptr;
+        TrackFilterProperties* filter;
+        MidiProperties* properties;
+        double ticksPerQuarterNote;
+        int position;
+    };
+
+    void collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore, ClipWindowIndex::Ordering ordering);
+    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen, bool ownFiltersUnwritten);
+    void renderNote (LoadedClip& loaded, size_t index, const RenderContext& context, MidiSamplerSource& source);
+    int placeOf (double beats, const RenderContext& context) const noexcept;
+    bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
+                        const RenderContext& context, MidiSamplerSource& source, LoadedClip& loaded);
+    static bool renderPlainMessage (const juce::uint8* bytes, const RenderNote& note, int noteNumber, int sample,
+                                    bool afterNoteOns, const RenderContext& context, LoadedClip& loaded);
+    static bool renderPlainBytes (const juce::uint8* bytes, int position, int noteNumber, int sample, bool afterNoteOns,
+                                  const RenderContext& context, LoadedClip& loaded);
+    // Renders the window's notes and puts their messages in the order the
+    // block sends them; the block length, or 0 for nothing to send.
+    int renderWindowEvents();
+    void orderRendered (LoadedClip& loaded, int length);
+    bool ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept;
+    bool isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept;
+    bool isTrackOn (int trackIndex) const;
+
+    // event := the note-off a note of the handed-over run renders, as
+    // renderNote would render it; false when its filter holds it back. The
+    // event's sample, size and kind are the run's already.
+    bool runNoteOff (const ClipWindowIndex::RunNote& note, LoadedClip::RenderedEvent& event) const
+    {
+        const auto transposed = note.noteNumber + endRunSemitones;
+        const auto inRange = juce::isPositiveAndBelow (transposed, 128);
+
+        // A filter object of its own has the flags the filter steps would
+        // set from this note alone; they are worked out here, not written.
+        if (note.filter != nullptr)
+        {
+            if (note.ownFilter)
+            {
+                const auto channelIndex = note.sentChannel - 1;
+                const auto channelPasses = juce::isPositiveAndBelow (channelIndex, 16)
+                                        && (renderChannelsOn & (1u << channelIndex)) != 0;
+
+                if (! inRange || ! channelPasses || ! isTrackOn (note.trackIndex))
+                    return false;
+            }
+            else if (note.filter->noteOffFiltered)
+            {
+                return false;
+            }
+        }
+
+        const auto noteNumber = inRange ? transposed : 0;
+        event.bytes[0] = endRunChannelSum ? (juce::uint8) (note.noteOffStatus & 0xf0) : note.noteOffStatus;
+        event.bytes[1] = (juce::uint8) (noteNumber & 0x7f);
+        event.bytes[2] = note.noteOffVelocity;
+        event.note = note.position;
+        return true;
+    }
+
+    // With `from` the run's first note: marks, per channel and note of the
+    // run, the one note whose note-off can pass the owner check as the owners
+    // stand now. Then: the first marked note from `from` on (the run's end for none).
+    const ClipWindowIndex::RunNote* pickRunNoteOffs (const ClipWindowIndex::RunNote* from) noexcept;
+
+    static float inputVelocityOf (const MidiSamplerSource& source) noexcept;
+    static juce::uint8 velocityFor (int fileVelocity, const RenderContext& context) noexcept;
+
+    RealtimeHandOver<LoadedClip> clipHandOver;
+    LoadedClip* blockClip = nullptr;
+    MidiSamplerSource* blockSource = nullptr;
+
+    // Per sample of the block and kind of message, where its rendered messages
+    // start in the order they are added in (a counting sort).
+    std::vector<int> eventsBefore;
+
+    // The run of notes ending together that the window's first find handed
+    // over whole, with what rendering its note-offs takes: their sample (-1
+    // for none), the transposition and the channel sum of this render.
+    ClipWindowIndex::EndRun endRun;
+    int endRunSample = -1;
+    int endRunSemitones = 0;
+    bool endRunChannelSum = false;
+
+    // The filter switches as this render read them.
+    std::array<bool, maxTrackSwitches> renderTrackOn {};
+    int renderNumTrackSwitches = 0;
+    const NoteSequence::BoolParameters* renderTrackSwitches = nullptr;
+    juce::uint32 renderChannelsOn = 0;
+
+    // The first rendered event of the notes found after the handed-over run.
+    int firstRunFollower = 0;
+
+    // A render sends the messages of one sample and kind together (a group):
+    // the note-offs, the note-ons, then the note-offs of notes that start and
+    // end on that sample, so that such a note is not left sounding. Within a
+    // group a second message of the same channel and note byte is a duplicate
+    // and is dropped. Per channel and note byte, the group that last sent one;
+    // an entry of an older group is no entry.
+    std::array<juce::uint32, 16 * 256> groupSent {};
+    juce::uint32 sendingGroup = 0;
+    int sendingGroupKey = -1;
+
+    // Per channel and note: the clip note whose note-on this player rendered
+    // last since the owners were forgotten. A note-on of a pair that is
+    // already sounding cuts the earlier note short (the output gets that
+    // pair's note-off first), and that earlier note's own note-off must then
+    // not end the later one. An entry of an older generation is no entry.
+    struct NoteOwner
+    {
+        juce::uint32 generation = 0;
+        int note = -1;
+    };
+
+    std::array<NoteOwner, 16 * 128> noteOwners {};
+    juce::uint32 ownerGeneration = 1;
+    const LoadedClip* ownersClip = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiPlayerProcessor)
+};
+
+} // namespace lm

@@ -1,0 +1,58 @@
+#include "../../lm_midi.h"
+
+namespace lm
+{
+
+bool SoundingNotes::add (MidiBufferAppender& out, const juce::uint8* data, int numBytes, int samplePosition)
+{
+    const auto type = numBytes > 0 ? (data[0] & 0xf0) : 0;
+
+    if (numBytes < 2 || (type != 0x80 && type != 0x90))
+    {
+        out.add (data, numBytes, samplePosition);
+        return true;
+    }
+
+    const auto channelIndex = data[0] & 0x0f;
+    auto& isOn = sounding[(size_t) (channelIndex * 128 + (data[1] & 0x7f))];
+
+    if (type == 0x90 && numBytes > 2 && data[2] != 0)
+    {
+        if (isOn)
+        {
+            const juce::uint8 noteOff[] { (juce::uint8) (0x80 | channelIndex), (juce::uint8) (data[1] & 0x7f), 0 };
+            out.add (noteOff, 3, samplePosition);
+        }
+        else
+        {
+            isOn = true;
+            ++numSounding;
+        }
+
+        out.add (data, numBytes, samplePosition);
+        return true;
+    }
+
+    if (! isOn)
+        return false;
+
+    isOn = false;
+    --numSounding;
+    out.add (data, numBytes, samplePosition);
+    return true;
+}
+
+bool SoundingNotes::add (MidiBufferAppender& out, const juce::MidiMessage& message, int samplePosition)
+{
+    return add (out, message.getRawData(), message.getRawDataSize(), samplePosition);
+}
+
+bool SoundingNotes::isSounding (int channel, int noteNumber) const noexcept
+{
+    if (! juce::isPositiveAndBelow (channel - 1, 16) || ! juce::isPositiveAndBelow (noteNumber, 128))
+        return false;
+
+    return sounding[(size_t) ((channel - 1) * 128 + noteNumber)];
+}
+
+} // namespace lm

@@ -1,0 +1,418 @@
+#include "../../lm_midi.h"
+
+#include <cmath>
+
+namespace lm
+{
+
+namespace
+{
+
+// Each range holds one window render, cut to its part of the block.
+constexpr int rangeEventCapacity = 512;
+
+} // namespace
+
+namespace slice_player
+{
+    // A key of the input: its channel and note number.
+    int keyOf (const juce::uint8* data) noexcept
+    {
+        return (data[0] & 0x0f) * 128 + (data[1] & 0x7f);
+    }
+} // namespace slice_player
+
+MidiSampler::MidiSampler (ProcessorProperties& propertiesToUse, MidiPlayerProcessor::SourceGetter getter)
+    : properties (propertiesToUse),
+      player (propertiesToUse, getter),
+      sourceGetter (std::move (getter))
+{
+}
+
+MidiSampler::~MidiSampler() = default;
+
+void MidiSampler::prepareToPlay (double, int maximumBlockSize)
+{
+    const auto blockBytes = MidiPlayerProcessor::bytesForShortEvents (
+        juce::jmax (MidiPlayerProcessor::renderEventCapacity, 2 * maximumBlockSize));
+
+    for (auto& range : bufferProcessor.rangedBuffers)
+        range.buffer.ensureSize (MidiPlayerProcessor::bytesForShortEvents (rangeEventCapacity));
+
+    // Both players and the engine's control changes meet in the shared output.
+    properties.outputMidi.ensureSize (3 * blockBytes);
+    player.prepareToPlay (maximumBlockSize);
+}
+
+//==============================================================================
+SliceRange MidiSampler::selectSlice (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode,
+                                     bool storeNoteOn)
+{
+    const auto isNoteOn = message.isNoteOn (false);
+
+    if (isNoteOn && storeNoteOn)
+        from.setLastInputMidiMessage (message);
+
+    const auto range = from.getSliceTemp();
+    return isNoteOn || isCombinedMode ? range : SliceRange::none();
+}
+
+void MidiSampler::updateSlice (juce::MidiMessage& message)
+{
+    // The engine's 33 ms tick comes here: a good moment to free what the audio
+    // thread has let go of.
+    player.collectRetiredClips();
+    publishSlice (message, noteOnsPlayed.load());
+}
+
+void MidiSampler::reselectSlice()
+{
+    player.collectRetiredClips();
+
+    // Counted before the note is read: a note-on after this is newer than it.
+    const auto seen = noteOnsPlayed.load();
+
+    if (auto* current = source.load())
+        publishSlice (current->lastInputMidiMessage.load(), seen);
+}
+
+void MidiSampler::publishSlice (const juce::MidiMessage& message, std::uint32_t noteOnsSeen)
+{
+    auto* current = source.load();
+
+    if (current == nullptr)
+        return;
+
+    auto published = std::make_unique<PublishedSlice>();
+    published->range = selectSlice (*current, message, properties.isCombinedMode.load(),
+                                    noteOnsPlayed.load() == noteOnsSeen);
+    published->serial = ++publishedSerial;
+    published->noteOnsSeen = noteOnsSeen;
+    displaySlice = published->range;
+    sliceHandOver.publish (std::move (published));
+}
+
+void MidiSampler::updateSliceFromNoteOn (const juce::MidiMessage& message) noexcept
+{
+    if (blockSource == nullptr)
+        return;
+
+    noteOnsPlayed.fetch_add (1);
+    lastNoteOnPlayed = message;
+    lastNoteOnSource = blockSource;
+
+    const auto range = selectSlice (*blockSource, message, properties.isCombinedMode.load(), true);
+    player.sliceStart = range.start;
+    player.sliceEnd = range.end;
+}
+
+void MidiSampler::takePublishedSlice() noexcept
+{
+    // Only a range published since the last one taken applies: the block's own
+    // note-ons set the slice in between.
+    const auto* published = sliceHandOver.acquire();
+
+    if (published == nullptr || published->serial == appliedSerial)
+        return;
+
+    appliedSerial = published->serial;
+
+    if (published->noteOnsSeen == noteOnsPlayed.load())
+    {
+        player.sliceStart = published->range.start;
+        player.sliceEnd = published->range.end;
+        return;
+    }
+
+    // Chosen from a note older than one a block has played since: that note
+    // keeps its slice, and gets back its place as the source's note in case
+    // the tick wrote over it.
+    if (lastNoteOnSource != nullptr && lastNoteOnSource == blockSource)
+        blockSource->setLastInputMidiMessage (lastNoteOnPlayed);
+}
+
+MidiSamplerSource* MidiSampler::consumePendingChange() noexcept
+{
+    return pendingChange.exchange (nullptr);
+}
+
+void MidiSampler::markChanged (MidiSamplerSource* changed) noexcept
+{
+    if (changed != nullptr)
+        pendingChange.store (changed);
+}
+
+//==============================================================================
+void MidiSampler::processBlock()
+{
+    serveFlush();
+    playBlock (active.load());
+}
+
+void MidiSampler::serveFlush()
+{
+    // A block without samples has nowhere to put an event; a pending flush
+    // waits for the next real block.
+    if (player.getBlockLength() <= 0 || ! flush.exchange (false))
+        return;
+
+    player.stop();
+    player.forgetNoteOwners();
+    bufferProcessor.heldNotes.clearQuick();
+
+    // What the other player's flush closed already is not closed twice.
+    auto& bookkeeping = bufferProcessor.noteOffManager;
+    MidiBufferAppender out (properties.outputMidi);
+
+    for (const auto& owed : bookkeeping.pendingNoteOffs)
+        properties.soundingNotes.add (out, owed.message, 0);
+
+    bookkeeping.clear();
+}
+
+void MidiSampler::playBlock (bool isActive)
+{
+    // Whichever way the block ends, the editor sees where it left the transport.
+    const TransportPublisher publisher (*this);
+
+    blockSource = source.load();
+    player.startBlock (blockSource);
+    takePublishedSlice();
+    updateTimeBase();
+
+    const auto length = player.getBlockLength();
+
+    if (length <= 0)
+        return;
+
+    bufferProcessor.numRangedBuffers = 0;
+    bufferProcessor.lastNoteOnSample = -1;
+
+    // Only the active player reads the input and is heard; the other one's
+    // position moves on all the same.
+    if (isActive)
+    {
+        readInput (length);
+        playRanges (length);
+    }
+
+    if (bufferProcessor.heldNotes.isEmpty())
+        player.stop();
+
+    advance (length);
+
+    // Everything either player added this block: the player that runs second
+    // also tracks the notes of the first.
+    manageOutput();
+}
+
+void MidiSampler::publishTransport() noexcept
+{
+    shownPlaying = player.playing;
+    shownSliceStart = player.sliceStart;
+    shownSliceEnd = player.sliceEnd;
+    shownProgress = player.hasPlayableSlice() && player.playing
+                        ? juce::jlimit (0.0, 1.0, (player.position - player.sliceStart) / (player.sliceEnd - player.sliceStart))
+                        : 0.0;
+}
+
+MidiSampler::TransportView MidiSampler::getTransportView() const noexcept
+{
+    return { shownPlaying.load(), shownSliceStart.load(), shownSliceEnd.load(), shownProgress.load() };
+}
+
+void MidiSampler::updateTimeBase() noexcept
+{
+    auto beatsPerMinute = tempo.load();
+    auto factor = tempoFactor.load();
+
+    if (! (std::isfinite (beatsPerMinute) && beatsPerMinute > 0.0))
+        beatsPerMinute = fallbackTempo;
+
+    if (! (std::isfinite (factor) && factor > 0.0))
+        factor = 1.0;
+
+    player.midiProperties.tempo = beatsPerMinute;
+    player.midiProperties.timeScale = factor;
+}
+
+void MidiSampler::readInput (int length)
+{
+    for (const auto event : properties.inputMidi)
+    {
+        if (event.numBytes < 1)
+            continue;
+
+        // A host event stamped outside the block is played at its nearest sample.
+        const auto sample = juce::jlimit (0, length - 1, event.samplePosition);
+        const auto* data = event.data;
+        const auto type = data[0] & 0xf0;
+
+        if (type == 0x90 && event.numBytes >= 3 && data[2] > 0)
+            noteOn (juce::MidiMessage (data[0], data[1], data[2]), sample, length);
+        else if ((type == 0x80 || type == 0x90) && event.numBytes >= 2)
+            noteOff (slice_player::keyOf (data), sample, length);
+    }
+}
+
+void MidiSampler::noteOn (const juce::MidiMessage& message, int sample, int length)
+{
+    continuePlaybackBefore (sample, length);
+    updateSliceFromNoteOn (message);
+    markChanged (blockSource);
+    player.restart();
+    closeRangesAt (sample);
+
+    // Everything sounding is closed at the start of this range.
+    player.forgetNoteOwners();
+
+    auto& range = nextRange();
+    range.startSample = sample;
+    range.endSample = juce::jmax (sample, length);
+    range.continuesPlayback = false;
+    player.getBlockMidiBufferAtPosition (sample, range.buffer);
+
+    auto& held = bufferProcessor.heldNotes;
+
+    if (held.size() < MidiBufferProcessor::maxHeldNotes)
+        held.add (slice_player::keyOf (message.getRawData()));
+
+    bufferProcessor.lastNoteOnSample = sample;
+}
+
+void MidiSampler::noteOff (int key, int sample, int length)
+{
+    auto& held = bufferProcessor.heldNotes;
+    const auto index = held.indexOf (key);
+
+    // A release of a key this player never saw (one held before a flush or a
+    // mode switch, or never pressed) is not a release of anything it plays.
+    if (index < 0)
+        return;
+
+    markChanged (blockSource);
+
+    if (held.size() == 1)
+        continuePlaybackBefore (sample, length);
+
+    held.remove (index);
+
+    if (! held.isEmpty())
+        return;
+
+    auto& marker = nextRange();
+    marker.startSample = sample;
+    marker.endSample = sample;
+    marker.continuesPlayback = false;
+    marker.buffer.clear();
+    closeRangesAt (sample);
+    player.forgetNoteOwners();
+}
+
+void MidiSampler::continuePlaybackBefore (int sample, int length)
+{
+    // The slice that was playing when the block began goes on until the block's
+    // first note-on or last release; without this the block's samples before
+    // that event would be silent.
+    if (bufferProcessor.numRangedBuffers != 0 || ! player.playing || sample <= 0)
+        return;
+
+    auto& range = nextRange();
+    range.startSample = 0;
+    range.endSample = length;
+    range.continuesPlayback = true;
+    player.getBlockMidiBufferAtPosition (0, range.buffer);
+}
+
+RangedMidiBuffer& MidiSampler::nextRange() noexcept
+{
+    auto& pool = bufferProcessor.rangedBuffers;
+    auto& used = bufferProcessor.numRangedBuffers;
+
+    if (used < pool.size())
+        return pool.getReference (used++);
+
+    return pool.getReference (pool.size() - 1);
+}
+
+void MidiSampler::closeRangesAt (int sample) noexcept
+{
+    for (int i = 0; i < bufferProcessor.numRangedBuffers; ++i)
+        bufferProcessor.rangedBuffers.getReference (i).closeAt (sample);
+}
+
+void MidiSampler::playRanges (int length)
+{
+    auto& sounding = properties.soundingNotes;
+    MidiBufferAppender out (properties.outputMidi);
+
+    if (bufferProcessor.numRangedBuffers == 0)
+    {
+        player.renderWindow (0, [&] (const juce::uint8* data, int numBytes, int samplePosition)
+        {
+            if (juce::isPositiveAndBelow (samplePosition, length))
+                sounding.add (out, data, numBytes, samplePosition);
+        });
+
+        return;
+    }
+
+    // The ranges follow one another in time, each cut where the next starts,
+    // so their events go out in time order.
+    auto& bookkeeping = bufferProcessor.noteOffManager;
+
+    for (int i = 0; i < bufferProcessor.numRangedBuffers; ++i)
+    {
+        const auto& range = bufferProcessor.rangedBuffers.getReference (i);
+
+        // Sent before the range's own events, so at one sample the notes that
+        // end come before the notes that start.
+        if (! range.continuesPlayback)
+        {
+            for (const auto& noteOff : bookkeeping.pendingNoteOffs)
+                sounding.add (out, noteOff.message, range.startSample);
+
+            bookkeeping.clear();
+        }
+
+        MidiBufferEvents::forEach (range.buffer, [&] (const juce::uint8* data, int numBytes, int samplePosition)
+        {
+            if (samplePosition < range.startSample || samplePosition >= range.endSample)
+                return;
+
+            if (sounding.add (out, data, numBytes, samplePosition))
+                manage (data, numBytes);
+        });
+    }
+}
+
+void MidiSampler::advance (int length) noexcept
+{
+    const auto spb = player.samplesPerBeat();
+
+    // Without a time base the position cannot move.
+    if (spb <= 0.0)
+        return;
+
+    const auto played = length - juce::jmax (bufferProcessor.lastNoteOnSample, 0);
+    player.advanceAndWrap ((double) played / spb);
+}
+
+void MidiSampler::manageOutput()
+{
+    MidiBufferEvents::forEach (properties.outputMidi, [this] (const juce::uint8* data, int numBytes, int)
+    {
+        manage (data, numBytes);
+    });
+}
+
+void MidiSampler::manage (const juce::uint8* data, int numBytes) noexcept
+{
+    // Only note messages matter, and they are short.
+    if (numBytes < 1 || numBytes > 3)
+        return;
+
+    bufferProcessor.noteOffManager.manage (data, numBytes);
+}
+
+} // namespace lm

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
+
+#include "../../model/NoteSequence.h"
+#include "../players/MidiBufferProcessor.h"
+#include "../players/MidiPlayerProcessor.h"
+#include "../sources/MidiSamplerSource.h"
+#include "../parameters/ProcessorProperties.h"
+#include "../utilities/RealtimeHandOver.h"
+#include "../sources/SliceRange.h"
+
+#include <atomic>
+#include <cstdint>
+
+namespace lm
+{
+
+// A slice player: host notes pick slices of its source's MIDI, and the slice is
+// played from each note-on, sample-accurately and looping, until the last key
+// is released. Every note it sends is closed again (see NoteOffManager).
+//
+// Every note event it sends goes into the engine's output through the shared
+// SoundingNotes, so that with the other player's output it alternates note-on
+// and note-off per pair.
+//
+// Threads. processBlock runs on the audio thread and neither allocates, locks,
+// waits nor touches files once prepareToPlay ran and a clip was loaded. The
+// engine writes source, tempo, tempoFactor, active and flush (and the player's
+// transposition, channelSum and freeze) on the message thread; each is atomic
+// and takes effect at the next block. updateSlice from the message thread hands
+// its slice over whole through a RealtimeHandOver, taken at the next block
+// start. A flush request is served and cleared at the start of the next block.
+// The source's change broadcast cannot be sent from the audio thread (posting
+// a message may lock and allocate): the block only marks it, and the engine's
+// timer sends it after consumePendingChange().
+class MidiSampler : public juce::ChangeBroadcaster
+{
+public:
+    MidiSampler (ProcessorProperties& properties, MidiPlayerProcessor::SourceGetter sourceGetter);
+    ~MidiSampler() override;
+
+    // Message thread, before playback: reserves all storage a block needs.
+    void prepareToPlay (double sampleRate, int maximumBlockSize);
+
+    // Audio thread: one block of properties: serveFlush, then playBlock as
+    // the active flag says.
+    void processBlock();
+
+    // Audio thread: when a flush was asked for, sends at sample 0 of this block
+    // the note-offs this player owes, stops and lets go of its held keys; the
+    // block then plays as usual, so a note arriving in it is played. The
+    // engine serves both players' flushes before either plays, so that their
+    // note-offs come before anything the block starts.
+    void serveFlush();
+
+    // Audio thread: the block after any flush: when isActive, reads the input
+    // and sends what plays; keeps the bookkeeping of the whole output.
+    void playBlock (bool isActive);
+
+    // Message thread: sets the slice from the source, as the given message
+    // selects it; playback takes it over at the next block.
+    void updateSlice (juce::MidiMessage& message);
+
+    // Message thread, the engine's tick: updateSlice with the source's own
+    // selected note. A note-on that a block plays meanwhile is newer than what
+    // the tick read, so the tick then changes neither that note nor its slice.
+    void reselectSlice();
+
+    // Message thread: the source whose change broadcast a block asked for since
+    // the last call (null for none); the caller sends it.
+    MidiSamplerSource* consumePendingChange() noexcept;
+
+    // Message thread: the slice the last updateSlice set, for the display.
+    SliceRange getDisplaySlice() const noexcept { return displaySlice; }
+
+    ProcessorProperties& properties;
+    MidiPlayerProcessor player;
+    MidiPlayerProcessor::SourceGetter sourceGetter;
+
+    std::atomic<MidiSamplerSource*> source { nullptr };
+    std::atomic<double> tempo { 120.0 };
+    std::atomic<double> tempoFactor { 1.0 };
+    std::atomic<bool> active { false };
+    std::atomic<bool> flush { false };
+
+    NoteSequence displaySequence;
+    MidiBufferProcessor bufferProcessor;
+    juce::SpinLock displayLock;
+
+    static constexpr double fallbackTempo = 120.0;
+
+    // What the editor's views show of the transport: whether the player
+    // plays, the slice it loops (beats of its source's MIDI) and how far
+    // through it the latest block got (0 to 1).
+    struct TransportView
+    {
+        bool playing = false;
+        double sliceStart = 0.0;
+        double sliceEnd = 0.0;
+        double progress = 0.0;
+    };
+
+    // Any thread: the transport as the latest block left it. Each value is
+    // whole; the four may come from two neighbouring blocks.
+    TransportView getTransportView() const noexcept;
+
+private:
+    // Audio thread, at the end of every block: publishes the transport.
+    void publishTransport() noexcept;
+
+    struct TransportPublisher
+    {
+        explicit TransportPublisher (MidiSampler& s) noexcept : sampler (s) {}
+        ~TransportPublisher() { sampler.publishTransport(); }
+        MidiSampler& sampler;
+    };
+
+    std::atomic<bool> shownPlaying { false };
+    std::atomic<double> shownSliceStart { 0.0 };
+    std::atomic<double> shownSliceEnd { 0.0 };
+    std::atomic<double> shownProgress { 0.0 };
+
+    struct PublishedSlice
+    {
+        SliceRange range;
+        std::uint64_t serial = 0;
+        std::uint32_t noteOnsSeen = 0;    // noteOnsPlayed before the slice was chosen
+    };
+
+    // The slice the message selects in the source; a note-on also becomes the
+    // source's live note when storeNoteOn is set.
+    static SliceRange selectSlice (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode,
+                                   bool storeNoteOn);
+
+    void publishSlice (const juce::MidiMessage& message, std::uint32_t noteOnsSeen);
+
+    void updateSliceFromNoteOn (const juce::MidiMessage& message) noexcept;
+    void takePublishedSlice() noexcept;
+    void updateTimeBase() noexcept;
+    void readInput (int length);
+    void noteOn (const juce::MidiMessage& message, int sample, int length);
+    void noteOff (int key, int sample, int length);
+    void continuePlaybackBefore (int sample, int length);
+    RangedMidiBuffer& nextRange() noexcept;
+    void closeRangesAt (int sample) noexcept;
+    void playRanges (int length);
+    void advance (int length) noexcept;
+    void manageOutput();
+    void manage (const juce::uint8* data, int numBytes) noexcept;
+    void markChanged (MidiSamplerSource* changed) noexcept;
+
+    RealtimeHandOver<PublishedSlice> sliceHandOver;
+    std::uint64_t publishedSerial = 0;   // message thread
+    std::uint64_t appliedSerial = 0;     // audio thread
+    SliceRange displaySlice;             // message thread
+
+    std::atomic<MidiSamplerSource*> pendingChange { nullptr };
+
+    // Counted by the blocks at every note-on that selects a slice, before the
+    // note is stored in the source; with the note and the source it went to
+    // (audio thread only), to put back what a tick that overlapped it wrote.
+    std::atomic<std::uint32_t> noteOnsPlayed { 0 };
+    juce::MidiMessage lastNoteOnPlayed;
+    MidiSamplerSource* lastNoteOnSource = nullptr;
+
+    MidiSamplerSource* blockSource = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiSampler)
+};
+
+} // namespace lm

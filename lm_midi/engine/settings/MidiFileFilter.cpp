@@ -1,0 +1,17 @@
+#include "../../lm_midi.h"
+
+namespace lm
+{
+
+MidiFileFilter::MidiFileFilter()
+    : juce::WildcardFileFilter ("*.mid;*.midi", "*", "Midi files")
+{
+}
+
+bool MidiFileFilter::isFileSuitable (const juce::File& file) const
+{
+    // A folder named like a file, or a name without a file, is nothing to load.
+    return juce::WildcardFileFilter::isFileSuitable (file) && file.existsAsFile();
+}
+
+} // namespace lm
