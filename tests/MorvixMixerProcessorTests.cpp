@@ -749,6 +749,42 @@ TEST_F (MorvixProcessor, aRestoredStateLaysOutTheCombinedGridByItsStoredMapping)
     }
 }
 
+// A restore starts from a new empty preset, whose own engine reload the
+// restore's reload replaces at once: reloading both players (and laying out
+// the combined grid of the empty pads) for it too is work thrown away. A
+// chunk that does not parse still gets the new preset's reload (see
+// aChunkThatHoldsNoStateLeavesANewEmptyPresetWithPad0Selected).
+TEST_F (MorvixProcessor, aRestoreFetchesTheCombinedSourceAsOftenAsOneEngineReloadNotOnceMoreForTheEmptyPresetFirst)
+{
+    Instance original;
+    original.prepare();
+    original.load (0, file ("first.mid", eightBeatFile()));
+    original.edit (0);
+    original.engine().setState (-1);
+    const auto saved = original.chunk();
+
+    Instance restored;
+    restored.prepare();
+    auto& player = restored.engine().combinedSampler->player;
+    const auto fetchSource = player.sourceGetter;
+    int fetches = 0;
+    player.sourceGetter = [&] { ++fetches; return fetchSource(); };
+
+    restored.restore (saved);
+    const auto restoreFetches = fetches;
+    ASSERT_TRUE (restored.source().isCombinedMode.load());
+
+    // What the restore has to do after reading the pads: one reload, then
+    // the two pushes of the engine's timer.
+    fetches = 0;
+    restored.engine().reloadGlobalAsYouWere();
+    restored.tick();
+    player.sourceGetter = fetchSource;
+
+    EXPECT_GT (fetches, 0);
+    EXPECT_EQ (restoreFetches, fetches);
+}
+
 TEST_F (MorvixProcessor, aRestoredChunkWithACorpusFilePlaysWhatTheOriginalPlayed)
 {
     const auto corpusFile = testing_support::corpusFolder().getChildFile ("mma").getChildFile ("8beat1.mid");
