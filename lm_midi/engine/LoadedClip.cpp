@@ -19,21 +19,32 @@ public:
         if (original == nullptr)
             return std::make_shared<Object>();
 
+        // Runs of notes share one object (a clip's notes mostly share one
+        // properties object): the last answer spares the map lookup.
+        if (original.get() == lastOriginal)
+            return lastCopy;
+
         auto& copy = copies[original.get()];
 
         if (copy == nullptr)
             copy = std::make_shared<Object> (*original);
 
+        lastOriginal = original.get();
+        lastCopy = copy;
         return copy;
     }
 
     void add (const std::shared_ptr<Object>& original, std::shared_ptr<Object> copy)
     {
         copies[original.get()] = std::move (copy);
+        lastOriginal = nullptr;
+        lastCopy = nullptr;
     }
 
 private:
     std::unordered_map<const Object*, std::shared_ptr<Object>> copies;
+    const Object* lastOriginal = nullptr;
+    std::shared_ptr<Object> lastCopy;
 };
 
 } // namespace
