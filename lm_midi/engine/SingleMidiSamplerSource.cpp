@@ -163,12 +163,23 @@ juce::String SingleMidiSamplerSource::freshCellFileName()
 
 void SingleMidiSamplerSource::writeCellFile()
 {
-    // A file that could not be written is not taken as if it were: the stored
-    // slice then describes an empty file, while processableMidi keeps the
-    // notes that play.
-    cellTempFile = MidiFunctions::midiToTempFile (freshCellFileName(), &processableMidi.sequence, cellMidiFile);
+    // The slice's file is parsed from its bytes in memory; the file itself is
+    // written only when something asks for it (getCellTempFile), so that a
+    // restore, which rebuilds every pad's slice, writes no file at all.
+    cellTempFile = juce::File();
+
+    if (! MidiFunctions::clipToMidiBytes (&processableMidi.sequence, cellFileBytes, cellMidiFile))
+        cellFileBytes.reset();
 
     cellMidiBinaryDataString = MidiFunctions::binaryDataStringFromMidiFile (cellMidiFile, cellMidiBinaryDataSize);
+}
+
+juce::File SingleMidiSamplerSource::getCellTempFile()
+{
+    if (cellTempFile == juce::File() && cellFileBytes.getSize() > 0)
+        cellTempFile = MidiFunctions::midiBytesToTempFile (freshCellFileName(), cellFileBytes);
+
+    return cellTempFile;
 }
 
 } // namespace lm
