@@ -749,6 +749,77 @@ TEST_F (MorvixProcessor, aRestoredStateLaysOutTheCombinedGridByItsStoredMapping)
     }
 }
 
+// A restore starts from a new empty preset, whose own engine reload the
+// restore's reload replaces at once: reloading both players (and laying out
+// the combined grid of the empty pads) for it too is work thrown away. A
+// chunk that does not parse still gets the new preset's reload (see
+// aChunkThatHoldsNoStateLeavesANewEmptyPresetWithPad0Selected).
+TEST_F (MorvixProcessor, aRestoreFetchesTheCombinedSourceAsOftenAsOneEngineReloadNotOnceMoreForTheEmptyPresetFirst)
+{
+    Instance original;
+    original.prepare();
+    original.load (0, file ("first.mid", eightBeatFile()));
+    original.edit (0);
+    original.engine().setState (-1);
+    const auto saved = original.chunk();
+
+    Instance restored;
+    restored.prepare();
+    auto& player = restored.engine().combinedSampler->player;
+    const auto fetchSource = player.sourceGetter;
+    int fetches = 0;
+    player.sourceGetter = [&] { ++fetches; return fetchSource(); };
+
+    restored.restore (saved);
+    const auto restoreFetches = fetches;
+    ASSERT_TRUE (restored.source().isCombinedMode.load());
+
+    // What the restore has to do after reading the pads: one reload, then
+    // the two pushes of the engine's timer.
+    fetches = 0;
+    restored.engine().reloadGlobalAsYouWere();
+    restored.tick();
+    player.sourceGetter = fetchSource;
+
+    EXPECT_GT (fetches, 0);
+    EXPECT_EQ (restoreFetches, fetches);
+}
+
+// A restore rebuilds every bound pad's slice; the slice's temporary file is
+// written only when something asks for it, not 120 files per restore.
+TEST_F (MorvixProcessor, aRestoreWritesNoTemporaryFileYetACellFileAskedForAfterItHoldsThePadsSlice)
+{
+    Instance original;
+    original.prepare();
+    original.load (0, file ("first.mid", eightBeatFile()));
+    original.load (1, file ("second.mid", fileOf (4.0, { { 40, 0.0, 3.0 } })));
+    original.edit (0);
+    const auto saved = original.chunk();
+
+    const auto temporaryFiles = []
+    {
+        return lm::ProductFolders::getTemporaryFolder().findChildFiles (juce::File::findFiles, false, "*.mid");
+    };
+
+    Instance restored;
+    restored.prepare();
+    const auto before = temporaryFiles();
+    restored.restore (saved);
+    EXPECT_EQ (temporaryFiles().size(), before.size());
+
+    auto& pad = dynamic_cast<lm::SingleMidiSamplerSource&> (restored.pad (0));
+    ASSERT_GT (pad.cellMidiBinaryDataSize, 0);
+    const auto cellFile = pad.getCellTempFile();
+    ASSERT_TRUE (cellFile.existsAsFile());
+    EXPECT_EQ (temporaryFiles().size(), before.size() + 1);
+
+    int size = 0;
+    const auto text = lm::MidiFunctions::binaryDataStringFromMidiFile (lm::MidiFunctions::midiFileFromFile (cellFile), size);
+    EXPECT_EQ (size, pad.cellMidiBinaryDataSize);
+    EXPECT_EQ (text, pad.cellMidiBinaryDataString);
+    EXPECT_EQ (text, original.pad (0).cellMidiBinaryDataString);
+}
+
 TEST_F (MorvixProcessor, aRestoredChunkWithACorpusFilePlaysWhatTheOriginalPlayed)
 {
     const auto corpusFile = testing_support::corpusFolder().getChildFile ("mma").getChildFile ("8beat1.mid");

@@ -467,6 +467,62 @@ TEST (BoolGroup, attribute_names_are_matched_exactly)
     EXPECT_FALSE (group.parameters[1]->get());
 }
 
+struct NearMissNameCase
+{
+    const char* name;
+};
+
+class BoolGroupNearMissName : public ::testing::TestWithParam<NearMissNameCase> {};
+
+TEST_P (BoolGroupNearMissName, an_attribute_whose_name_only_resembles_a_members_sets_no_member)
+{
+    // Twelve members, all on by default: an attribute that is read into any
+    // of them turns it off.
+    lm::AudioParamBoolGroup group (12, "track", "Track ", true);
+
+    juce::XmlElement element ("State");
+    element.setAttribute (GetParam().name, 0.0);
+    group.applyStateFromXml (&element);
+
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE (group.parameters[i]->get()) << GetParam().name << " turned member " << i << " off";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    BoolGroup, BoolGroupNearMissName,
+    ::testing::Values (NearMissNameCase { "track" }, NearMissNameCase { "track01" },
+                       NearMissNameCase { "track00" }, NearMissNameCase { "track12" },
+                       NearMissNameCase { "track100" }, NearMissNameCase { "track1x" },
+                       NearMissNameCase { "track-1" }, NearMissNameCase { "track+1" },
+                       NearMissNameCase { "tracks1" }, NearMissNameCase { "Track1" },
+                       NearMissNameCase { "xtrack1" }, NearMissNameCase { "track99999999999" }),
+    [] (const auto& info)
+    {
+        return juce::String (info.param.name).replace ("+", "plus").replace ("-", "minus").toStdString();
+    });
+
+TEST (BoolGroup, of_two_attributes_of_a_members_name_the_first_is_read_and_every_member_finds_its_own)
+{
+    // Parsed text can repeat a name; the members stand in no particular order
+    // among other attributes.
+    const auto element = juce::parseXML ("<State track2=\"0\" other=\"1\" track11=\"0\" track10=\"1\" "
+                                         "track2=\"1\" track0=\"0.25\" track1=\"0.75\"/>");
+    ASSERT_NE (element, nullptr);
+    ASSERT_EQ (element->getNumAttributes(), 7) << "the parser keeps repeated names";
+
+    lm::AudioParamBoolGroup group (12, "track", "Track ", true);
+    group.applyStateFromXml (element.get());
+
+    EXPECT_FLOAT_EQ (group.parameters[0]->getValue(), 0.25f);
+    EXPECT_FLOAT_EQ (group.parameters[1]->getValue(), 0.75f);
+    EXPECT_FALSE (group.parameters[2]->get());
+    EXPECT_TRUE (group.parameters[10]->get());
+    EXPECT_FALSE (group.parameters[11]->get());
+
+    for (int i = 3; i < 10; ++i)
+        EXPECT_TRUE (group.parameters[i]->get()) << i;
+}
+
 TEST (BoolGroup, reading_a_state_tells_nobody)
 {
     lm::AudioParamBoolGroup group (2, "track", "Track ", true);

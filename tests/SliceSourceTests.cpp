@@ -329,7 +329,7 @@ TEST_F (PadSource, whole_file_mode_returns_the_edit_midi_and_leaves_the_rebuild_
     EXPECT_TRUE (cache.temporaryFiles().isEmpty());
 }
 
-TEST_F (PadSource, a_rebuilt_slice_writes_one_cell_file_per_change)
+TEST_F (PadSource, a_rebuilt_slice_writes_its_cell_file_only_when_asked_and_once_per_change)
 {
     pad_test::ScopedCacheFolder cache (currentTestName());
     load (slicedFile());
@@ -339,22 +339,37 @@ TEST_F (PadSource, a_rebuilt_slice_writes_one_cell_file_per_change)
     EXPECT_EQ (first, &pad.processableMidi);
     EXPECT_EQ (first->sequence.notes.size(), 3);
     EXPECT_FALSE (pad.needsSliceUpdate);
+    EXPECT_EQ (pad.cellMidiFile.getNumTracks(), 1);
+    EXPECT_TRUE (cache.temporaryFiles().isEmpty()) << "the rebuild itself writes no file";
 
+    const auto written = pad.getCellTempFile();
     auto files = cache.temporaryFiles();
     ASSERT_EQ (files.size(), 1);
+    EXPECT_EQ (written, files[0]);
     EXPECT_TRUE (isCellFileName (files[0].getFileName())) << files[0].getFileName();
-    EXPECT_EQ (pad.cellTempFile, files[0]);
     EXPECT_EQ ((juce::int64) pad.cellMidiBinaryDataSize, files[0].getSize());
-    EXPECT_EQ (pad.cellMidiFile.getNumTracks(), 1);
 
-    // No change, no new file.
+    // The file holds the slice the state stores.
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (files[0].loadFileAsData (bytes));
+    int size = 0;
+    const auto fromFile = lm::MidiFunctions::binaryDataStringFromMidiFile (lm::MidiFunctions::midiFileFromFile (files[0]), size);
+    EXPECT_EQ (fromFile, pad.cellMidiBinaryDataString);
+
+    // Asked again, or no change: the same file, no new one.
+    EXPECT_EQ (pad.getCellTempFile(), written);
     pad.getProcessableMidi();
+    EXPECT_EQ (pad.getCellTempFile(), written);
     EXPECT_EQ (cache.temporaryFiles().size(), 1);
 
-    // A parameter change marks the slice stale: one more file.
+    // A parameter change marks the slice stale: one more file, at the next ask.
     pad.changeListenerCallback (nullptr);
     ASSERT_TRUE (pad.needsSliceUpdate);
     pad.getProcessableMidi();
+    EXPECT_EQ (cache.temporaryFiles().size(), 1);
+
+    const auto second = pad.getCellTempFile();
+    EXPECT_NE (second, written);
     EXPECT_EQ (cache.temporaryFiles().size(), 2);
 }
 
@@ -365,6 +380,7 @@ TEST_F (PadSource, a_change_to_an_empty_slice_keeps_the_last_slice_that_had_note
     selectNote (pad, 62);
     pad.getProcessableMidi();
     const auto cellText = pad.cellMidiBinaryDataString;
+    const auto cellFile = pad.getCellTempFile();
 
     selectNote (pad, 64);    // beats 12 to 16: no note
     pad.needsSliceUpdate = true;
@@ -372,6 +388,7 @@ TEST_F (PadSource, a_change_to_an_empty_slice_keeps_the_last_slice_that_had_note
 
     EXPECT_EQ (kept->sequence.notes.size(), 3);
     EXPECT_FALSE (pad.needsSliceUpdate);
+    EXPECT_EQ (pad.getCellTempFile(), cellFile);
     EXPECT_EQ (cache.temporaryFiles().size(), 1);
     EXPECT_EQ (pad.cellMidiBinaryDataString, cellText);
 }
@@ -385,7 +402,7 @@ TEST_F (PadSource, an_empty_pad_keeps_asking_for_a_rebuild)
     EXPECT_TRUE (cache.temporaryFiles().isEmpty());
 }
 
-TEST_F (PadSource, a_cell_file_that_cannot_be_written_is_not_read_back_and_the_slice_still_plays)
+TEST_F (PadSource, a_cell_file_that_cannot_be_written_loses_neither_the_slice_that_plays_nor_the_stored_slice)
 {
     // The temporary folder's parent is a plain file, so nothing can be written.
     pad_test::ScopedCacheFolder cache (currentTestName());
@@ -397,8 +414,15 @@ TEST_F (PadSource, a_cell_file_that_cannot_be_written_is_not_read_back_and_the_s
 
     EXPECT_EQ (slice->sequence.notes.size(), 3);
     EXPECT_FALSE (pad.needsSliceUpdate);
-    EXPECT_EQ (pad.cellTempFile, juce::File());
-    EXPECT_EQ (pad.cellMidiFile.getNumTracks(), 0);
+    EXPECT_EQ (pad.cellMidiFile.getNumTracks(), 1);
+
+    lm::IndexedNoteSequence stored;
+    stored.fromMidiFile (lm::MidiFunctions::midiFileFromBinaryDataString (pad.cellMidiBinaryDataString,
+                                                                           pad.cellMidiBinaryDataSize));
+    EXPECT_EQ (stored.sequence.notes.size(), 3);
+
+    EXPECT_EQ (pad.getCellTempFile(), juce::File());
+    EXPECT_EQ (pad.getCellTempFile(), juce::File()) << "a later ask tries again and fails alike";
 }
 
 //==============================================================================

@@ -291,6 +291,32 @@ juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip, juc
     return target;
 }
 
+bool MidiFunctions::clipToMidiBytes (lm::Midi* clip, juce::MemoryBlock& bytes, juce::MidiFile& written)
+{
+    bytes.reset();
+    written = juce::MidiFile();
+
+    if (clip == nullptr || clip->properties == nullptr)
+        return false;
+
+    const auto file = clip_files::fileOfSequence (clip->midi(), clip->properties->ticksPerQuarterNote,
+                                                 clip->properties->timeScale, -1);
+    juce::MemoryOutputStream out;
+
+    if (! serialise (file, out))
+        return false;
+
+    bytes = out.getMemoryBlock();
+    juce::MemoryInputStream in (bytes, false);
+    written.readFrom (in);
+    return true;
+}
+
+juce::File MidiFunctions::midiBytesToTempFile (juce::String name, const juce::MemoryBlock& bytes)
+{
+    return writeBytesToTempFile (name, bytes);
+}
+
 juce::String MidiFunctions::binaryDataStringFromMidiFile (const juce::MidiFile& file, int& size)
 {
     juce::MemoryOutputStream out;

@@ -49,6 +49,15 @@ namespace MidiFunctions
     // juce::MidiFile when nothing was written.
     juce::File midiToTempFile (juce::String name, lm::Midi* clip, juce::MidiFile& written);
 
+    // What that writer would write, kept in memory: `bytes` receives the
+    // file's bytes and `written` the file parsed from them. False, with both
+    // emptied, for a null clip or a file that cannot be serialised.
+    bool clipToMidiBytes (lm::Midi* clip, juce::MemoryBlock& bytes, juce::MidiFile& written);
+
+    // Writes bytes that clipToMidiBytes made as a temporary file, named as
+    // midiToTempFile names its files. Returns juce::File() on failure.
+    juce::File midiBytesToTempFile (juce::String name, const juce::MemoryBlock& bytes);
+
     // The MIDI-as-text form of the file as written in type 1; size receives
     // the byte count. Returns an empty text and leaves size alone when the
     // file cannot be serialised.

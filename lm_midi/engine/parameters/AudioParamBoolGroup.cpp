@@ -1,5 +1,7 @@
 #include "../../lm_midi.h"
 
+#include <vector>
+
 namespace lm
 {
 
@@ -57,15 +59,62 @@ void AudioParamBoolGroup::applyStateToXml (juce::XmlElement* element) const
         element->setAttribute (juce::Identifier (member->getParameterID()), (double) member->getValue());
 }
 
+int AudioParamBoolGroup::memberIndexOf (const juce::String& attributeName) const noexcept
+{
+    if (! attributeName.startsWith (idPrefix))
+        return -1;
+
+    // Only the name a member writes counts: the prefix, then its index in
+    // decimal without a sign or leading zeros.
+    auto p = attributeName.getCharPointer() + idPrefix.length();
+
+    if (p.isEmpty() || (*p == '0' && ! (p + 1).isEmpty()))
+        return -1;
+
+    int index = 0;
+
+    for (; ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (c < '0' || c > '9')
+            return -1;
+
+        index = index * 10 + (int) (c - '0');
+
+        if (index >= numParameters)
+            return -1;
+    }
+
+    return index;
+}
+
 void AudioParamBoolGroup::applyStateFromXml (const juce::XmlElement* element)
 {
     if (element == nullptr)
         return;
 
-    for (auto& member : parameters)
+    // One pass over the attributes finds every member's text (the first of a
+    // name, as a lookup by name would). A lookup by name per member would
+    // compare each member's name with the attributes before it; here each
+    // attribute's name is looked at once (reaching the i-th attribute costs
+    // only pointer steps).
+    std::vector<int> attributeOf ((size_t) numParameters, -1);
+    const auto count = element->getNumAttributes();
+
+    for (int i = 0; i < count; ++i)
+        if (const auto index = memberIndexOf (element->getAttributeName (i));
+            index >= 0 && attributeOf[(size_t) index] < 0)
+            attributeOf[(size_t) index] = i;
+
+    for (int i = 0; i < parameters.size(); ++i)
     {
-        const juce::Identifier name (member->getParameterID());
-        member->setValue (GuardedXml::readFloat (*element, name, member->getDefaultValue()));
+        auto& member = *parameters.getReference (i);
+        const auto attribute = i < numParameters ? attributeOf[(size_t) i] : -1;
+        const auto defaultValue = member.getDefaultValue();
+
+        member.setValue (attribute < 0 ? defaultValue
+                                       : GuardedXml::floatFromText (element->getAttributeValue (attribute), defaultValue));
     }
 }
 

@@ -35,6 +35,9 @@ public:
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
 
+    // The member an attribute of this name belongs to, or -1.
+    int memberIndexOf (const juce::String& attributeName) const noexcept;
+
     int numParameters;
     juce::String idPrefix;
     juce::String namePrefix;

@@ -42,6 +42,10 @@ public:
     // Message thread: a complete copy of the sequence with room for its blocks.
     explicit LoadedClip (const IndexedNoteSequence& source);
 
+    // The same, also making messageThreadCopy (a copyDeep of source, for the
+    // message thread's readers) in the same pass over the notes.
+    LoadedClip (const IndexedNoteSequence& source, IndexedNoteSequence& messageThreadCopy);
+
     // Message thread: destination := the notes, clip properties, bucket width and
     // bucket index of source, every note with its own filter and properties
     // objects (notes that shared one still share one copy).
@@ -65,6 +69,8 @@ public:
     std::vector<int> renderedOrder;
 
 private:
+    void prepare();
+
     short ticksPerQuarterNote;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoadedClip)

@@ -80,8 +80,7 @@ void MidiPlayerProcessor::tryLoadSource()
     if (midi == nullptr)
         return;
 
-    auto clip = std::make_unique<LoadedClip> (*midi);
-    LoadedClip::copyDeep (clip->clip, loadedMidi);
+    auto clip = std::make_unique<LoadedClip> (*midi, loadedMidi);
     clipHandOver.publish (std::move (clip));
 }
 

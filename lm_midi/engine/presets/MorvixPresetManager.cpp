@@ -67,6 +67,13 @@ void MorvixPresetManager::actionAfterLoadPreset()
 void MorvixPresetManager::createNewPreset()
 {
     const juce::ScopedLock stateGuard (getStateLock());
+    resetToNewPreset();
+    actionAfterLoadPreset();
+}
+
+void MorvixPresetManager::resetToNewPreset()
+{
+    const juce::ScopedLock stateGuard (getStateLock());
     MPresetManager::createNewPreset();
 
     for (int i = 0; i < MidiSampleArray::numPads; ++i)
@@ -75,7 +82,6 @@ void MorvixPresetManager::createNewPreset()
 
     combinedSource->padBank.purgeUnusedMidiStates();
     midiProcessor->setState (0);
-    actionAfterLoadPreset();
 }
 
 juce::CriticalSection& MorvixPresetManager::getStateLock()

@@ -44,6 +44,11 @@ public:
     // states dropped, pad 0 edited, the engine reloaded.
     void createNewPreset() override;
 
+    // createNewPreset without its engine reload, for a restore whose own
+    // reload follows at once (fromXmlElement with a root always reloads):
+    // reloading the empty pads first would only be thrown away.
+    void resetToNewPreset();
+
     std::shared_ptr<MorvixMappingPresetManager> mappingPresetManager;
     std::shared_ptr<MidiProcessor> midiProcessor;
     std::shared_ptr<MultiMidiSamplerSource> combinedSource;

@@ -222,10 +222,18 @@ void MorvixMixerProcessor::readState (const void* data, int sizeInBytes)
 {
     const MidiProcessor::OutOfPlay outOfPlay (*midiProcessor);
 
-    presetManager->createNewPreset();
-
+    // The bytes are parsed first: parsing reads nothing of the instance, and
+    // knowing whether they parsed tells whether the restore below reloads the
+    // engine anyway.
     const auto size = sizeInBytes > 0 ? (size_t) sizeInBytes : (size_t) 0;
-    presetManager->state = presetManager->getXmlFromBinary (data, size);
+    auto root = presetManager->getXmlFromBinary (data, size);
+
+    if (root != nullptr)
+        presetManager->resetToNewPreset();
+    else
+        presetManager->createNewPreset();
+
+    presetManager->state = std::move (root);
     presetManager->fromXmlElement (presetManager->state.get());
 
     // What the engine's timer would push within 33 ms (the restored pad to its

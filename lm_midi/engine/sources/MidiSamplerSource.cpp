@@ -238,6 +238,7 @@ void MidiSamplerSource::toDefault()
     cellMidiBinaryDataString = {};
     cellMidiBinaryDataSize = 0;
     cellMidiFile.clear();
+    cellFileBytes.reset();
     clearSequence (processableMidi);
 
     const auto noteOn = initialNoteOn();

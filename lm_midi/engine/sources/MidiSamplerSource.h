@@ -177,7 +177,11 @@ public:
     IndexedNoteSequence combinedEditMidi;
 
     juce::File rhythmTempFile;
+
+    // The current slice's temporary file once written, and the bytes it is
+    // written from (see SingleMidiSamplerSource::getCellTempFile).
     juce::File cellTempFile;
+    juce::MemoryBlock cellFileBytes;
 
     bool wholeFileMode = false;
     bool needsSliceUpdate = true;

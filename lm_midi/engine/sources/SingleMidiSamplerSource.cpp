@@ -93,17 +93,23 @@ IndexedNoteSequence SingleMidiSamplerSource::getSelectedMidi (bool useLive)
     const auto size = singleSliceSize->getValue();
     const auto tempo = singleSliceTempo->getValue();
 
-    auto cut = edit->slice (slice.start, slice.end);
-    auto frozen = edit->sliceInstantaneous (slice.start, (double) (size / tempo));
+    // Only the slice that plays is cut: both are pure cuts of the edit MIDI.
+    if (freezeModeEnabled->get())
+    {
+        result.sequence = edit->sliceInstantaneous (slice.start, (double) (size / tempo));
+    }
+    else
+    {
+        auto cut = edit->slice (slice.start, slice.end);
+        const auto w = 1.0 / (double) tempo;
 
-    const auto w = 1.0 / (double) tempo;
+        for (auto& note : cut.notes)
+            note.setPosition (note.startBeats * w, note.endBeats * w);
 
-    for (auto& note : cut.notes)
-        note.setPosition (note.startBeats * w, note.endBeats * w);
+        cut.properties->lengthBeats *= w;
+        result.sequence = std::move (cut);
+    }
 
-    cut.properties->lengthBeats *= w;
-
-    result.sequence = freezeModeEnabled->get() ? frozen : cut;
     result.run();
     result.setGlobalMidiProperties (edit->sequence.properties);
     return result;
@@ -116,12 +122,12 @@ IndexedNoteSequence* SingleMidiSamplerSource::getProcessableMidi()
 
     if (needsSliceUpdate)
     {
-        const auto selection = getSelectedMidi (false);
+        auto selection = getSelectedMidi (false);
 
         // An empty new slice keeps the last slice that had notes.
         if (! selection.sequence.notes.isEmpty())
         {
-            processableMidi = selection;
+            processableMidi = std::move (selection);
             writeCellFile();
         }
 
@@ -157,12 +163,23 @@ juce::String SingleMidiSamplerSource::freshCellFileName()
 
 void SingleMidiSamplerSource::writeCellFile()
 {
-    // A file that could not be written is not taken as if it were: the stored
-    // slice then describes an empty file, while processableMidi keeps the
-    // notes that play.
-    cellTempFile = MidiFunctions::midiToTempFile (freshCellFileName(), &processableMidi.sequence, cellMidiFile);
+    // The slice's file is parsed from its bytes in memory; the file itself is
+    // written only when something asks for it (getCellTempFile), so that a
+    // restore, which rebuilds every pad's slice, writes no file at all.
+    cellTempFile = juce::File();
+
+    if (! MidiFunctions::clipToMidiBytes (&processableMidi.sequence, cellFileBytes, cellMidiFile))
+        cellFileBytes.reset();
 
     cellMidiBinaryDataString = MidiFunctions::binaryDataStringFromMidiFile (cellMidiFile, cellMidiBinaryDataSize);
+}
+
+juce::File SingleMidiSamplerSource::getCellTempFile()
+{
+    if (cellTempFile == juce::File() && cellFileBytes.getSize() > 0)
+        cellTempFile = MidiFunctions::midiBytesToTempFile (freshCellFileName(), cellFileBytes);
+
+    return cellTempFile;
 }
 
 } // namespace lm

@@ -56,6 +56,11 @@ public:
 
     juce::CodeDocument codeDoc;
 
+    // The temporary MIDI file of the current slice, written at the first ask
+    // after each rebuild of the slice (a new file each time); juce::File()
+    // when the pad has no rebuilt slice or the file cannot be written.
+    juce::File getCellTempFile();
+
 private:
     SliceRange sliceOfNote (int note) const noexcept;
     void writeCellFile();

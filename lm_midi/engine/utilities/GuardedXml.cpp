@@ -211,6 +211,12 @@ float GuardedXml::readFloat (const juce::XmlElement& element, const juce::Identi
     return toFloat (readDouble (element, name, (double) defaultValue));
 }
 
+float GuardedXml::floatFromText (const juce::String& text, float defaultValue)
+{
+    const auto value = text.getDoubleValue();
+    return toFloat (std::isfinite (value) ? value : (double) defaultValue);
+}
+
 int GuardedXml::readInt (const juce::XmlElement& element, const juce::Identifier& name,
                          int defaultValue, int minimum, int maximum)
 {

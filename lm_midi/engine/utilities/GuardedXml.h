@@ -22,6 +22,9 @@ public:
     // never turns into an infinity.
     static float readFloat (const juce::XmlElement& element, const juce::Identifier& name, float defaultValue);
 
+    // What readFloat makes of an attribute's text that is there.
+    static float floatFromText (const juce::String& text, float defaultValue);
+
     // The leading whole number of the attribute (0 when there is none), clamped
     // to [minimum, maximum]; missing gives the default.
     static int readInt (const juce::XmlElement& element, const juce::Identifier& name,
