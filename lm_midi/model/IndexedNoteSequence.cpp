@@ -81,7 +81,10 @@ bool isPlainAsciiText (const juce::MidiMessage& m)
 
 bool startsANote (const juce::MidiMessageSequence::MidiEventHolder& holder)
 {
-    return holder.message.isNoteOn() && holder.noteOffObject != nullptr;
+    // MidiMessage::isNoteOn() spelt out: it is not inlined, and every event
+    // of a file passes here twice.
+    const auto* data = holder.message.getRawData();
+    return (data[0] & 0xf0) == 0x90 && data[2] != 0 && holder.noteOffObject != nullptr;
 }
 
 // The filter objects of one import, one per note, side by side in one block:
