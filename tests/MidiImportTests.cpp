@@ -312,6 +312,79 @@ TEST (MidiImportTest, SecondImportLeavesNothingOfTheFirst)
     EXPECT_EQ (indexed.buckets.size(), 30);  // 1 beat in 0.05-beat buckets, plus ten
 }
 
+TEST (MidiImportTest, NotesOfOneImportDoNotShareAFilterObject)
+{
+    // Two tracks of three notes: every note, including neighbours in one
+    // track, must be switched off on its own.
+    const auto indexed = import (480, { track ({ named ("Lead"), on (0, 60), off (480, 60), on (480, 62), off (960, 62),
+                                                 on (960, 64), off (1440, 64) }),
+                                        track ({ on (0, 40), off (960, 40), on (0, 43), off (960, 43),
+                                                 on (960, 47), off (1920, 47) }) });
+    const auto& notes = indexed.sequence.notes;
+    ASSERT_EQ (notes.size(), 6);
+
+    for (int switchedOff = 0; switchedOff < notes.size(); ++switchedOff)
+    {
+        auto copies = notes;
+        copies.getReference (switchedOff).setFiltered (true);
+
+        for (int i = 0; i < copies.size(); ++i)
+        {
+            SCOPED_TRACE (juce::String (switchedOff) + " off, note " + juce::String (i));
+            EXPECT_EQ (notes[i].isFiltered(), i == switchedOff);
+
+            // The note's messages follow their own note's switch and no other.
+            EXPECT_EQ (copies[i].noteOn.filterProperties->noteOnFiltered, i == switchedOff);
+            EXPECT_EQ (copies[i].noteOff.filterProperties->noteOffFiltered, i == switchedOff);
+        }
+
+        copies.getReference (switchedOff).setFiltered (false);
+    }
+
+    EXPECT_EQ (notes[2].filterProperties->trackName, "Lead");
+    EXPECT_EQ (notes[3].filterProperties->trackIndex, 1);
+    EXPECT_EQ (notes[3].filterProperties->trackName, "Track 2");
+}
+
+TEST (MidiImportTest, ImportedNotesOutliveTheSequenceAndLaterImportsIntoIt)
+{
+    const auto firstBytes = bytesOf (makeMidiFile (480, { track ({ named ("Keys"), on (0, 60), off (480, 60),
+                                                                   on (480, 62), off (960, 62) }) }));
+    const auto secondBytes = bytesOf (makeMidiFile (96, { track ({ on (0, 40), off (96, 40) }) }));
+
+    juce::Array<lm::Note> kept;
+    lm::Note slicedNote;
+
+    {
+        auto indexed = std::make_unique<lm::IndexedNoteSequence>();
+        indexed->fromMidiFile (parseMidi (firstBytes.getData(), firstBytes.getSize()));
+        kept = indexed->sequence.notes;
+        slicedNote = indexed->slice (0.0, 0.5).notes[0];
+
+        // A second import into the same sequence reuses its note storage; the
+        // notes kept from the first must not lose their filter objects to it.
+        indexed->fromMidiFile (parseMidi (secondBytes.getData(), secondBytes.getSize()));
+        ASSERT_EQ (indexed->sequence.notes.size(), 1);
+        EXPECT_EQ (indexed->sequence.notes[0].filterProperties->trackName, "Track 1");
+    }
+
+    ASSERT_EQ (kept.size(), 2);
+
+    for (const auto& note : kept)
+    {
+        EXPECT_EQ (note.filterProperties->trackName, "Keys");
+        EXPECT_EQ (note.noteOn.filterProperties->trackIndex, 0);
+        EXPECT_FALSE (note.noteOff.filterProperties->noteOffFiltered);
+    }
+
+    // Dropping all but one note must still leave that one's object intact.
+    kept.clear();
+    slicedNote.setFiltered (true);
+    EXPECT_TRUE (slicedNote.isFiltered());
+    EXPECT_EQ (slicedNote.filterProperties->trackName, "Keys");
+    EXPECT_EQ (slicedNote.noteNumber, 60);
+}
+
 TEST (MidiImportTest, UnreadableOrTracklessFileGivesAnEmptyClip)
 {
     const std::vector<std::vector<juce::uint8>> files {

@@ -81,8 +81,43 @@ bool isPlainAsciiText (const juce::MidiMessage& m)
 
 bool startsANote (const juce::MidiMessageSequence::MidiEventHolder& holder)
 {
-    return holder.message.isNoteOn() && holder.noteOffObject != nullptr;
+    // MidiMessage::isNoteOn() spelt out: it is not inlined, and every event
+    // of a file passes here twice.
+    const auto* data = holder.message.getRawData();
+    return (data[0] & 0xf0) == 0x90 && data[2] != 0 && holder.noteOffObject != nullptr;
 }
+
+// The filter objects of one import, one per note, side by side in one block:
+// one allocation and one free for the whole import instead of one per note.
+// Each note gets its own object through a pointer that shares ownership of the
+// block, so the block lives as long as any note (or copy of one) refers to it.
+class ImportFilterBlock
+{
+public:
+    explicit ImportFilterBlock (int noteCount)
+        : block (std::make_shared<std::vector<TrackFilterProperties>>())
+    {
+        block->reserve ((size_t) juce::jmax (0, noteCount));
+    }
+
+    std::shared_ptr<TrackFilterProperties> add (int trackIndex, const juce::String& trackName)
+    {
+        // Built with its name rather than given it afterwards: the default
+        // name would be a string made and dropped for every note.
+        TrackFilterProperties filter { trackIndex, trackName };
+
+        // Growing the block would move the objects earlier notes point at; a
+        // note beyond the counted ones gets an object of its own instead.
+        if (block->size() == block->capacity())
+            return std::make_shared<TrackFilterProperties> (std::move (filter));
+
+        block->push_back (std::move (filter));
+        return { block, &block->back() };
+    }
+
+private:
+    std::shared_ptr<std::vector<TrackFilterProperties>> block;
+};
 
 // Appends the track's notes to `notes`.
 void addNotesOfTrack (const juce::MidiMessageSequence& track,
@@ -90,6 +125,7 @@ void addNotesOfTrack (const juce::MidiMessageSequence& track,
                       const std::shared_ptr<MidiProperties>& trackProperties,
                       int trackIndex,
                       const juce::String& trackName,
+                      ImportFilterBlock& filters,
                       juce::Array<Note>& notes)
 {
     for (const auto* holder : track)
@@ -98,14 +134,9 @@ void addNotesOfTrack (const juce::MidiMessageSequence& track,
             continue;
 
         const auto& m = holder->message;
-
-        // Built with its name rather than given it afterwards: the default
-        // name would be a string made and dropped for every note.
-        TrackFilterProperties filter { trackIndex, trackName };
-
         const auto* bytes = m.getRawData();
         notes.add (Note (trackProperties,
-                         std::make_shared<TrackFilterProperties> (std::move (filter)),
+                         filters.add (trackIndex, trackName),
                          (bytes[0] & 0x0f) + 1,
                          bytes[1],
                          (float) bytes[2] * (1.0f / 127.0f),
@@ -176,6 +207,7 @@ void importTracks (const juce::MidiFile& file, const FileSurvey& survey, short f
     // Room for every note at once: growing step by step would move the notes
     // several times, each time into fresh memory.
     sequence.notes.ensureStorageAllocated (sequence.notes.size() + survey.noteCount);
+    ImportFilterBlock filters (survey.noteCount);
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
@@ -189,7 +221,7 @@ void importTracks (const juce::MidiFile& file, const FileSurvey& survey, short f
         if (properties.lengthBeats > 0.0)
         {
             const auto before = sequence.notes.size();
-            addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, sequence.notes);
+            addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, filters, sequence.notes);
 
             // Tracks without notes (tempo maps, controller lanes) get no entry
             // and use up no default number.
@@ -200,7 +232,7 @@ void importTracks (const juce::MidiFile& file, const FileSurvey& survey, short f
         }
 
         juce::Array<Note> notes;
-        addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, notes);
+        addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, filters, notes);
 
         if (notes.isEmpty())
             continue;
@@ -253,7 +285,9 @@ IndexedNoteSequence::~IndexedNoteSequence() = default;
 
 void IndexedNoteSequence::fromMidiFile (const juce::MidiFile& file)
 {
-    sequence.clear();
+    // A pad load replaces a clip by another of the same kind: the storage of
+    // the notes before is reused rather than freed and allocated again.
+    sequence.clearForRefill();
 
     auto& properties = *sequence.properties;
     const auto fileTicks = file.getTimeFormat();
@@ -271,30 +305,43 @@ void IndexedNoteSequence::fromMidiFile (const juce::MidiFile& file)
         properties.lengthBeats = clipLengthOf (file, fileTicks);
         importTracks (file, survey, fileTicks, sequence);
 
+        // The runs are worked out once, for the check and the index both.
+        const auto count = bucketCountFor (properties.lengthBeats);
+        const auto runs = runsOf (count);
+
         // A few kilobytes of long, overlapping notes would list billions of
         // entries in the index; such a file is refused like one that cannot
         // be read, before anything is allocated for it.
-        if (indexEntryCount() > maxIndexEntries)
+        if (entryCountOf (runs) <= maxIndexEntries)
         {
-            sequence.clear();
-            properties.keySignatures.clear();
-            properties.timeSignatures.clear();
+            buckets.build (count, runs);
+            return;
         }
+
+        sequence.clear();
+        properties.keySignatures.clear();
+        properties.timeSignatures.clear();
     }
 
     run();
 }
 
-std::int64_t IndexedNoteSequence::indexEntryCount() const
+std::vector<NoteBucketIndex::Run> IndexedNoteSequence::runsOf (int bucketCount) const
 {
-    const auto count = bucketCountFor (sequence.properties->lengthBeats);
+    std::vector<NoteBucketIndex::Run> runs ((size_t) sequence.notes.size());
+
+    for (int i = 0; i < sequence.notes.size(); ++i)
+        runs[(size_t) i] = runOf (sequence.notes.getReference (i), bucketCount);
+
+    return runs;
+}
+
+std::int64_t IndexedNoteSequence::entryCountOf (const std::vector<NoteBucketIndex::Run>& runs)
+{
     std::int64_t total = 0;
 
-    for (const auto& note : sequence.notes)
-    {
-        const auto r = runOf (note, count);
+    for (const auto& r : runs)
         total += juce::jmax (0, r.last - r.first + 1);
-    }
 
     return total;
 }
@@ -337,12 +384,7 @@ void IndexedNoteSequence::run()
         return;
     }
 
-    std::vector<NoteBucketIndex::Run> runs ((size_t) sequence.notes.size());
-
-    for (int i = 0; i < sequence.notes.size(); ++i)
-        runs[(size_t) i] = runOf (sequence.notes.getReference (i), count);
-
-    buckets.build (count, runs);
+    buckets.build (count, runsOf (count));
 }
 
 int IndexedNoteSequence::bucketOf (double beats) const

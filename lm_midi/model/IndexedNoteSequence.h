@@ -78,8 +78,11 @@ private:
     int bucketOf (double beats) const;
     NoteBucketIndex::Run runOf (const Note& note, int bucketCount) const;
 
-    // How many entries run() would list for the current notes and length.
-    std::int64_t indexEntryCount() const;
+    // Each note's run of buckets, in note order, for an index of count buckets.
+    std::vector<NoteBucketIndex::Run> runsOf (int bucketCount) const;
+
+    // How many entries an index of these runs lists.
+    static std::int64_t entryCountOf (const std::vector<NoteBucketIndex::Run>& runs);
 
     JUCE_LEAK_DETECTOR (IndexedNoteSequence)
 };

@@ -33,17 +33,18 @@ Note::Note (std::shared_ptr<MidiProperties> props,
       startBeats (start),
       endBeats (end),
       properties (std::move (props)),
-      filterProperties (std::move (filterProps))
-{
-    // The bytes are built here rather than by MidiMessage::noteOn/noteOff so that
-    // out-of-range channels and velocities give the same bytes without tripping
-    // JUCE's debug assertions.
-    noteOn = { juce::MidiMessage (statusByte (0x90, channel), noteNumber & 0x7f, velocityByte (velocity)),
+      filterProperties (std::move (filterProps)),
+      // The bytes are built here rather than by MidiMessage::noteOn/noteOff so
+      // that out-of-range channels and velocities give the same bytes without
+      // tripping JUCE's debug assertions. Built in place: a clip import makes
+      // every note through here.
+      noteOn { juce::MidiMessage (statusByte (0x90, channelToUse), noteNumberToUse & 0x7f, velocityByte (velocityToUse)),
                properties,
-               filterProperties };
-    noteOff = { juce::MidiMessage (statusByte (0x80, channel), noteNumber & 0x7f, 0),
+               filterProperties },
+      noteOff { juce::MidiMessage (statusByte (0x80, channelToUse), noteNumberToUse & 0x7f, 0),
                 properties,
-                filterProperties };
+                filterProperties }
+{
     restamp();
 }
 

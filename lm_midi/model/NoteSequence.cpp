@@ -43,7 +43,17 @@ bool NoteSequence::isEmpty()
 void NoteSequence::clear()
 {
     notes.clear();
+    resetProperties();
+}
 
+void NoteSequence::clearForRefill()
+{
+    notes.clearQuick();
+    resetProperties();
+}
+
+void NoteSequence::resetProperties()
+{
     auto& p = *properties;
     p.fileTicksPerQuarterNote = 1024;
     p.ticksPerQuarterNote = 1024;

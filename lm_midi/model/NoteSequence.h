@@ -29,6 +29,11 @@ public:
     // the key tables and the signature lists alone.
     void clear();
 
+    // The same, but the notes' storage stays allocated for notes about to be
+    // added: refilling a sequence with a clip of similar size then costs no
+    // large allocation and free.
+    void clearForRefill();
+
     // Appends copies of the notes; a positive length becomes the clip length,
     // otherwise the clip ends at its last message.
     void addNotes (const juce::Array<Note>& newNotes, double length);
@@ -55,6 +60,8 @@ public:
     juce::Array<Note> notes;
 
 private:
+    void resetProperties();
+
     // The length addNotes gives the clip after adding its notes.
     void setLengthAfterAdding (double length);
 
