@@ -227,7 +227,15 @@ juce::MidiFile clip_files::fileOfSequence (juce::MidiMessageSequence sequence, s
                                           double timeScale, int channel)
 {
     const bool moveChannel = channel >= 1 && channel <= 16;
-    juce::MidiMessageSequence track;
+
+    // The track is filled in place. MidiFile only adds a track by copying it,
+    // and that copy finds each note-on's note-off again by a search through
+    // the whole track: for a rebuilt pad slice it cost more than everything
+    // else here. The track is the file's own, not const, object.
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (ticksPerQuarterNote);
+    file.addTrack (juce::MidiMessageSequence());
+    auto& track = const_cast<juce::MidiMessageSequence&> (*file.getTrack (0));
 
     for (const auto* holder : sequence)
     {
@@ -248,10 +256,6 @@ juce::MidiFile clip_files::fileOfSequence (juce::MidiMessageSequence sequence, s
     }
 
     track.updateMatchedPairs();
-
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (ticksPerQuarterNote);
-    file.addTrack (track);
     return file;
 }
 
