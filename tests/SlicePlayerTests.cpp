@@ -734,6 +734,26 @@ INSTANTIATE_TEST_SUITE_P (
                        DuplicateCase { "notANote", juce::MidiMessage::controllerEvent (3, 60, 100), 10, 3 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+// Gives every n-th note the filter object of its track (of three), shared
+// with the other such notes of that track, as notes read from one track do.
+void shareTrackFilters (juce::Array<lm::Note>& notes, int every)
+{
+    std::array<std::shared_ptr<lm::TrackFilterProperties>, 3> shared;
+
+    for (int t = 0; t < 3; ++t)
+    {
+        shared[(size_t) t] = std::make_shared<lm::TrackFilterProperties>();
+        shared[(size_t) t]->trackIndex = t;
+    }
+
+    for (int p = 0; p < notes.size(); p += every)
+    {
+        auto& note = notes.getReference (p);
+        const auto& filter = shared[(size_t) note.filterProperties->trackIndex];
+        note.filterProperties = note.noteOn.filterProperties = note.noteOff.filterProperties = filter;
+    }
+}
+
 } // namespace
 
 //==============================================================================
@@ -836,22 +856,7 @@ protected:
         rig.source.setClip (notes, 16.0);
 
         // Every fifth note shares its track's filter object.
-        std::array<std::shared_ptr<lm::TrackFilterProperties>, 3> shared;
-
-        for (int t = 0; t < 3; ++t)
-        {
-            shared[(size_t) t] = std::make_shared<lm::TrackFilterProperties>();
-            shared[(size_t) t]->trackIndex = t;
-        }
-
-        auto& clipNotes = rig.source.clip.sequence.notes;
-
-        for (int p = 0; p < clipNotes.size(); p += 5)
-        {
-            auto& note = clipNotes.getReference (p);
-            const auto& filter = shared[(size_t) note.filterProperties->trackIndex];
-            note.filterProperties = note.noteOn.filterProperties = note.noteOff.filterProperties = filter;
-        }
+        shareTrackFilters (rig.source.clip.sequence.notes, 5);
 
         rig.source.noteMap = std::move (hook);
         rig.sampler.player.tryLoadSource();
@@ -943,22 +948,7 @@ protected:
         rig.source.setClip (notes, 16.0);
 
         // Every fourth note shares its track's filter object.
-        std::array<std::shared_ptr<lm::TrackFilterProperties>, 3> shared;
-
-        for (int t = 0; t < 3; ++t)
-        {
-            shared[(size_t) t] = std::make_shared<lm::TrackFilterProperties>();
-            shared[(size_t) t]->trackIndex = t;
-        }
-
-        auto& clipNotes = rig.source.clip.sequence.notes;
-
-        for (int p = 0; p < clipNotes.size(); p += 4)
-        {
-            auto& note = clipNotes.getReference (p);
-            const auto& filter = shared[(size_t) note.filterProperties->trackIndex];
-            note.filterProperties = note.noteOn.filterProperties = note.noteOff.filterProperties = filter;
-        }
+        shareTrackFilters (rig.source.clip.sequence.notes, 4);
 
         rig.source.noteMap = std::move (hook);
         rig.sampler.player.tryLoadSource();
