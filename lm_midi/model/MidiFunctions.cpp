@@ -270,27 +270,15 @@ juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip)
 
 juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip, juce::MidiFile& written)
 {
-    written = juce::MidiFile();
+    juce::MemoryBlock bytes;
 
-    if (clip == nullptr || clip->properties == nullptr)
+    if (! clipToMidiBytes (clip, bytes, written))
         return {};
 
-    const auto file = clip_files::fileOfSequence (clip->midi(), clip->properties->ticksPerQuarterNote,
-                                                 clip->properties->timeScale, -1);
-    juce::MemoryOutputStream out;
+    const auto target = midiBytesToTempFile (name, bytes);
 
-    if (! serialise (file, out))
-        return {};
-
-    const auto target = writeBytesToTempFile (name, out.getMemoryBlock());
-
-    // The bytes just written are the file's content: parsing them spares
-    // opening and reading the file again.
-    if (target != juce::File())
-    {
-        juce::MemoryInputStream in (out.getData(), out.getDataSize(), false);
-        written.readFrom (in);
-    }
+    if (target == juce::File())
+        written = juce::MidiFile();
 
     return target;
 }

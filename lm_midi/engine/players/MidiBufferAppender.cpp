@@ -31,19 +31,7 @@ void MidiBufferAppender::gather (const juce::uint8* data, int length, int sample
     if (numPending + itemSize > pendingCapacity)
         flush();
 
-    auto* item = pending + numPending;
-    juce::writeUnaligned<juce::int32> (item, samplePosition);
-    juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) length);
-
-    // One to three bytes, copied without a loop.
-    item[eventHeaderBytes] = data[0];
-
-    if (length > 1)
-        item[eventHeaderBytes + 1] = data[1];
-
-    if (length > 2)
-        item[eventHeaderBytes + 2] = data[2];
-
+    writeShortEvent (pending + numPending, data, length, samplePosition);
     numPending += itemSize;
 }
 
@@ -72,13 +60,7 @@ int MidiBufferAppender::insertShortEvent (juce::MidiBuffer& target, int byteOffs
     // Room first, then the event written in place.
     bytes.insertMultiple (byteOffset, 0, itemSize);
 
-    auto* item = bytes.getRawDataPointer() + byteOffset;
-    juce::writeUnaligned<juce::int32> (item, samplePosition);
-    juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) length);
-
-    for (int i = 0; i < length; ++i)
-        item[eventHeaderBytes + i] = data[i];
-
+    writeShortEvent (bytes.getRawDataPointer() + byteOffset, data, length, samplePosition);
     return itemSize;
 }
 

@@ -51,24 +51,9 @@ public:
     {
         // Built whole and added in one copy: growing the storage byte by byte
         // (Array::resize) costs more than the rest of an event's way through
-        // the engine. A three-byte message, nearly every one, is copied by a
-        // copy of known size, which needs no library call.
+        // the engine.
         juce::uint8 item[eventHeaderBytes + 3];
-        juce::writeUnaligned<juce::int32> (item, samplePosition);
-        juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) length);
-
-        if (length == 3)
-        {
-            item[eventHeaderBytes] = data[0];
-            item[eventHeaderBytes + 1] = data[1];
-            item[eventHeaderBytes + 2] = data[2];
-            target.data.addArray (static_cast<const juce::uint8*> (item), eventHeaderBytes + 3);
-            return;
-        }
-
-        for (int i = 0; i < length; ++i)
-            item[eventHeaderBytes + i] = data[i];
-
+        writeShortEvent (item, data, length, samplePosition);
         target.data.addArray (static_cast<const juce::uint8*> (item), eventHeaderBytes + length);
     }
 
@@ -79,6 +64,22 @@ public:
                                  const juce::uint8* data, int length, int samplePosition);
 
 private:
+    // Writes an event as juce::MidiBuffer stores it: position, size, bytes.
+    // A three-byte message, nearly every one, is copied by a copy of known
+    // size, which needs no library call.
+    static void writeShortEvent (juce::uint8* item, const juce::uint8* data, int length, int samplePosition) noexcept
+    {
+        juce::writeUnaligned<juce::int32> (item, samplePosition);
+        juce::writeUnaligned<juce::uint16> (item + sizeof (juce::int32), (juce::uint16) length);
+        item[eventHeaderBytes] = data[0];
+
+        if (length > 1)
+            item[eventHeaderBytes + 1] = data[1];
+
+        if (length > 2)
+            item[eventHeaderBytes + 2] = data[2];
+    }
+
     // Room for about a hundred three-byte events.
     static constexpr int pendingCapacity = 1024;
 

@@ -199,10 +199,12 @@ double GuardedXml::readDouble (const juce::XmlElement& element, const juce::Iden
 {
     const auto* text = guarded_xml::findAttribute (element, name);
 
-    if (text == nullptr)
-        return defaultValue;
+    return text == nullptr ? defaultValue : doubleFromText (*text, defaultValue);
+}
 
-    const auto value = text->getDoubleValue();
+double GuardedXml::doubleFromText (const juce::String& text, double defaultValue)
+{
+    const auto value = text.getDoubleValue();
     return std::isfinite (value) ? value : defaultValue;
 }
 
@@ -213,8 +215,7 @@ float GuardedXml::readFloat (const juce::XmlElement& element, const juce::Identi
 
 float GuardedXml::floatFromText (const juce::String& text, float defaultValue)
 {
-    const auto value = text.getDoubleValue();
-    return toFloat (std::isfinite (value) ? value : (double) defaultValue);
+    return toFloat (doubleFromText (text, (double) defaultValue));
 }
 
 int GuardedXml::readInt (const juce::XmlElement& element, const juce::Identifier& name,

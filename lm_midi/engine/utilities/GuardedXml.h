@@ -22,7 +22,8 @@ public:
     // never turns into an infinity.
     static float readFloat (const juce::XmlElement& element, const juce::Identifier& name, float defaultValue);
 
-    // What readFloat makes of an attribute's text that is there.
+    // What readDouble and readFloat make of an attribute's text that is there.
+    static double doubleFromText (const juce::String& text, double defaultValue);
     static float floatFromText (const juce::String& text, float defaultValue);
 
     // The leading whole number of the attribute (0 when there is none), clamped
