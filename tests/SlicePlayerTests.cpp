@@ -754,6 +754,16 @@ void shareTrackFilters (juce::Array<lm::Note>& notes, int every)
     }
 }
 
+// What the player sends while key 36 is held from sample 5 for `total`
+// samples in blocks of blockSize, and in the block that releases it.
+std::vector<Event> holdThenRelease (Rig& rig, juce::int64 total, int blockSize)
+{
+    auto events = rig.run (total, blockSize, { keyDown (5, 36, 70) });
+    const auto release = rig.block (blockSize, { keyUp (7, 36) });
+    events.insert (events.end(), release.begin(), release.end());
+    return events;
+}
+
 } // namespace
 
 //==============================================================================
@@ -788,10 +798,7 @@ protected:
         rig.sampler.player.channelSum = c.channelSum;
         rig.sampler.player.transposition = c.semitones;
 
-        auto events = rig.run (12 * beat, 64, { keyDown (5, 36, 70) });
-        const auto release = rig.block (64, { keyUp (7, 36) });
-        events.insert (events.end(), release.begin(), release.end());
-        return events;
+        return holdThenRelease (rig, 12 * beat, 64);
     }
 };
 
@@ -869,10 +876,7 @@ protected:
         if (c.channelOff)
             rig.source.channelFilters.parameters[2]->setValue (0.0f);
 
-        auto events = rig.run (12 * beat, 64, { keyDown (5, 36, 70) });
-        const auto release = rig.block (64, { keyUp (7, 36) });
-        events.insert (events.end(), release.begin(), release.end());
-        return events;
+        return holdThenRelease (rig, 12 * beat, 64);
     }
 };
 
@@ -958,10 +962,7 @@ protected:
         if (c.trackOff)
             rig.source.trackFilters.parameters[1]->setValue (0.0f);
 
-        auto events = rig.run (9 * beat, c.blockSize, { keyDown (5, 36, 70) });
-        const auto release = rig.block (c.blockSize, { keyUp (7, 36) });
-        events.insert (events.end(), release.begin(), release.end());
-        return events;
+        return holdThenRelease (rig, 9 * beat, c.blockSize);
     }
 };
 
