@@ -15,6 +15,10 @@ function (morvix_add_resources)
             resources/fonts/InterDisplay-Medium.otf
             resources/fonts/InterDisplay-Bold.otf
             ${skin_images})
+    # JUCE's rule reruns only when the list of files changes; a redrawn skin
+    # (tools/SkinGenerator.cpp) must reach the build as well.
+    add_custom_command (OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_MorvixResources/JuceLibraryCode/BinaryData1.cpp"
+                        DEPENDS ${skin_images} APPEND)
     # Linked into the VST 2 shared object as well.
     set_target_properties (MorvixResources PROPERTIES POSITION_INDEPENDENT_CODE ON)
 endfunction()

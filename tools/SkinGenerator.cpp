@@ -117,12 +117,14 @@ void paintSmallFrame (juce::Graphics& g, int w, int h, float)
     outline (g, all.reduced (1), juce::Colour (0x40000000));
 }
 
+// The dialogs' captions are a translucent warm grey that reads only on a
+// ground near black, so the light above the middle stays faint.
 void paintDialogBackground (juce::Graphics& g, int w, int h, float)
 {
-    g.fillAll (juce::Colour (0xff0f1112));
+    g.fillAll (juce::Colour (0xff0d0f10));
 
     // Softly lit from above the middle.
-    juce::ColourGradient light (juce::Colour (0xff20262a), (float) w * 0.5f, (float) h * 0.1f,
+    juce::ColourGradient light (juce::Colour (0xff151819), (float) w * 0.5f, (float) h * 0.1f,
                                 juce::Colour (0x000f1112), (float) w * 0.5f, (float) h * 0.9f, true);
     g.setGradientFill (light);
     g.fillAll();
@@ -133,27 +135,33 @@ void paintDialogBackground (juce::Graphics& g, int w, int h, float)
     g.fillAll();
 }
 
+// The parameter buttons print their text in black at alpha 0xa3 on both
+// states, so both boxes are light and opaque where the text sits: switched on
+// a lit gold, switched off an unlit silver.
 void paintToggle (juce::Graphics& g, int w, int h, float scale, bool on)
 {
     const auto box = juce::Rectangle<float> (0.0f, 0.0f, (float) w, (float) h).reduced (3.0f * scale);
     const auto corner = 2.5f * scale;
 
+    g.setColour (juce::Colour (0x66000000));
+    g.drawRoundedRectangle (box.expanded (0.5f), corner, 1.0f);
+
     if (on)
     {
-        juce::ColourGradient gold (juce::Colour (0xffe9c15a), 0.0f, box.getY(),
-                                   juce::Colour (0xffb7862c), 0.0f, box.getBottom(), false);
+        juce::ColourGradient gold (juce::Colour (0xfff4d683), 0.0f, box.getY(),
+                                   juce::Colour (0xffdcab4c), 0.0f, box.getBottom(), false);
         g.setGradientFill (gold);
         g.fillRoundedRectangle (box, corner);
-        g.setColour (juce::Colour (0xfff6d98a));
+        g.setColour (juce::Colour (0xfffbe7b0));
         g.drawRoundedRectangle (box.reduced (0.5f), corner, 1.0f);
-        g.setColour (juce::Colour (0x66000000));
-        g.drawRoundedRectangle (box.expanded (0.5f), corner, 1.0f);
     }
     else
     {
-        g.setColour (juce::Colour (0x30000000));
+        juce::ColourGradient silver (juce::Colour (0xffbcc4cc), 0.0f, box.getY(),
+                                     juce::Colour (0xffa9b3bd), 0.0f, box.getBottom(), false);
+        g.setGradientFill (silver);
         g.fillRoundedRectangle (box, corner);
-        g.setColour (juce::Colour (0x5585b4e1));
+        g.setColour (juce::Colour (0xffd0d6dc));
         g.drawRoundedRectangle (box.reduced (0.5f), corner, 1.0f);
     }
 }
@@ -170,32 +178,69 @@ void paintTrackList (juce::Graphics& g, int w, int h, float)
 }
 
 // A pad of the grid, inset so that neighbouring cells show a gap between them.
-Painter pad (juce::Colour top, juce::Colour bottom, juce::Colour edge)
+// The grid prints the label and the icons in black and dark grey on the light
+// body; the trigger note (white when its slot is disabled) and the favourite
+// star (light gold, or hollow in dark grey) sit on a mid-tone foot, where
+// black and white both read, and the gold star and the grey one as well as one
+// ground lets them both (its luminance about 0.26: the gold gets 3:1, the grey
+// 2.2:1). A lit pad also sets its edit icon, white on the edited pad and grey
+// on the others, into a socket of a like tone. The boxes are the grid's own (15-pixel icon boxes 4 pixels in
+// from the cell's corners; the note's box a quarter of the height, 5 up).
+struct PadLook
+{
+    juce::Colour top, bottom, foot;
+    juce::Colour editSocket; // transparent: none
+};
+
+Painter pad (PadLook look)
 {
     return [=] (juce::Graphics& g, int w, int h, float scale)
     {
         const auto body = juce::Rectangle<float> (2.0f, 1.0f, (float) w - 3.0f, (float) h - 5.0f);
         const auto corner = 3.0f * scale;
+        const auto footTop = std::floor ((float) h * 0.75f - 5.0f) - 1.0f;
 
         g.setColour (juce::Colour (0x50000000));
         g.fillRoundedRectangle (body.translated (0.0f, 1.5f), corner);
 
-        juce::ColourGradient fill (top, 0.0f, body.getY(), bottom, 0.0f, body.getBottom(), false);
+        juce::ColourGradient fill (look.top, 0.0f, body.getY(), look.bottom, 0.0f, footTop, false);
         g.setGradientFill (fill);
         g.fillRoundedRectangle (body, corner);
 
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            juce::Path outlinePath;
+            outlinePath.addRoundedRectangle (body, corner);
+            g.reduceClipRegion (outlinePath);
+            g.setColour (look.foot);
+            g.fillRect (body.withTop (footTop));
+
+            if (look.editSocket.isOpaque())
+            {
+                const auto iconLeft = (float) juce::roundToInt (4.0f + (float) w - 8.0f - 15.0f);
+                g.setColour (look.editSocket);
+                g.fillRoundedRectangle (juce::Rectangle<float> (iconLeft - 1.0f, 3.0f, 17.0f, 17.0f), 3.0f);
+            }
+        }
+
         g.setColour (juce::Colour (0x40ffffff));
         g.drawHorizontalLine ((int) body.getY() + 1, body.getX() + corner, body.getRight() - corner);
-        g.setColour (edge);
+        g.setColour (juce::Colour (0x50000000));
         g.drawRoundedRectangle (body.reduced (0.5f), corner, 1.0f);
     };
 }
 
+// The roll prints its bar labels in white at half alpha along the top, under
+// a light blue strip; they read only on a ground near black, so the top strip
+// is kept dark and free of lane and beat lines.
 void paintRollBackground (juce::Graphics& g, int w, int h, float)
 {
     const juce::Rectangle<int> all (0, 0, w, h);
+    const auto labelStrip = 15.0f;
     g.setColour (juce::Colour (0xcc0a0c0d));
     g.fillRect (all);
+    g.setColour (juce::Colour (0x99000000));
+    g.fillRect (all.withHeight ((int) labelStrip));
 
     // Twelve key lanes, the black keys' a little darker.
     const bool blackKey[12] = { false, true, false, true, false, false, true, false, true, false, true, false };
@@ -212,13 +257,15 @@ void paintRollBackground (juce::Graphics& g, int w, int h, float)
         }
 
         g.setColour (juce::Colour (0x0dffffff));
-        g.drawHorizontalLine ((int) y0, 1.0f, (float) w - 1.0f);
+
+        if (y0 >= labelStrip)
+            g.drawHorizontalLine ((int) y0, 1.0f, (float) w - 1.0f);
     }
 
     for (int beat = 1; beat < 16; ++beat)
     {
         g.setColour (juce::Colour (beat % 4 == 0 ? 0x1485b4e1 : 0x08ffffff));
-        g.drawVerticalLine (juce::roundToInt ((float) w * (float) beat / 16.0f), 1.0f, (float) h - 1.0f);
+        g.drawVerticalLine (juce::roundToInt ((float) w * (float) beat / 16.0f), labelStrip, (float) h - 1.0f);
     }
 
     outline (g, all, juce::Colour (0xaa000000));
@@ -241,9 +288,9 @@ std::vector<SkinRole> skinRoles()
         { "WideStepButton", 64, 24, 51, 19, dottedBox (juce::Colour (0x29000000), juce::Colour (0x40000000), juce::Colour (0x8f000000)) },
         { "StepButton", 32, 24, 26, 19, dottedBox (juce::Colour (0x29000000), juce::Colour (0x40000000), juce::Colour (0x8f000000)) },
         { "TrackList", 414, 122, 331, 98, paintTrackList },
-        { "Pad", 104, 64, 83, 51, pad (juce::Colour (0xffd9dadb), juce::Colour (0xffb4b7b9), juce::Colour (0x50000000)) },
-        { "PlayingPad", 104, 64, 83, 51, pad (juce::Colour (0xffa9cdf0), juce::Colour (0xff6e9ecf), juce::Colour (0x50000000)) },
-        { "CapturePad", 104, 64, 83, 51, pad (juce::Colour (0xffee7a6c), juce::Colour (0xffc2463a), juce::Colour (0x50000000)) },
+        { "Pad", 104, 64, 83, 51, pad ({ juce::Colour (0xffe0e2e4), juce::Colour (0xffc4c8cb), juce::Colour (0xff8a8c8f), {} }) },
+        { "PlayingPad", 104, 64, 83, 51, pad ({ juce::Colour (0xffbcdaf5), juce::Colour (0xff94bde6), juce::Colour (0xff6c90b4), juce::Colour (0xff7095bb) }) },
+        { "CapturePad", 104, 64, 83, 51, pad ({ juce::Colour (0xfff7b3a8), juce::Colour (0xffef9080), juce::Colour (0xffcc7468), juce::Colour (0xffd07a6e) }) },
         { "RollBackground", 826, 140, 661, 112, paintRollBackground },
     };
 }
@@ -259,13 +306,13 @@ juce::Image editorBackground (int w, int h, bool browserShown)
     const int header = large ? 50 : 40;
     const int column = browserShown ? w / 3 : 0;
 
-    juce::ColourGradient base (juce::Colour (0xff181b1d), 0.0f, 0.0f,
+    juce::ColourGradient base (juce::Colour (0xff141719), 0.0f, 0.0f,
                                juce::Colour (0xff090a0b), 0.0f, (float) h, false);
     g.setGradientFill (base);
     g.fillAll();
 
     const auto glowX = (float) column + (float) (w - column) * 0.5f;
-    juce::ColourGradient glow (juce::Colour (0x30406888), glowX, (float) h * 0.38f,
+    juce::ColourGradient glow (juce::Colour (0x20406888), glowX, (float) h * 0.38f,
                                juce::Colour (0x00406888), glowX + (float) (w - column) * 0.62f, (float) h * 0.38f, true);
     g.setGradientFill (glow);
     g.fillAll();
@@ -283,7 +330,7 @@ juce::Image editorBackground (int w, int h, bool browserShown)
     {
         g.setColour (juce::Colour (0x59000000));
         g.fillRect (0, header + 1, column, h - header - 1);
-        g.setColour (juce::Colour (0x1f85b4e1));
+        g.setColour (juce::Colour (0x1085b4e1));
         g.fillRect (column - 1, header + 1, 1, h - header - 1);
     }
 
@@ -798,7 +845,7 @@ bool writeIconSource (const juce::File& file)
     juce::String text;
     text << "// Generated by tools/SkinGenerator.cpp (morvix-skin-generator); do not edit.\n"
          << "// Each icon outline is kept as JUCE path data (juce::Path::writePathToStream).\n"
-         << "#include \"../lm_midi.h\"\n\n"
+         << "#include \"../../lm_midi.h\"\n\n"
          << "namespace lm\n{\n\n"
          << "namespace icon_shapes\n{\n"
          << "    juce::Path fromData (const unsigned char* data, size_t size)\n"
