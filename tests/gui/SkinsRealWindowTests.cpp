@@ -8,26 +8,13 @@
 #include <gtest/gtest.h>
 
 #include "ControlTestSupport.h"
+#include "CorpusPadPlayback.h"
 
 using namespace gui_support;
 using namespace control_test;
 
 namespace
 {
-
-class HostPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo position;
-        position.setIsPlaying (playing);
-        position.setBpm (120.0);
-        return position;
-    }
-
-    bool playing = false;
-};
 
 class SkinsRealWindow : public ::testing::TestWithParam<int>, protected EditorFixture
 {
@@ -37,7 +24,6 @@ protected:
         if (! hasDisplay())
             GTEST_SKIP() << "no X display";
 
-        processor.setPlayHead (&head);
         prepare (48000.0, 512);
     }
 
@@ -51,7 +37,7 @@ protected:
 
     // The grid and the playhead repaint on their own only after an engine
     // change or a move of the playhead: the whole window is repainted here.
-    void shoot (juce::Rectangle<int> onScreen, const juce::String& name)
+    juce::Image shoot (juce::Rectangle<int> onScreen, const juce::String& name)
     {
         block();
         processor.midiProcessor->sendChangeMessage();
@@ -59,11 +45,13 @@ protected:
         editor->repaint();
         pump (250);
         const auto image = grabScreen (onScreen);
-        ASSERT_TRUE (image.isValid());
+        EXPECT_TRUE (image.isValid());
         std::cout << "screenshot: " << saveScreenshot (image, name + "-" + juce::String (GetParam())).getFullPathName() << "\n";
+        return image;
     }
 
-    HostPlayHead head;
+    // A host that plays; without one the processor counts the host as stopped.
+    corpus_pad::HostTransport playingHost;
 };
 
 TEST_P (SkinsRealWindow, showTheTextsAndIconsOnTheirSkins)
@@ -86,10 +74,10 @@ TEST_P (SkinsRealWindow, showTheTextsAndIconsOnTheirSkins)
     processor.grabMidi.armed = true;
     shoot (onScreen, "skins-pads-and-hint");
 
-    head.playing = true;
+    processor.setPlayHead (&playingHost);
     processor.grabMidi.captureInput = true;
     shoot (onScreen, "skins-recording");
-    head.playing = false;
+    processor.setPlayHead (nullptr);
     processor.grabMidi.armed = false;
 
     // The FILTER tab with half the channels off.
@@ -105,7 +93,11 @@ TEST_P (SkinsRealWindow, showTheTextsAndIconsOnTheirSkins)
     setOn (combined().useCustomBaseTempo, false);
     setOn (combined().useChannelSum, true);
     editor.settingsButton->triggerClick();
-    shoot (onScreen, "skins-settings");
+    const auto settings = shoot (onScreen, "skins-settings");
+
+    // A switched-off switch shows its light box on the screen, under its dark "OFF".
+    const auto off = editor.settings->rows.customTempoButton->getScreenBounds() - onScreen.getPosition();
+    EXPECT_GT (settings.getPixelAt (off.getX() + 5, off.getY() + 5).getPerceivedBrightness(), 0.6f);
     editor.settings->setVisible (false);
 
     editor.removeFromDesktop();
