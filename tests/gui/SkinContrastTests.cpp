@@ -8,11 +8,15 @@
 // the window's or the dialog's background (the ratio is unimodal in the
 // ground's lightness, so the worst ground is one of the two).
 //
-// Text needs 4.5:1; icons, disabled, dimmed and hint text 3:1. A few colours
-// of the design are translucent enough that no ground at all reaches that
-// (a white at alpha 0x4c reaches 2.7:1 at best, on a grey of 28): those are
-// held to 90 % of the best a grey ground gives them, which only a ground of
-// about that darkness meets.
+// Text needs 4.5:1; icons, disabled, dimmed and hint text 3:1. Some colours
+// of the design are too translucent for any ground to give them that: the
+// captions' 0xcc89857e reach 3.9:1 at best (on black), the recording notice's
+// white at alpha 0x4c 2.7:1, the resting info icon's 0x6689857e 1.8:1. Those
+// are held to 90 % of the best a grey ground gives them, which only a ground
+// near that darkness meets. And where a dark and a light colour take turns on
+// one spot of one skin (the hollow and the gold star, the grey and the white
+// edit icon), no ground serves both: the light one gets its need, the dark one
+// 90 % of what the lightest such ground leaves it.
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -338,7 +342,7 @@ std::vector<ContrastPair> contrastPairs()
 
         // The dialogs' background: title, row labels and headings, icons.
         { "a dialog's title, headings and row labels", role (R::dialogBackground), caption, textNeed, Behind::nothing, inner (1.0f) },
-        { "an info button's icon at rest", role (R::dialogBackground), 0x6689857e, graphicNeed, Behind::nothing, inner (1.0f) },
+        { "an info button's icon at rest and a disabled row's label", role (R::dialogBackground), 0x6689857e, graphicNeed, Behind::nothing, inner (1.0f) },
         { "a dialog's close icon", role (R::dialogBackground), 0xff8e9198, graphicNeed, Behind::nothing, inner (1.0f) },
 
         // The window's background under the property panel's title, tabs and captions.
