@@ -184,8 +184,9 @@ void paintTrackList (juce::Graphics& g, int w, int h, float)
 // black and white both read, and the gold star and the grey one as well as one
 // ground lets them both (its luminance about 0.26: the gold gets 3:1, the grey
 // 2.2:1). A lit pad also sets its edit icon, white on the edited pad and grey
-// on the others, into a socket of a like tone. The boxes are the grid's own (15-pixel icon boxes 4 pixels in
-// from the cell's corners; the note's box a quarter of the height, 5 up).
+// on the others, into a socket of a like tone. The boxes are the grid's own
+// (15-pixel icon boxes 4 pixels in from the cell's corners; the note's box a
+// quarter of the height, 5 pixels up from the bottom).
 struct PadLook
 {
     juce::Colour top, bottom, foot;
