@@ -210,6 +210,7 @@ TEST_P (SliceExportNames, theFileIsNamedAfterTheLabelOrTheMidiFileAndStaysInTheT
     EXPECT_EQ (file, expected);
     EXPECT_EQ (file.getParentDirectory(), temporaryFolder());
     EXPECT_TRUE (file.existsAsFile());
+    EXPECT_EQ (pad().labelName, c.label) << "the stored label stays as it was";
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, SliceExportNames, ::testing::Values (
@@ -221,8 +222,39 @@ INSTANTIATE_TEST_SUITE_P (Table, SliceExportNames, ::testing::Values (
     NameCase { "wholeFileIsNeverNumbered", "Kick", 3, true, true, "Groove" },
     NameCase { "labelClimbingOutOfTheFolder", "../../x", 3, false, false, "....x" },
     NameCase { "numberedLabelClimbingOutOfTheFolder", "../../x", 3, false, true, "4 - ....x" },
-    NameCase { "labelWithASlash", "drums/kick", 3, false, false, "drumskick" }),
+    NameCase { "labelWithASlash", "drums/kick", 3, false, false, "drumskick" },
+    // A label keeps its file's extension; the file gets only one.
+    NameCase { "labelWithMidExtension", "music000.mid", 3, false, false, "music000" },
+    NameCase { "numberedLabelWithMidExtension", "music000.mid", 3, false, true, "4 - music000" },
+    NameCase { "labelWithCapitalMidExtension", "music000.MID", 3, false, false, "music000" },
+    NameCase { "labelWithMidiExtension", "music000.midi", 3, false, false, "music000" },
+    NameCase { "labelWithMixedCaseMidiExtension", "Groove.MiDi", 3, false, true, "4 - Groove" },
+    NameCase { "labelWithOtherDots", "take.2.final", 3, false, false, "take.2.final" },
+    NameCase { "labelWithMidInsideIt", "loop.mid.bak", 3, false, false, "loop.mid.bak" },
+    NameCase { "labelEndingInMidWithoutADot", "pyramid", 3, false, false, "pyramid" },
+    NameCase { "labelThatIsOnlyTheExtension", ".mid", 3, false, false, ".mid" }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (SliceExport, aPadLabelledAfterItsLoadedFileExportsWithASingleExtension)
+{
+    engine->setState (-1);
+    const auto path = writeMidi (folder.getChildFile ("music000.mid"), eightBeatFile()).getFullPathName();
+    source().padBank.applyMidiPath (exportedPad, path, nullptr);
+    pad().updateSlicer();
+    engine->reloadGlobalAsYouWere();
+    engine->updateSampler();
+    ASSERT_EQ (pad().labelName, "music000.mid");
+
+    // The pad's load left its own copy "music000.mid" there: the export takes
+    // the next free name of the same stem.
+    for (auto [numbered, stem] : { std::pair { false, "music000" }, std::pair { true, "4 - music000" } })
+    {
+        const auto expected = temporaryFolder().getNonexistentChildFile (stem, ".mid", true);
+        EXPECT_EQ (engine->getFile (exportedPad, false, numbered), expected);
+    }
+
+    EXPECT_EQ (pad().labelName, "music000.mid");
+}
 
 TEST_F (SliceExport, aCombinedExportHoldsTheCombinedSourcesLabelNotThePads)
 {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
+#include "TestSupport.h"
 
 using namespace gui_support;
 
@@ -330,6 +331,40 @@ TEST_F (EditorWindow, theAboutDialogNamesTheProductAndVersion)
 {
     auto& editor = openEditor();
     EXPECT_EQ (editor.about->versionLabel.getText(), "Morvix 2 version - 2.0.5");
+}
+
+// Menus lie inside the editor: a list wider than the window is cut to the
+// window's width and its long items elided, in every window size. (A preset's
+// file name, and so its name in the list, is at most 128 characters long.)
+TEST_F (EditorWindow, aPresetListWiderThanTheWindowStaysInsideItInEverySize)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "a menu is placed on the screen's displays";
+
+    processor.presetManager->folder = testing_support::freshFolder ("editor-menus").getChildFile ("Presets");
+    const auto longName = juce::String::repeatedString ("A PRESET NAME FAR TOO WIDE FOR ANY LIST ", 3).trim();
+    ASSERT_TRUE (processor.presetManager->saveAsPreset (longName));
+
+    struct Case { int height; bool browser; };
+
+    for (const auto& c : { Case { 676, true }, Case { 543, true }, Case { 676, false }, Case { 543, false } })
+    {
+        setWindowSettings (processor, c.height, c.browser);
+        auto& editor = openEditor();
+        SCOPED_TRACE (editor.getBounds().toString());
+        auto& list = editor.presetPanel->presetComboBox;
+        ASSERT_EQ (list.getNumItems(), 1);
+        ASSERT_EQ (list.getItemText (0), longName);
+        ASSERT_GT (editor.getLookAndFeel().getPopupMenuFont().getStringWidth (longName), 722) << "wider than the narrowest window";
+
+        list.showPopup();
+        auto* menu = findChild<juce::Component> (editor, [] (juce::Component& m) { return m.getName() == "menu"; });
+        ASSERT_NE (menu, nullptr);
+        EXPECT_TRUE (editor.getLocalBounds().contains (menu->getBounds())) << menu->getBounds().toString();
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (20);
+        closeEditor();
+    }
 }
 
 //==============================================================================

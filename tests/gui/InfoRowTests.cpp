@@ -189,26 +189,24 @@ TEST_F (InfoRow, aControlKeptByItsOwnerOutlivesTheRow)
     EXPECT_EQ (control->getParentComponent(), nullptr);
 }
 
-TEST_F (InfoRow, aClickOpensTheTextInACallOutWithTheEditorsLook)
+TEST_F (InfoRow, aClickOpensTheTextInACallOutInsideTheEditorWithTheEditorsLook)
 {
-    if (! hasDisplay())
-        GTEST_SKIP() << "a call-out box needs a display";
-
     auto& editor = openEditor();
+    editor.settings->setVisible (true);
     auto& rows = editor.settings->rows;
     auto& button = rows.channelSumRow->infoButton;
 
     button.triggerClick();
 
+    // A child of the editor, not a desktop window of its own: without a
+    // compositor, the clear corners of such a window show black.
     juce::CallOutBox* box = nullptr;
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
-            if ((box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i))) != nullptr)
-                return true;
-
-        return false;
-    }));
+    ASSERT_TRUE (pumpUntil ([&] { return (box = findChild<juce::CallOutBox> (editor)) != nullptr; }));
+    EXPECT_EQ (box->getParentComponent(), &editor);
+    EXPECT_FALSE (box->isOnDesktop());
+    EXPECT_TRUE (editor.getLocalBounds().contains (box->getBounds()));
+    EXPECT_TRUE (box->getBounds().intersects (editor.getLocalArea (&button, button.getLocalBounds()).expanded (20)))
+        << "beside the button it explains";
 
     EXPECT_EQ (&box->getLookAndFeel(), editor.lookAndFeel.get());
 
@@ -219,7 +217,7 @@ TEST_F (InfoRow, aClickOpensTheTextInACallOutWithTheEditorsLook)
     EXPECT_EQ (window->getHeight(), button.windowSize.height());
 
     box->dismiss();
-    pump (50);
+    EXPECT_TRUE (pumpUntil ([&] { return findChild<juce::CallOutBox> (editor) == nullptr; }));
 }
 
 } // namespace

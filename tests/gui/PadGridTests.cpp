@@ -7,6 +7,7 @@
 
 #include "GuiTestSupport.h"
 #include "PadSourceTestSupport.h"
+#include "PeerMouse.h"
 
 #include <climits>
 #include <set>
@@ -286,6 +287,62 @@ TEST_F (PadGrid, everyPageChangeIsStoredSoAReopenedEditorShowsTheSamePage)
 
     closeEditor();
     EXPECT_EQ (openGrid().lowestVisibleKey, 48.0f);
+}
+
+// The rows follow the stored view while the window is open, whoever changes
+// it: a preset chosen in the header's list, or the host restoring a state.
+TEST_F (PadGrid, aLoadedPresetOrARestoredStateShowsTheRowsItsStoredViewSays)
+{
+    auto& presets = *processor.presetManager;
+    presets.folder = folder.getChildFile ("Presets");
+
+    source().showMidiView->setValueNotifyingHost (1.0f);
+    ASSERT_TRUE (presets.saveAsPreset ("Five rows"));
+    juce::MemoryBlock fiveRowState;
+    processor.getStateInformation (fiveRowState);
+
+    source().showMidiView->setValueNotifyingHost (0.0f);
+    ASSERT_TRUE (presets.saveAsPreset ("Three rows"));
+    juce::MemoryBlock threeRowState;
+    processor.getStateInformation (threeRowState);
+
+    auto& g = openGrid();
+    ASSERT_EQ (g.numRows, 3);
+    auto& list = editor->presetPanel->presetComboBox;
+    editor->presetPanel->refreshPresetComboBox();
+
+    const auto choose = [&] (const juce::String& name)
+    {
+        for (int i = 0; i < list.getNumItems(); ++i)
+            if (list.getItemText (i) == name)
+                list.setSelectedItemIndex (i, juce::sendNotificationSync);
+    };
+
+    const auto showsRows = [&] (int rows)
+    {
+        return pumpUntil ([&] { return g.numRows == rows; }, 2000)
+            && g.pianoRollView->isVisible() == (rows == 3)
+            && g.playheadView->isVisible() == (rows == 3);
+    };
+
+    choose ("Five rows");
+    EXPECT_GE (source().showMidiView->getValue(), 0.5f);
+    EXPECT_TRUE (showsRows (5)) << "a preset saved with 5 rows";
+
+    choose ("Three rows");
+    EXPECT_TRUE (showsRows (3)) << "and back";
+
+    processor.setStateInformation (fiveRowState.getData(), (int) fiveRowState.getSize());
+    EXPECT_TRUE (showsRows (5)) << "the host restores a state saved with 5 rows";
+
+    processor.setStateInformation (threeRowState.getData(), (int) threeRowState.getSize());
+    EXPECT_TRUE (showsRows (3));
+
+    // The arrow acts at its first click, from the rows the state gave.
+    g.showHideButton->triggerClick();
+    pump (20);
+    EXPECT_EQ (g.numRows, 5);
+    EXPECT_GE (source().showMidiView->getValue(), 0.5f);
 }
 
 //==============================================================================
@@ -576,6 +633,74 @@ TEST_F (PadGrid, aPressOnAPadsBodyInCombinedModePlaysItsTriggerNoteAtVelocity95A
     EXPECT_TRUE (engine().combinedSampler->flush.load());
     EXPECT_EQ (source().previewedPadIndex.load(), source().stateIndex.load());
 }
+
+// The piano roll, and the playhead over it, have no part in the grid's mouse
+// handling: a click on them is no press and release of the grid, which would
+// flush both players (stopping the slice the host holds) and drop the copied
+// pad. The click goes through the window's peer, as the window system's does.
+struct ViewClickCase
+{
+    const char* name;
+    bool playheadShown;
+};
+
+class PadGridViewClick : public PadGrid, public ::testing::WithParamInterface<ViewClickCase> {};
+
+TEST_P (PadGridViewClick, aClickOnTheViewsNeitherFlushesThePlayersNorDropsTheCopiedPad)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "the click goes through a window's peer";
+
+    auto& g = openGrid();
+    loadPads ({ { 3, 70 }, { 5, 75 } });
+    combinedMode();
+    settle();
+    g.handlePadMenuResult (GridKeyboardComponent::copyItem, 3);
+    ASSERT_EQ (source().gridSourcePad, 3);
+
+    // The host holds pad 5's note.
+    block ({ juce::MidiMessage::noteOn (1, 5, (juce::uint8) 100) });
+    ASSERT_TRUE (engine().combinedSampler->getTransportView().playing);
+
+    g.playheadView->setVisible (GetParam().playheadShown);
+    juce::Component& view = GetParam().playheadShown ? static_cast<juce::Component&> (*g.playheadView)
+                                                     : static_cast<juce::Component&> (*g.pianoRollView);
+    ASSERT_TRUE (view.isVisible());
+
+    DesktopWindow window (*editor);
+    PeerMouse mouse;
+    const auto at = editor->getLocalPoint (&view, view.getLocalBounds().getCentre());
+    ASSERT_EQ (editor->getComponentAt (at), &view);
+    mouse.click (*editor, at);
+    mouse.click (*editor, at, juce::ModifierKeys::rightButtonModifier);
+    pump (50);
+
+    EXPECT_FALSE (engine().padSampler->flush.load());
+    EXPECT_FALSE (engine().combinedSampler->flush.load());
+    EXPECT_EQ (source().gridSourcePad, 3) << "the copied pad is kept";
+    EXPECT_FALSE (g.menuOpen) << "no pad menu";
+
+    bool pasteOffered = false;
+    const auto menu = g.buildPadMenu (8);
+
+    for (juce::PopupMenu::MenuItemIterator items (menu); items.next();)
+        if (items.getItem().itemID == GridKeyboardComponent::pasteItem)
+            pasteOffered = items.getItem().isEnabled;
+
+    EXPECT_TRUE (pasteOffered);
+
+    // The held slice plays on.
+    for (int i = 0; i < 3; ++i)
+        for (const auto m : block())
+            EXPECT_FALSE (m.getMessage().isNoteOff()) << "block " << i;
+
+    EXPECT_TRUE (engine().combinedSampler->getTransportView().playing);
+}
+
+INSTANTIATE_TEST_SUITE_P (Views, PadGridViewClick, ::testing::Values (
+    ViewClickCase { "playheadOverTheRoll", true },
+    ViewClickCase { "rollAlone", false }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (PadGrid, aPadBoundToNote60SendsNote60)
 {
@@ -1112,20 +1237,21 @@ TEST_F (PadGrid, aDragFromTheDragIconHandsOneFreshFileOutAndTheRestOfThePressDoe
 }
 
 //==============================================================================
-// Menus against a closing editor and the pad they were opened on. The menu is
-// a window of its own: these need a display.
+// Menus against a closing editor and the pad they were opened on. A menu lies
+// inside the editor's window; these need a display.
 juce::Component* findMenuWindow()
 {
     auto& desktop = juce::Desktop::getInstance();
 
     for (int i = desktop.getNumComponents(); --i >= 0;)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu" && c->isShowing())
-            return c;
+        if (auto* window = desktop.getComponent (i))
+            if (auto* menu = findChild<juce::Component> (*window, [] (juce::Component& c) { return c.getName() == "menu" && c.isShowing(); }))
+                return menu;
 
     return nullptr;
 }
 
-// Desktop windows of their own: these run with the real-window tests.
+// In a desktop window: these run with the real-window tests.
 class PadGridMenuRealWindow : public PadGrid {};
 
 TEST_F (PadGridMenuRealWindow, thePadMenuActsOnThePadThatWasPressedNotOnTheFocusedPadLater)
@@ -1145,6 +1271,7 @@ TEST_F (PadGridMenuRealWindow, thePadMenuActsOnThePadThatWasPressedNotOnTheFocus
     press (5, GridKeyboardComponent::Zone::body, juce::ModifierKeys::rightButtonModifier);
     auto* menu = findMenuWindow();
     ASSERT_NE (menu, nullptr);
+    EXPECT_TRUE (editor->isParentOf (menu));
 
     // The focused pad moves on to pad 9 before an item is chosen.
     pointerAt (g.getCellArea (9).getCentre());

@@ -126,9 +126,8 @@ TEST_P (RealWindow, showsEachDialogOverTheAreaRightOfTheBrowser)
             pump (400);
             saveScreenshot (grabScreen (onScreen), juce::String ("editor-") + c.name + "-settings-info");
 
-            for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
-                if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
-                    box->dismiss();
+            if (auto* box = findChild<juce::CallOutBox> (editor))
+                box->dismiss();
 
             pump (200);
         }

@@ -793,6 +793,19 @@ namespace slice_export
         return notes;
     }
 
+    // A label keeps the extension of the file it came from, and the file
+    // writer adds ".mid" to every name: without this, "music000.mid" would be
+    // written as "music000.mid.mid". A label that is nothing but the extension
+    // keeps it, so that the name does not vanish.
+    juce::String withoutMidiExtension (const juce::String& label)
+    {
+        for (const juce::String extension : { ".mid", ".midi" })
+            if (label.length() > extension.length() && label.endsWithIgnoreCase (extension))
+                return label.dropLastCharacters (extension.length());
+
+        return label;
+    }
+
     // Made legal and kept inside the temporary folder by the file writer.
     juce::String exportName (MidiSamplerSource& source, int pad, bool useMidiFileName, bool numbered)
     {
@@ -800,7 +813,7 @@ namespace slice_export
                                                                        : juce::String();
 
         if (! useMidiFileName)
-            return prefix + source.labelName;
+            return prefix + withoutMidiExtension (source.labelName);
 
         const auto path = source.isSingle() ? source.getMidiFilePath() : source.rhythmMidiPath;
         return prefix + juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();

@@ -598,10 +598,30 @@ void GridKeyboardComponent::colourChanged()
     repaint();
 }
 
+void GridKeyboardComponent::followStoredView()
+{
+    auto& combined = *processor.midiProcessor->combinedSource;
+
+    if (combined.showMidiView == nullptr)
+        return;
+
+    // A preset load or the host's restore can change the stored view while
+    // the grid is open; what the grid shows follows what is stored.
+    const auto hideRoll = combined.showMidiView->getValue() >= 0.5f;
+
+    if (hideRoll == (numRows == 5))
+        return;
+
+    const juce::ScopedLock stateGuard (processor.getStateLock());
+    showHideButton->updateGrid (hideRoll, combined.gridLowestVisibleKey);
+}
+
 void GridKeyboardComponent::timerCallback (int timerId)
 {
     if (timerId == repaintTimerId)
     {
+        followStoredView();
+
         if (repaintCount++ < repaintBurstLength)
             repaint();
 

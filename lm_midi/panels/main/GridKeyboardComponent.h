@@ -278,6 +278,9 @@ public:
 private:
     void timerCallback (int timerId) override;
 
+    // Shows 5 rows or 3 rows and the piano roll as the state's showMidiView says.
+    void followStoredView();
+
     // The reaction to the pad in cellUnderMouse: pointer over it, pressed or
     // released. Notes are sent and released through the keyboard state.
     void updateCellUnderMouse (const juce::MouseEvent&, juce::Point<float> position, bool isDown, int mouseSource);

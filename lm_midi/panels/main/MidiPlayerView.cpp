@@ -38,7 +38,9 @@ MidiPlayerView::MidiPlayerView (MorvixMixerProcessor& processorToUse)
     : processor (processorToUse),
       rollBackgroundImage (SkinImages::getPair (SkinRole::rollBackground))
 {
-    setInterceptsMouseClicks (false, false);
+    // A click here takes no part in the grid behind: were it let through, its
+    // release would flush both players and drop the copied pad.
+    setInterceptsMouseClicks (true, false);
     startTimer (piano_roll::timerPeriodMs);
 }
 

@@ -6,7 +6,9 @@ namespace lm
 MidiPlayheadView::MidiPlayheadView (MorvixMixerProcessor& processorToUse)
     : processor (processorToUse)
 {
-    setInterceptsMouseClicks (false, false);
+    // A click here takes no part in the grid behind: were it let through, its
+    // release would flush both players and drop the copied pad.
+    setInterceptsMouseClicks (true, false);
     auto& player = MidiPlayerView::applyActivePlayerRule (*processor.midiProcessor);
     shownProgress = juce::jlimit (0.0, 1.0, player.getTransportView().progress);
     startTimer (10);

@@ -11,13 +11,23 @@ void EditorPopups::showMenuAsync (juce::PopupMenu& menu, juce::Component& owner,
     menu.showMenuAsync (options, callback);
 }
 
+juce::Component* EditorPopups::editorHolding (juce::Component& component)
+{
+    if (auto* editor = dynamic_cast<juce::AudioProcessorEditor*> (&component))
+        return editor;
+
+    return component.findParentComponentOfClass<juce::AudioProcessorEditor>();
+}
+
 juce::CallOutBox& EditorPopups::launchCallOut (std::unique_ptr<juce::Component> content,
                                                juce::Rectangle<int> areaInOwner,
                                                juce::Component& owner)
 {
     auto& lookAndFeel = owner.getLookAndFeel();
-    const auto screenArea = owner.localAreaToGlobal (areaInOwner);
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), screenArea, nullptr);
+    auto* editor = editorHolding (owner);
+    const auto area = editor != nullptr ? editor->getLocalArea (&owner, areaInOwner)
+                                        : owner.localAreaToGlobal (areaInOwner);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), area, editor);
     box.setLookAndFeel (&lookAndFeel);
     return box;
 }

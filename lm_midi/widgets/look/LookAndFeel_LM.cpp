@@ -533,6 +533,17 @@ void LookAndFeel_LM::getIdealPopupMenuItemSize (const juce::String& text, bool i
 
 int LookAndFeel_LM::getMenuWindowFlags() { return 0; }
 
+juce::Component* LookAndFeel_LM::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+
+    if (auto* target = options.getTargetComponent())
+        return EditorPopups::editorHolding (*target);
+
+    return nullptr;
+}
+
 //==============================================================================
 void LookAndFeel_LM::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY,
                                    int buttonW, int buttonH, juce::ComboBox& box)

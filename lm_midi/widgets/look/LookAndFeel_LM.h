@@ -95,6 +95,12 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     int getMenuWindowFlags() override;
+
+    // A menu opened from inside an editor lies inside that editor, as a child:
+    // a window of its own could spill past the plug-in's window (and, on an X
+    // server without compositing, show black where it should be clear). Its
+    // width is then that of the editor at most, and long items are elided.
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
