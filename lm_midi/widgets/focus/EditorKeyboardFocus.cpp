@@ -47,7 +47,10 @@ bool EditorKeyboardFocus::isPressedByKeys (const juce::Component& focused)
 
 void EditorKeyboardFocus::release()
 {
-    if (! editor.isShowing())
+    // A click in progress is left alone: taking the focus from a button
+    // between its press and release would lose the click. The release
+    // comes back here.
+    if (! editor.isShowing() || juce::Desktop::getInstance().getMainMouseSource().isDragging())
         return;
 
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
