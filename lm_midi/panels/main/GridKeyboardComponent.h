@@ -304,6 +304,7 @@ private:
 
     void pressEditIcon (int pad);
     void pressStarIcon (int pad);
+
     // The rename label shows exactly while its editor is open.
     void syncRenameLabel();
 
