@@ -29,7 +29,8 @@ function (morvix_configure_plugin target)
     target_sources (${target} PRIVATE
         plugin/PluginProcessor.cpp
         plugin/PluginEditor.cpp
-        lm_midi/include_lm_midi.cpp)
+        lm_midi/include_lm_midi.cpp
+        lm_midi/widgets/focus/HostKeyFocus.cpp)
 
     target_include_directories (${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
@@ -60,6 +61,7 @@ function (morvix_configure_plugin target)
         plugin/PluginProcessor.cpp
         plugin/PluginEditor.cpp
         lm_midi/include_lm_midi.cpp
+        lm_midi/widgets/focus/HostKeyFocus.cpp
         TARGET_DIRECTORY ${target}
         PROPERTIES COMPILE_OPTIONS "${MORVIX_WARNINGS}")
 endfunction()

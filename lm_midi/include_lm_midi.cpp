@@ -95,6 +95,7 @@
 #include "widgets/controls/AlertComponent.cpp"
 #include "widgets/controls/InfoButton.cpp"
 #include "widgets/controls/InfoLabelComponent.cpp"
+#include "widgets/focus/EditorKeyboardFocus.cpp"
 #include "widgets/browser/DesktopHooks.cpp"
 #include "widgets/browser/DraggableFile.cpp"
 #include "widgets/browser/CustomFileListComponent.cpp"

@@ -127,6 +127,8 @@
 #include "widgets/controls/AlertComponent.h"
 #include "widgets/controls/InfoButton.h"
 #include "widgets/controls/InfoLabelComponent.h"
+#include "widgets/focus/HostKeyFocus.h"
+#include "widgets/focus/EditorKeyboardFocus.h"
 #include "widgets/browser/DesktopHooks.h"
 #include "widgets/browser/DraggableFile.h"
 #include "widgets/browser/CustomFileListComponent.h"

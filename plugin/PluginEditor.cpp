@@ -102,10 +102,13 @@ MorvixAudioProcessorEditor::MorvixAudioProcessorEditor (MorvixAudioProcessor& p)
     storeButton->addListener (this);
 
     applyWindowSize (chooseWindowSize());
+
+    keyboardFocus = std::make_unique<lm::EditorKeyboardFocus> (*this);
 }
 
 MorvixAudioProcessorEditor::~MorvixAudioProcessorEditor()
 {
+    keyboardFocus.reset();
     processor.midiProcessor->removeChangeListener (this);
 
     // The look-and-feel goes first, as the only thing that may still be

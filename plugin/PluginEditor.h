@@ -61,6 +61,10 @@ public:
     juce::Image meshButtonImageLarge, meshButtonImageSmall;
     std::unique_ptr<lm::LookAndFeel_LM> lookAndFeel;
 
+    // Keys the window does not use go to the host; only text being edited
+    // keeps the keyboard here.
+    std::unique_ptr<lm::EditorKeyboardFocus> keyboardFocus;
+
     static constexpr juce::uint32 headerColour = 0xb2eeeeee;
 
 private:

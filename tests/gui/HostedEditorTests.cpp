@@ -6,6 +6,9 @@
 
 #include "../../tools/PluginProbe.h"
 #include "GuiTestSupport.h"
+#include "XPointer.h"
+
+#include <X11/keysym.h>
 
 using namespace gui_support;
 
@@ -62,6 +65,120 @@ TEST (HostedEditor, theBuiltPluginOpensItsWindowInAHostAtItsStoredSize)
     // the host's X window still holds it. (Taking the host's window off the
     // desktop first would destroy the X windows of both before the plug-in
     // is told, and the plug-in's own clean-up then meets a missing window.)
+    hostWindow.reset();
+    PluginProbe::runMessageLoopFor (100);
+    loaded.instance->releaseResources();
+    loaded.instance.reset();
+}
+
+// The keys that reach the host's window.
+class HostKeys : public juce::KeyListener
+{
+public:
+    bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+    {
+        keys.add (key);
+        return true;
+    }
+
+    int count (int keyCode) const
+    {
+        int n = 0;
+
+        for (const auto& k : keys)
+            n += k.getKeyCode() == keyCode ? 1 : 0;
+
+        return n;
+    }
+
+    juce::Array<juce::KeyPress> keys;
+};
+
+// A value of the combined source's, as the plug-in stores it in its state.
+double storedValue (juce::AudioPluginInstance& plugin, const juce::String& attribute)
+{
+    const auto chunk = PluginProbe::getChunk (plugin);
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+
+    if (state == nullptr)
+        return -1.0;
+
+    if (state->hasAttribute (attribute))
+        return state->getDoubleAttribute (attribute);
+
+    for (auto* e : state->getChildIterator())
+        if (e->hasAttribute (attribute))
+            return e->getDoubleAttribute (attribute);
+
+    return -1.0;
+}
+
+TEST (HostedEditor, aKeyAfterAClickOnAPadReachesTheHostWhileAClickedValueBoxTakesTyping)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    auto loaded = PluginProbe::loadVst (juce::File (MORVIX_VST_PLUGIN_PATH), 48000.0, 256);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    std::unique_ptr<juce::AudioProcessorEditor> hostWindow (loaded.instance->createEditorIfNeeded());
+    ASSERT_NE (hostWindow, nullptr);
+
+    HostKeys host;
+    hostWindow->addKeyListener (&host);
+    hostWindow->setTopLeftPosition (40, 40);
+    hostWindow->addToDesktop (0);
+    hostWindow->setVisible (true);
+    PluginProbe::runMessageLoopFor (800);
+    ASSERT_EQ (hostWindow->getWidth(), 1086) << "the small window with the browser";
+
+    XPointer pointer;
+    ASSERT_TRUE (pointer.isAvailable());
+    const auto inEditor = [&] (int x, int y) { return hostWindow->getScreenPosition() + juce::Point<int> (x, y); };
+
+    // The host's window has the keyboard, as a host's focused window does;
+    // the pointer only passing over the plug-in's window leaves it there.
+    hostWindow->toFront (true);
+    pointer.moveTo (inEditor (200, 300));
+    pump (200);
+    pointer.key (XK_a);
+    EXPECT_TRUE (pumpUntil ([&] { return host.count ('a') == 1; }));
+
+    // The body of pad 0: the small grid lies at (393, 56) of the window, its
+    // cells 83 x 51. The pointer stays over the plug-in's window.
+    pointer.click (inEditor (393 + 41, 56 + 25));
+    pump (300);
+    pointer.key (XK_space);
+    pointer.type ("s");
+    EXPECT_TRUE (pumpUntil ([&] { return host.count (' ') == 1 && host.count ('s') == 1; }))
+        << "after a click on a pad the host's window gets the keys (it got " << host.keys.size() << ")";
+
+    // The settings icon, then "Custom Sample rate" on, then its value box: the
+    // box takes typing while it edits, and the keys go back to the host after.
+    pointer.click (inEditor (1057, 27));
+    pump (300);
+    pointer.click (inEditor (362 + 45 + 80 + 361 + 20, 50 + 4 * 38 + 10));
+    pump (300);
+    pointer.key (XK_Return);
+    pump (200);
+    EXPECT_EQ (host.count (juce::KeyPress::returnKey), 1) << "the toggle keeps no keyboard focus";
+    EXPECT_EQ (storedValue (*loaded.instance, "useCustomSampleRate"), 1.0) << "the toggle was clicked once";
+
+    const auto before = host.keys.size();
+    pointer.click (inEditor (362 + 45 + 80 + 361 + 51, 50 + 5 * 38 + 12));
+    pump (300);
+    std::cout << "screenshot: " << saveScreenshot (grabScreen (hostWindow->getScreenBounds()), "hosted-value-box-editing").getFullPathName() << "\n";
+    pointer.type ("48000");
+    pointer.key (XK_Return);
+    EXPECT_TRUE (pumpUntil ([&] { return storedValue (*loaded.instance, "customSampleRate") == 48000.0; }));
+    EXPECT_EQ (host.keys.size(), before) << "the typing went to the value box";
+
+    pump (200);
+    pointer.key (XK_space);
+    EXPECT_TRUE (pumpUntil ([&] { return host.count (' ') == 2; })) << "once the edit is done the host gets the keys again";
+    pointer.park();
+
+    // As in the test above: the host's window component goes first.
+    hostWindow->removeKeyListener (&host);
     hostWindow.reset();
     PluginProbe::runMessageLoopFor (100);
     loaded.instance->releaseResources();

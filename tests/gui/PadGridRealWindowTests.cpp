@@ -1,14 +1,15 @@
 // The pad grid in a real X window (under Xvfb in the test command): pictures
 // of a three-row page with the piano roll while a note plays and of a five-row
-// page, and clicks of the X server's own pointer (through the XTest
-// extension, as xdotool clicks) on a pad's body and on its edit icon.
+// page, clicks of the X server's own pointer (through the XTest extension, as
+// xdotool clicks) on a pad's body and on its edit icon, and a rename typed on
+// the X keyboard into the pad's cell.
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
 #include "PadSourceTestSupport.h"
+#include "XPointer.h"
 
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace gui_support;
 
@@ -17,35 +18,6 @@ namespace
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-// The X server's pointer, moved and clicked through XTest.
-class XPointer
-{
-public:
-    XPointer() : display (XOpenDisplay (nullptr)) {}
-    ~XPointer() { if (display != nullptr) XCloseDisplay (display); }
-
-    bool isUsable() const
-    {
-        int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-        return display != nullptr && XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor);
-    }
-
-    void moveTo (juce::Point<int> screen)
-    {
-        XTestFakeMotionEvent (display, -1, screen.x, screen.y, CurrentTime);
-        XFlush (display);
-    }
-
-    void button (bool down)
-    {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        XFlush (display);
-    }
-
-private:
-    Display* display;
-};
 
 class PadGridRealWindow : public ::testing::Test, protected EditorFixture
 {
@@ -102,6 +74,16 @@ protected:
         grid().loadSamplesIntoCells (files, 0);
     }
 
+    // The small window on the screen, pads loaded, in combined mode.
+    juce::Rectangle<int> showInCombinedMode (int pads)
+    {
+        const auto window = show (false);
+        loadPads (pads);
+        engine().setState (-1);
+        engine().reloadGlobalAsYouWere();
+        return window;
+    }
+
     // Blocks in about real time while the message loop runs: the views follow.
     void play (int milliseconds, const std::vector<juce::MidiMessage>& first = {})
     {
@@ -132,6 +114,48 @@ protected:
         const auto cell = grid().getCellArea (pad).toNearestInt();
         const auto at = onScreen (cell.getPosition().toFloat() + juce::Point<float> (60, 54)) - window.getPosition();
         return sameColour (picture.getPixelAt (at.x, at.y), lm::SkinImages::get (role, true).getPixelAt (60, 54), 6);
+    }
+
+    // The item of an open menu (a window of its own or inside the editor) that
+    // shows the text, or none.
+    static juce::Component* findMenuItem (juce::Component& root, const juce::String& text)
+    {
+        if (auto* handler = root.getAccessibilityHandler())
+            if (handler->getRole() == juce::AccessibilityRole::menuItem && handler->getTitle() == text && root.isShowing())
+                return &root;
+
+        for (auto* child : root.getChildren())
+            if (auto* found = findMenuItem (*child, text))
+                return found;
+
+        return nullptr;
+    }
+
+    static juce::Component* findMenuItem (const juce::String& text)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* found = findMenuItem (*desktop.getComponent (i), text))
+                return found;
+
+        return nullptr;
+    }
+
+    // Right-clicks the pad and chooses "Rename" from its menu, as a user does.
+    bool renameByMenu (XPointer& pointer, int pad)
+    {
+        pointer.rightClick (onScreen (grid().getCellArea (pad).getCentre()));
+        juce::Component* item = nullptr;
+
+        if (! pumpUntil ([&] { return (item = findMenuItem ("Rename")) != nullptr; }))
+            return false;
+
+        // A menu ignores a release in its first quarter second, as the end of
+        // the click that opened it.
+        pump (400);
+        pointer.click (item->getScreenBounds().getCentre());
+        return pumpUntil ([&] { return grid().renameLabel.isBeingEdited(); });
     }
 
     juce::File folder;
@@ -173,7 +197,7 @@ TEST_F (PadGridRealWindow, aThreeRowPageWithThePianoRollOfAPlayingPadAndAFiveRow
 
     // The five-row page, by a click of the show/hide arrow.
     XPointer pointer;
-    ASSERT_TRUE (pointer.isUsable());
+    ASSERT_TRUE (pointer.isAvailable());
     pointer.moveTo (onScreen (grid().showHideButton->getBounds().getCentre().toFloat()));
     pump (50);
     pointer.button (true);
@@ -191,14 +215,11 @@ TEST_F (PadGridRealWindow, aThreeRowPageWithThePianoRollOfAPlayingPadAndAFiveRow
 
 TEST_F (PadGridRealWindow, aClickOnAPadsBodyPreviewsItAndOnItsEditIconSelectsItThenReturnsToCombinedMode)
 {
-    const auto window = show (false);
+    const auto window = showInCombinedMode (8);
     ASSERT_FALSE (window.isEmpty());
-    loadPads (8);
-    engine().setState (-1);
-    engine().reloadGlobalAsYouWere();
 
     XPointer pointer;
-    ASSERT_TRUE (pointer.isUsable());
+    ASSERT_TRUE (pointer.isAvailable());
     auto& keyboard = engine().keyboardState;
 
     // The body: the pad plays while the button is down.
@@ -236,6 +257,52 @@ TEST_F (PadGridRealWindow, aClickOnAPadsBodyPreviewsItAndOnItsEditIconSelectsItT
         if (expectEdited)
             saveScreenshot (grabScreen (window), "grid-pad-edited");
     }
+}
+
+TEST_F (PadGridRealWindow, aRenameTypedOnTheKeyboardIntoThePadsCellNamesThePadAndEscapeKeepsItsLabel)
+{
+    const auto window = showInCombinedMode (8);
+    ASSERT_FALSE (window.isEmpty());
+
+    XPointer pointer;
+    ASSERT_TRUE (pointer.isAvailable());
+    auto& label = grid().renameLabel;
+
+    // A click on a pad first: the framework would hand the keyboard to the
+    // grid's first button, the show/hide arrow, whose Return toggled the rows.
+    pointer.click (onScreen (grid().getCellArea (2).getCentre()));
+    pump (100);
+
+    ASSERT_TRUE (renameByMenu (pointer, 3));
+    EXPECT_TRUE (label.isVisible());
+    EXPECT_EQ (label.getBounds(), grid().getRenameBounds (3));
+
+    pointer.type ("Kick loop 2");
+    pumpUntil ([&] { return label.getCurrentTextEditor() != nullptr && label.getCurrentTextEditor()->getText() == "Kick loop 2"; });
+    ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (label.getCurrentTextEditor()->getText(), "Kick loop 2") << "typing replaced the whole label";
+    std::cout << "screenshot: " << saveScreenshot (grabScreen (window), "grid-rename-typing").getFullPathName() << "\n";
+
+    pointer.key (XK_Return);
+    EXPECT_TRUE (pumpUntil ([&] { return source().padBank.getPad (3)->getPadLabelName() == "Kick loop 2"; }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! label.isVisible(); }));
+    EXPECT_EQ (grid().numRows, 3) << "Return pressed no arrow behind the editor";
+    EXPECT_EQ (grid().getCellText (3), "Kick loop 2");
+
+    // Escape: the label stays.
+    ASSERT_TRUE (renameByMenu (pointer, 3));
+    pointer.type ("Gone");
+    pointer.key (XK_Escape);
+    EXPECT_TRUE (pumpUntil ([&] { return ! label.isVisible(); }));
+    EXPECT_EQ (source().padBank.getPad (3)->getPadLabelName(), "Kick loop 2");
+
+    // A click elsewhere commits what was typed, to the pad that was chosen.
+    ASSERT_TRUE (renameByMenu (pointer, 5));
+    pointer.type ("Snare");
+    pointer.click (onScreen (grid().getCellArea (6).getCentre()));
+    EXPECT_TRUE (pumpUntil ([&] { return source().padBank.getPad (5)->getPadLabelName() == "Snare"; }));
+    EXPECT_EQ (source().padBank.getPad (6)->getPadLabelName(), "Groove 7.mid");
+    pointer.park();
 }
 
 } // namespace

@@ -877,36 +877,81 @@ TEST_F (PadGrid, deleteEmptiesThePadAndItsNoteThenPlaysNothing)
     EXPECT_EQ (playedFor (4), std::set<int> { 74 });
 }
 
-TEST_F (PadGrid, renameAppliesThePromptsAnswerToThePadOnWhichItWasChosen)
+TEST_F (PadGrid, renameEditsTheLabelInThePadsCellAndReturnNamesThePadOnWhichItWasChosen)
 {
     auto& g = openGrid();
     loadPads ({ { 4, 60 } });
 
     g.handlePadMenuResult (GridKeyboardComponent::renameItem, 4);
-    auto& prompt = *g.renamePrompt;
-    ASSERT_TRUE (prompt.isVisible());
-    EXPECT_EQ (prompt.getTitle(), "RENAME");
-    EXPECT_EQ (prompt.textField.getText(), "pad4.mid");
-    EXPECT_EQ (prompt.getBounds(), g.getLocalBounds());
-    saveScreenshot (render (g), "grid-rename-prompt");
+    auto& label = g.renameLabel;
+    auto* field = label.getCurrentTextEditor();
+    ASSERT_NE (field, nullptr) << "the editor opens at once";
+    EXPECT_TRUE (label.isVisible());
+    EXPECT_EQ (field->getText(), "pad4.mid");
+    EXPECT_EQ (g.getCellText (4), "") << "the editor covers the cell and shows the label itself";
+    EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (0xa3000000));
+    EXPECT_EQ (label.findColour (juce::Label::textWhenEditingColourId), juce::Colour (0xa3000000));
+    EXPECT_EQ (label.findColour (juce::Label::backgroundColourId), juce::Colours::transparentBlack);
+    saveScreenshot (render (g), "grid-rename-editor");
 
-    // Another pad pressed meanwhile does not redirect the answer.
+    // Another pad pressed meanwhile does not redirect the name.
     press (9, GridKeyboardComponent::Zone::body);
     release (9);
+    ASSERT_TRUE (label.isBeingEdited());
 
-    prompt.textField.setText ("Kick loop", false);
-    prompt.confirmButton.triggerClick();
-    pump (20);
-    EXPECT_FALSE (prompt.isVisible());
+    field->setText ("Kick loop", false);
+    field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    pump (60);
+    EXPECT_FALSE (label.isBeingEdited());
+    EXPECT_FALSE (label.isVisible());
     EXPECT_EQ (labelOf (4), "Kick loop");
     EXPECT_EQ (g.getCellText (4), "Kick loop");
     EXPECT_EQ (labelOf (9), "");
+}
+
+TEST_F (PadGrid, escapeInTheRenameEditorKeepsTheLabelAndTheTimerHidesTheEditor)
+{
+    auto& g = openGrid();
+    loadPads ({ { 4, 60 } });
 
     g.handlePadMenuResult (GridKeyboardComponent::renameItem, 4);
-    prompt.textField.setText ("Discarded", false);
-    prompt.cancelButton.triggerClick();
-    pump (20);
-    EXPECT_EQ (labelOf (4), "Kick loop");
+    auto* field = g.renameLabel.getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+    field->setText ("Discarded", false);
+    field->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+
+    EXPECT_TRUE (pumpUntil ([&] { return ! g.renameLabel.isVisible(); }));
+    EXPECT_EQ (labelOf (4), "pad4.mid");
+    EXPECT_EQ (g.getCellText (4), "pad4.mid");
+}
+
+TEST_F (PadGrid, theRenameEditorLiesOverThePadsCellInBothGuiSizes)
+{
+    struct Case
+    {
+        bool large;
+        int pad;
+        juce::Rectangle<int> bounds;
+    };
+
+    // The cell's inner width, and its inner height from iconSize above the
+    // middle: 104 x 64 cells give 96 x 56 from y + 17, 83 x 51 give 75 x 43
+    // from y + 10.
+    const Case cases[] = {
+        { true, 4, { 420, 17, 96, 56 } },
+        { true, 13, { 524, 81, 96, 56 } },
+        { false, 13, { 419, 61, 75, 43 } },
+        { false, 0, { 4, 10, 75, 43 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& g = openGrid (c.large);
+        loadPads ({ { c.pad, 60 } });
+        g.handlePadMenuResult (GridKeyboardComponent::renameItem, c.pad);
+        EXPECT_EQ (g.renameLabel.getBounds(), c.bounds) << c.large << " " << c.pad;
+        closeEditor();
+    }
 }
 
 TEST_F (PadGrid, recordInputTurnsTheEngineOffOutputAndOffTurnItOn)

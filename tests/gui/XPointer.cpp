@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace gui_support
 {
@@ -49,9 +50,9 @@ void XPointer::moveTo (juce::Point<int> onScreen)
     pump (30);
 }
 
-void XPointer::button (bool down)
+void XPointer::button (bool down, unsigned int which)
 {
-    XTestFakeButtonEvent (asDisplay (display), 1, down ? True : False, CurrentTime);
+    XTestFakeButtonEvent (asDisplay (display), which, down ? True : False, CurrentTime);
     XSync (asDisplay (display), False);
     pump (30);
 }
@@ -64,6 +65,58 @@ void XPointer::click (juce::Point<int> onScreen)
     moveTo (onScreen);
     button (true);
     button (false);
+}
+
+void XPointer::rightClick (juce::Point<int> onScreen)
+{
+    if (display == nullptr)
+        return;
+
+    moveTo (onScreen);
+    button (true, 3);
+    button (false, 3);
+}
+
+void XPointer::keyEvent (unsigned long keySym, bool down)
+{
+    const auto code = XKeysymToKeycode (asDisplay (display), (KeySym) keySym);
+
+    if (code == 0)
+        return;
+
+    XTestFakeKeyEvent (asDisplay (display), code, down ? True : False, CurrentTime);
+    XSync (asDisplay (display), False);
+    pump (20);
+}
+
+void XPointer::key (unsigned long keySym)
+{
+    if (display == nullptr)
+        return;
+
+    keyEvent (keySym, true);
+    keyEvent (keySym, false);
+}
+
+void XPointer::type (const juce::String& text)
+{
+    if (display == nullptr)
+        return;
+
+    for (auto character : text)
+    {
+        // Latin-1 characters are their own key symbols; a capital is its
+        // letter's key with shift.
+        const auto capital = juce::CharacterFunctions::isUpperCase (character);
+
+        if (capital)
+            keyEvent (XK_Shift_L, true);
+
+        key ((unsigned long) juce::CharacterFunctions::toLowerCase (character));
+
+        if (capital)
+            keyEvent (XK_Shift_L, false);
+    }
 }
 
 void XPointer::doubleClick (juce::Point<int> onScreen)
@@ -83,3 +136,4 @@ void XPointer::park()
 }
 
 } // namespace gui_support
+

@@ -20,14 +20,27 @@ public:
 
     void moveTo (juce::Point<int> onScreen);
     void click (juce::Point<int> onScreen);
+    void rightClick (juce::Point<int> onScreen);
     void doubleClick (juce::Point<int> onScreen);
+
+    // One button (1 left, 3 right) pressed or released where the pointer is.
+    void button (bool down, unsigned int which = 1);
+
+    // A key pressed and released on the real keyboard: the X server sends it
+    // to the window that has the input focus. keySym is an X key symbol
+    // (XK_Return, XK_space, ...).
+    void key (unsigned long keySym);
+
+    // Types plain text (letters, digits, space and punctuation of the US
+    // layout), with shift for capitals.
+    void type (const juce::String& text);
 
     // Puts the pointer in the screen's bottom-right corner, away from the
     // windows that tests open.
     void park();
 
 private:
-    void button (bool down);
+    void keyEvent (unsigned long keySym, bool down);
 
     void* display = nullptr;
 };

@@ -166,11 +166,13 @@ GridKeyboardComponent::GridKeyboardComponent (MorvixMixerProcessor& processorToU
     addAndMakeVisible (*pianoRollView);
     addAndMakeVisible (*playheadView);
 
-    renamePrompt = std::make_unique<AlertComponent> (processor,
-                                                     [this] (AlertComponent* prompt) { handleRenameAnswer (*prompt); },
-                                                     "Rename", "Please enter a name for your Pad", true, juce::String(),
-                                                     "CONFIRM", "CANCEL");
-    addChildComponent (*renamePrompt);
+    renameLabel.setEditable (false, false);
+    renameLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+    renameLabel.setColour (juce::Label::textColourId, juce::Colour (renameTextColour));
+    renameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colour (renameTextColour));
+    renameLabel.setJustificationType (juce::Justification::centred);
+    renameLabel.onTextChange = [this] { applyRename(); };
+    addChildComponent (renameLabel);
 
     showHideButton = std::make_unique<ShowHideButton> (*this);
     pageDownButton = std::make_unique<UpDownButton> (*this, -1);
@@ -521,7 +523,8 @@ juce::String GridKeyboardComponent::getCellText (int pad)
 {
     const juce::ScopedLock stateGuard (processor.getStateLock());
 
-    if (pad >= MidiSampleArray::numPads)
+    // The rename editor covers the cell and shows the label itself.
+    if (pad >= MidiSampleArray::numPads || (pad == renamePad && renameLabel.isBeingEdited()))
         return {};
 
     auto* source = sourceOf (pad);
@@ -589,8 +592,6 @@ void GridKeyboardComponent::resized()
         view->setBounds (viewBounds);
         view->setVisible (pageSize == 24);
     }
-
-    renamePrompt->setBounds (getLocalBounds());
 }
 
 void GridKeyboardComponent::colourChanged()
@@ -621,6 +622,7 @@ void GridKeyboardComponent::timerCallback (int timerId)
     if (timerId == repaintTimerId)
     {
         followStoredView();
+        syncRenameLabel();
 
         if (repaintCount++ < repaintBurstLength)
             repaint();
@@ -676,6 +678,8 @@ void GridKeyboardComponent::mouseDown (const juce::MouseEvent& e)
         isDraggingPad = false;
         combined.gridSourcePad = -1;
     }
+
+    syncRenameLabel();
 }
 
 void GridKeyboardComponent::mouseDrag (const juce::MouseEvent& e)
@@ -747,6 +751,7 @@ bool GridKeyboardComponent::keyPressed (const juce::KeyPress& key)
 
 bool GridKeyboardComponent::keyStateChanged (bool)
 {
+    syncRenameLabel();
     return false;
 }
 
@@ -1094,7 +1099,7 @@ void GridKeyboardComponent::handlePadMenuResult (int result, int pad)
         }
 
         case renameItem:
-            showRenamePrompt (pad);
+            showRenameEditor (pad);
             break;
 
         case recordInputItem:
@@ -1183,33 +1188,58 @@ void GridKeyboardComponent::emptyPad (int pad)
     engine.setState (edited);
 }
 
-void GridKeyboardComponent::showRenamePrompt (int pad)
+juce::Rectangle<int> GridKeyboardComponent::getRenameBounds (int pad) const
+{
+    const auto cell = getCellArea (pad);
+    const auto innerWidth = juce::jmax (0.0f, cell.getWidth() - 8.0f);
+    const auto innerHeight = juce::jmax (0.0f, cell.getHeight() - 8.0f);
+
+    return { juce::roundToInt (cell.getX() + 4.0f),
+             juce::roundToInt (cell.getY() + 4.0f + std::floor (innerHeight / 2.0f) - (float) iconSize),
+             juce::roundToInt (innerWidth),
+             juce::roundToInt (innerHeight) };
+}
+
+void GridKeyboardComponent::showRenameEditor (int pad)
 {
     if (pad < 0 || sourceOf (pad) == nullptr)
         return;
 
+    // A rename still open on another pad keeps what was typed there.
+    renameLabel.hideEditor (false);
+
     renamePad = pad;
-    renamePrompt->setEnteredText (getCellText (pad));
-    renamePrompt->setBounds (getLocalBounds());
-    renamePrompt->toFront (false);
-    renamePrompt->setVisible (true);
-    renamePrompt->grabKeyboardFocus();
+    renameLabel.setText (getCellText (pad), juce::dontSendNotification);
+    renameLabel.setBounds (getRenameBounds (pad));
+    renameLabel.setVisible (true);
+    renameLabel.toFront (false);
+    renameLabel.showEditor();
+    repaint();
 }
 
-void GridKeyboardComponent::handleRenameAnswer (AlertComponent& prompt)
+void GridKeyboardComponent::applyRename()
 {
-    if (! prompt.confirmed)
-        return;
-
     {
         const juce::ScopedLock stateGuard (processor.getStateLock());
 
         if (auto* source = processor.midiProcessor->combinedSource->padBank.getPad (renamePad))
-            source->labelName = prompt.enteredText;
+            source->labelName = renameLabel.getText();
     }
 
+    renameLabel.setVisible (false);
     processor.midiProcessor->sendChangeMessage();
     repaint();
+}
+
+void GridKeyboardComponent::syncRenameLabel()
+{
+    const auto editing = renameLabel.isBeingEdited();
+
+    if (renameLabel.isVisible() != editing)
+    {
+        renameLabel.setVisible (editing);
+        repaint();
+    }
 }
 
 //==============================================================================

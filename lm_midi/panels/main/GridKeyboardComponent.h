@@ -3,7 +3,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "../../widgets/controls/AlertComponent.h"
 #include "../../widgets/look/SkinImages.h"
 #include "MidiPlayerView.h"
 #include "MidiPlayheadView.h"
@@ -165,9 +164,17 @@ public:
     void handlePadMenuResult (int result, int pad);
     void handleNoteMapMenuResult (int result, int pad);
 
-    // The rename prompt's answer: a confirmed name becomes the label of the pad
-    // on which "Rename" was chosen.
-    void handleRenameAnswer (AlertComponent& prompt);
+    // Opens the rename editor over the pad with its label, ready for typing.
+    void showRenameEditor (int pad);
+
+    // The rename editor's committed text becomes the label of the pad on
+    // which "Rename" was chosen (Return or a focus loss; Escape commits
+    // nothing).
+    void applyRename();
+
+    // The rename editor's bounds over a pad: the cell's inner width, the
+    // pad's inner height from just above its middle.
+    juce::Rectangle<int> getRenameBounds (int pad) const;
 
     // Builds the pad menu as it stands now, for the pad under the mouse.
     juce::PopupMenu buildPadMenu (int pad);
@@ -241,7 +248,7 @@ public:
     int numColumns = 8;
     int cellUnderMouse = 0;
     int renamePad = 0;
-    std::unique_ptr<AlertComponent> renamePrompt;
+    juce::Label renameLabel;
     int iconSize = 15;
     MorvixMixerProcessor& processor;
     juce::MidiKeyboardState& keyboardState;
@@ -274,6 +281,7 @@ public:
     static constexpr juce::uint32 iconColour = 0xff555555;
     static constexpr juce::uint32 favouriteColour = 0xfffafad2;
     static constexpr juce::uint32 buttonArrowColour = 0xff85b4e1;
+    static constexpr juce::uint32 renameTextColour = 0xa3000000;
 
 private:
     void timerCallback (int timerId) override;
@@ -299,7 +307,9 @@ private:
 
     void pressEditIcon (int pad);
     void pressStarIcon (int pad);
-    void showRenamePrompt (int pad);
+
+    // The rename label shows exactly while its editor is open.
+    void syncRenameLabel();
 
     void startPadDrag (int pad, const juce::MouseEvent&);
     void dragPadOut (int pad);

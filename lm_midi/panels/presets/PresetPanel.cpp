@@ -345,7 +345,10 @@ void PresetPanel::showPrompt (AlertComponent& prompt)
 {
     prompt.toFront (true);
     prompt.setVisible (true);
-    prompt.grabKeyboardFocus();
+
+    // A bar that is not on the screen (no window yet) has no keyboard to give.
+    if (prompt.isShowing())
+        prompt.grabKeyboardFocus();
 }
 
 //==============================================================================
