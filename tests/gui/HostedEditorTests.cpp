@@ -185,4 +185,63 @@ TEST (HostedEditor, aKeyAfterAClickOnAPadReachesTheHostWhileAClickedValueBoxTake
     loaded.instance.reset();
 }
 
+// JUCE dismisses a pop-up menu once no window of the process holds the
+// keyboard; handing the keys back to the host after a click must not close
+// the menu that click opened.
+TEST (HostedEditor, aPadMenuOpenedInAHostStaysOpenAfterTheClick)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    auto loaded = PluginProbe::loadVst (juce::File (MORVIX_VST_PLUGIN_PATH), 48000.0, 256);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    std::unique_ptr<juce::AudioProcessorEditor> hostWindow (loaded.instance->createEditorIfNeeded());
+    ASSERT_NE (hostWindow, nullptr);
+
+    HostKeys host;
+    hostWindow->addKeyListener (&host);
+    hostWindow->setTopLeftPosition (40, 40);
+    hostWindow->addToDesktop (0);
+    hostWindow->setVisible (true);
+    PluginProbe::runMessageLoopFor (800);
+    hostWindow->toFront (true);
+
+    XPointer pointer;
+    ASSERT_TRUE (pointer.isAvailable());
+    const auto inEditor = [&] (int x, int y) { return hostWindow->getScreenPosition() + juce::Point<int> (x, y); };
+
+    // Under the body of pad 0, where its menu opens.
+    const auto menuArea = juce::Rectangle<int> (393 + 41, 56 + 30, 120, 120) + hostWindow->getScreenPosition();
+    pointer.moveTo (inEditor (200, 300));
+    pump (300);
+    const auto before = grabScreen (menuArea);
+
+    pointer.rightClick (inEditor (393 + 41, 56 + 25));
+    pointer.moveTo (inEditor (200, 300));
+    pump (1000);
+    const auto after = grabScreen (menuArea);
+    std::cout << "screenshot: " << saveScreenshot (grabScreen (hostWindow->getScreenBounds()), "hosted-pad-menu-open").getFullPathName() << "\n";
+
+    int changed = 0;
+
+    for (int y = 0; y < menuArea.getHeight(); ++y)
+        for (int x = 0; x < menuArea.getWidth(); ++x)
+            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+
+    EXPECT_GT (changed, menuArea.getWidth() * menuArea.getHeight() / 2) << "the pad menu is not on the screen";
+
+    // A click beside the menu closes it, and the keys go to the host again.
+    pointer.click (inEditor (200, 300));
+    pump (300);
+    pointer.key (XK_space);
+    EXPECT_TRUE (pumpUntil ([&] { return host.count (' ') == 1; })) << "after the menu the host's window gets the keys";
+    pointer.park();
+
+    hostWindow->removeKeyListener (&host);
+    hostWindow.reset();
+    PluginProbe::runMessageLoopFor (100);
+    loaded.instance->releaseResources();
+    loaded.instance.reset();
+}
+
 } // namespace

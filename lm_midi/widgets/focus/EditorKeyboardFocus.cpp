@@ -53,6 +53,12 @@ void EditorKeyboardFocus::release()
     if (! editor.isShowing() || juce::Desktop::getInstance().getMainMouseSource().isDragging())
         return;
 
+    // JUCE closes a pop-up menu as soon as no window of the process holds
+    // the keyboard, so the keys stay while one of the editor's menus is open;
+    // its closing comes back here.
+    if (hasOpenMenu())
+        return;
+
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
 
     if (takesTyping (focused))
@@ -67,6 +73,23 @@ void EditorKeyboardFocus::release()
         focused->giveAwayKeyboardFocus();
 
     HostKeyFocus::returnToHost (editor);
+}
+
+bool EditorKeyboardFocus::hasOpenMenu() const
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+    {
+        auto* component = modal.getModalComponent (i);
+
+        if (component != nullptr && editor.isParentOf (component)
+            && component->findParentComponentOfClass<juce::Label>() == nullptr
+            && dynamic_cast<juce::Label*> (component) == nullptr)
+            return true;
+    }
+
+    return false;
 }
 
 void EditorKeyboardFocus::mouseUp (const juce::MouseEvent&)

@@ -40,6 +40,10 @@ public:
     void release();
 
 private:
+    // Whether a pop-up menu (modal, inside the editor) is open; a label
+    // editing its text is modal too, and is judged by its text field.
+    bool hasOpenMenu() const;
+
     void mouseUp (const juce::MouseEvent&) override;
     void globalFocusChanged (juce::Component*) override;
     void componentParentHierarchyChanged (juce::Component&) override;
