@@ -50,6 +50,7 @@
 #include "engine/players/MidiBufferAppender.cpp"
 #include "engine/players/SoundingNotes.cpp"
 #include "engine/players/TrackMidiBuffer.cpp"
+#include "engine/players/LoopClock.cpp"
 #include "engine/players/ClipWindowIndex.cpp"
 #include "engine/players/LoadedClip.cpp"
 #include "engine/players/MidiPlayerProcessor.cpp"

@@ -80,6 +80,7 @@
 #include "engine/players/MidiBufferProcessor.h"
 #include "engine/parameters/ProcessorProperties.h"
 #include "engine/players/TrackMidiBuffer.h"
+#include "engine/players/LoopClock.h"
 #include "engine/players/Transport.h"
 #include "engine/players/RenderNote.h"
 #include "engine/players/ClipWindowIndex.h"

@@ -12,6 +12,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -130,18 +131,52 @@ inline std::vector<Event> play (juce::AudioProcessor& processor, HostTransport& 
     return output;
 }
 
+// Like play(), but in blocks of random sizes from smallest to largest; counts
+// the events a block sent back outside itself.
+inline std::vector<Event> playInRandomBlocks (juce::AudioProcessor& processor, HostTransport& transport,
+                                              juce::int64 length, const std::vector<Input>& input, juce::Random& random,
+                                              int smallest, int largest, int& eventsOutsideTheirBlock)
+{
+    std::vector<Event> output;
+
+    for (juce::int64 start = 0; start < length;)
+    {
+        const auto drawn = smallest + random.nextInt (largest - smallest + 1);
+        const auto size = (int) juce::jmin ((juce::int64) drawn, length - start);
+        juce::MidiBuffer midi;
+
+        for (const auto& in : input)
+            if (in.sample >= start && in.sample < start + size)
+                midi.addEvent (in.message, (int) (in.sample - start));
+
+        const auto returned = runBlock (processor, midi, size);
+
+        for (const auto m : returned)
+            if (! juce::isPositiveAndBelow (m.samplePosition, size))
+                ++eventsOutsideTheirBlock;
+
+        const auto events = eventsOf (returned, start);
+        output.insert (output.end(), events.begin(), events.end());
+        transport.samplePosition += size;
+        start += size;
+    }
+
+    return output;
+}
+
 // The engine reads the host's tempo in every block but hands it to its players
 // on its message-thread timer, and once more whenever the host prepares it. So
 // one block runs at the new tempo, then the host suspends and prepares the
 // processor again, as hosts do, and what follows does not depend on when that
 // timer fires.
-inline void useTempo (juce::AudioProcessor& processor, HostTransport& transport, double bpm)
+inline void useTempo (juce::AudioProcessor& processor, HostTransport& transport, double bpm,
+                      double rate = sampleRate, int maximumBlockSize = blockSize)
 {
     transport.bpm = bpm;
     processor.setPlayHead (&transport);
-    runBlock (processor, {}, blockSize);
+    runBlock (processor, {}, maximumBlockSize);
     processor.releaseResources();
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.prepareToPlay (rate, maximumBlockSize);
 }
 
 //==============================================================================
@@ -203,27 +238,17 @@ inline std::optional<juce::int64> startInSlice (const ClipNote& n, juce::int64 f
     return std::nullopt;
 }
 
-// numerator / denominator to the nearest whole number, halves to even.
-inline juce::int64 roundHalfEven (juce::int64 numerator, juce::int64 denominator)
-{
-    const auto floorDiv = [] (juce::int64 a, juce::int64 b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); };
-    auto q = floorDiv (numerator, denominator);
-    const auto twiceRest = 2 * (numerator - q * denominator);
-
-    if (twiceRest > denominator || (twiceRest == denominator && (q % 2) != 0))
-        ++q;
-
-    return q;
-}
-
 // A key held on a pad in pad mode: the slice [sliceStart, sliceEnd) of the
-// pad's whole file, in clip ticks, loops from the key's sample on.
+// pad's whole file, in clip ticks, loops from the key's sample on, at the
+// tempo (the host's or the user's own) times the pad's tempo factor.
 struct SlicePlay
 {
     double bpm;
     juce::int64 sliceStart;
     juce::int64 sliceEnd;
     double loopsHeld;
+    double sampleRate = corpus_pad::sampleRate;
+    double tempoFactor = 1.0;
 };
 
 struct HeldKey
@@ -232,21 +257,25 @@ struct HeldKey
     juce::int64 keyUp;
 };
 
-inline juce::int64 samplesPerBeat (double bpm)
+inline double samplesPerBeat (const SlicePlay& play)
 {
-    const auto spb = 60.0 / bpm * sampleRate;
-    EXPECT_EQ (spb, std::round (spb)) << "the tempos used give whole samples per beat";
-    return (juce::int64) spb;
+    return (1.0 / (play.bpm * play.tempoFactor / 60.0)) * play.sampleRate;
 }
 
-// Each note of the slice sounds where its beat lies on the clip's time line,
-// rounded to the nearest sample (halves to even), counted from the sample on
-// which the slice start lies; every loop adds the slice length.
+// The sample, counted from the key-down, on which a point of the looped slice
+// lies: `ticks` clip ticks after the slice start of the first loop, to the
+// nearest sample, halves to even.
+inline juce::int64 sampleOfTicks (double spb, juce::int64 ticks)
+{
+    return (juce::int64) std::nearbyint (spb * ((double) ticks / (double) clipTicksPerBeat));
+}
+
+// Each note of the slice sounds where its beat lies on the looped time line,
+// counted from the key-down: every loop adds the slice length.
 inline std::vector<Event> expectedNoteOns (const std::vector<ClipNote>& notes, const SlicePlay& play,
                                            const HeldKey& key, int velocity)
 {
-    const auto spb = samplesPerBeat (play.bpm);
-    const auto sampleOf = [spb] (juce::int64 clipTicks) { return roundHalfEven (spb * clipTicks, clipTicksPerBeat); };
+    const auto spb = samplesPerBeat (play);
     const auto length = play.sliceEnd - play.sliceStart;
     std::set<Event> expected;
 
@@ -256,7 +285,7 @@ inline std::vector<Event> expectedNoteOns (const std::vector<ClipNote>& notes, c
         {
             for (juce::int64 loop = 0;; ++loop)
             {
-                const auto sample = key.keyDown + sampleOf (*start + loop * length) - sampleOf (play.sliceStart);
+                const auto sample = key.keyDown + sampleOfTicks (spb, *start + loop * length - play.sliceStart);
 
                 if (sample >= key.keyUp)
                     break;
@@ -269,78 +298,80 @@ inline std::vector<Event> expectedNoteOns (const std::vector<ClipNote>& notes, c
     return { expected.begin(), expected.end() };
 }
 
-// The key-down and key-up samples of a held key. An event due exactly on a
-// block's end goes out on that block's last sample (the player's rule for its
-// window), so the key goes down where no note of the slice, in any loop, lies
-// within a sample of a block edge, and comes up where no note lies within a
-// sample of the release; the expectation then does not depend on that rule.
+// The key-down and key-up samples of a held key, played in blocks of
+// blockSize. Where it can, the key goes down so that a note of the slice, in
+// some loop, is due exactly on a block's first sample, and comes up on the
+// very sample a note is due, which the release cuts off: the edges where a
+// player that rounds each block on its own goes wrong.
 inline HeldKey heldKey (const std::vector<ClipNote>& notes, const SlicePlay& play)
 {
-    const auto spb = samplesPerBeat (play.bpm);
+    const auto spb = samplesPerBeat (play);
     const auto length = play.sliceEnd - play.sliceStart;
-    const auto heldSamples = (juce::int64) (play.loopsHeld * (double) (spb * length / clipTicksPerBeat));
-    const auto margin = clipTicksPerBeat;   // one sample, in 1/1024 samples
-    const auto edge = (juce::int64) blockSize * clipTicksPerBeat;
+    const auto heldSamples = (juce::int64) (play.loopsHeld * spb * (double) length / (double) clipTicksPerBeat);
 
-    // Calls the check with the exact sample, in 1/1024 samples, of every note
-    // the key would start before the given sample; false when one fails it.
-    const auto everyNote = [&] (juce::int64 keyDown, juce::int64 until, auto&& check)
+    // Every note's sample, counted from the key-down, up to a block after the release.
+    std::set<juce::int64> due;
+
+    for (const auto& n : notes)
     {
-        for (const auto& n : notes)
+        const auto start = startInSlice (n, play.sliceStart, play.sliceEnd);
+
+        for (juce::int64 loop = 0; start.has_value(); ++loop)
         {
-            const auto start = startInSlice (n, play.sliceStart, play.sliceEnd);
+            const auto sample = sampleOfTicks (spb, *start + loop * length - play.sliceStart);
 
-            for (juce::int64 loop = 0; start.has_value(); ++loop)
-            {
-                const auto exact = keyDown * clipTicksPerBeat + spb * (*start + loop * length - play.sliceStart);
+            if (sample > heldSamples + blockSize)
+                break;
 
-                if (exact > until * clipTicksPerBeat)
-                    break;
-
-                if (! check (exact))
-                    return false;
-            }
-        }
-
-        return true;
-    };
-
-    const auto clearOfEdges = [&] (juce::int64 exact)
-    {
-        const auto fromEdge = ((exact % edge) + edge) % edge;
-        return fromEdge > margin && edge - fromEdge > margin;
-    };
-
-    for (juce::int64 keyDown = 101; keyDown < blockSize; ++keyDown)
-    {
-        if (! everyNote (keyDown, keyDown + heldSamples + blockSize, clearOfEdges))
-            continue;
-
-        for (auto keyUp = keyDown + heldSamples; keyUp < keyDown + heldSamples + blockSize; ++keyUp)
-        {
-            const auto clearOfRelease = [&] (juce::int64 exact) { return std::abs (exact - keyUp * clipTicksPerBeat) > margin; };
-
-            if (everyNote (keyDown, keyUp + 1, clearOfRelease))
-                return { keyDown, keyUp };
+            due.insert (sample);
         }
     }
 
-    ADD_FAILURE() << "no key-down and key-up samples keep the slice notes clear of block edges";
-    return { 101, 101 + heldSamples };
+    HeldKey held { 101, 101 + heldSamples };
+
+    for (juce::int64 keyDown = 101; keyDown < blockSize; ++keyDown)
+    {
+        if (std::any_of (due.begin(), due.end(), [keyDown] (juce::int64 d) { return d > 0 && (keyDown + d) % blockSize == 0; }))
+        {
+            held.keyDown = keyDown;
+            break;
+        }
+    }
+
+    const auto onRelease = due.lower_bound (heldSamples);
+    held.keyUp = held.keyDown + (onRelease != due.end() ? *onRelease : heldSamples);
+    return held;
 }
 
 //==============================================================================
+// The tempo a state plays at: the host's (customTempo 0) or the user's own,
+// times the pad's tempo factor.
+struct StateTempo
+{
+    float customTempo = 0.0f;
+    float tempoFactor = 1.0f;
+};
+
 // The state of an instance whose pad 0 holds the file, edited in pad mode with
 // the given slice size, written by this build's own processor in this process.
-inline juce::MemoryBlock chunkWithCorpusPad (const juce::File& midiFile, float sliceBeats)
+inline juce::MemoryBlock chunkWithCorpusPad (const juce::File& midiFile, float sliceBeats, StateTempo tempo = {})
 {
     MorvixAudioProcessor processor;
     auto& engine = *processor.midiProcessor;
     auto& source = *engine.combinedSource;
 
+    if (tempo.customTempo > 0.0f)
+    {
+        source.customBaseTempo->setValue (tempo.customTempo);
+        source.useCustomBaseTempo->setValue (1.0f);
+    }
+
     source.padBank.applyMidiPath (0, midiFile.getFullPathName(), nullptr);
     auto& pad = *source.padBank.getPad (0);
     pad.singleSliceSize->setValue (sliceBeats);
+
+    if (tempo.tempoFactor != 1.0f)
+        pad.singleSliceTempo->setValue (tempo.tempoFactor);
     pad.updateSlicer();
     engine.setState (0);
     engine.reloadGlobalAsYouWere();

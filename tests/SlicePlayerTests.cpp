@@ -1,5 +1,6 @@
 #include "SlicePlayerTestSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -226,10 +227,9 @@ class SlicePlayerTiming : public ::testing::TestWithParam<TimingCase>
 {
 };
 
-// Key 39 loops [8, 9): note 68 sounds for the first half of every loop. An
-// event exactly on a block boundary may come one sample early (on the last
-// sample of the block before), and a note-off there may come twice; nothing
-// may come later, go missing or wander off.
+// Key 39 loops [8, 9): note 68 sounds for the first half of every loop. Every
+// event comes on its own sample, also where it falls on a block boundary, and
+// nothing comes twice.
 TEST_P (SlicePlayerTiming, aHeldLoopRepeatsOnTheSampleGridWhateverTheBlockSize)
 {
     const auto [sampleRate, n, start] = GetParam();
@@ -238,43 +238,18 @@ TEST_P (SlicePlayerTiming, aHeldLoopRepeatsOnTheSampleGridWhateverTheBlockSize)
     Rig rig (sampleRate, n);
     const auto events = rig.run (3 * loop + loop / 4, n, { keyDown (start, 39) });
 
-    std::vector<juce::int64> expectedOns, expectedOffs, ons, offs;
-
-    // What is due on the run's last sample may come either way; leave it out.
-    const auto end = rig.now - 1;
+    std::vector<Event> expected;
 
     for (juce::int64 k = 0; k < 4; ++k)
     {
-        if (start + k * loop < end)
-            expectedOns.push_back (start + k * loop);
+        if (start + k * loop < rig.now)
+            expected.push_back (on (start + k * loop, 68));
 
-        if (start + k * loop + loop / 2 < end)
-            expectedOffs.push_back (start + k * loop + loop / 2);
+        if (start + k * loop + loop / 2 < rig.now)
+            expected.push_back (off (start + k * loop + loop / 2, 68));
     }
 
-    StreamState stream;
-
-    for (const auto& e : events)
-    {
-        ASSERT_EQ (e.note, 68) << e;
-        EXPECT_TRUE (stream.play (e)) << e;
-        auto& times = e.isNoteOn() ? ons : offs;
-
-        if (e.sample >= end)
-            continue;
-
-        if (times.empty() || times.back() < e.sample - 1)
-            times.push_back (e.sample);
-    }
-
-    ASSERT_EQ (ons.size(), expectedOns.size());
-    ASSERT_EQ (offs.size(), expectedOffs.size());
-
-    for (size_t i = 0; i < ons.size(); ++i)
-        EXPECT_TRUE (ons[i] == expectedOns[i] || ons[i] == expectedOns[i] - 1) << ons[i] << " for " << expectedOns[i];
-
-    for (size_t i = 0; i < offs.size(); ++i)
-        EXPECT_TRUE (offs[i] == expectedOffs[i] || offs[i] == expectedOffs[i] - 1) << offs[i] << " for " << expectedOffs[i];
+    EXPECT_EQ (events, expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -297,20 +272,19 @@ TEST (SlicePlayer, aHeldLoopStaysOnTheHostsSampleGridOverALongRun)
     // length is a whole number of beats.
     Rig rig (44100.0, 512);
     rig.sampler.tempo = 97.0;
-    const auto spb = 60.0 / 97.0 * 44100.0;
-    const auto loop = 4.0 * spb;
+    const auto spb = (1.0 / (97.0 / 60.0)) * 44100.0;
 
-    const auto events = noteOnsOf (rig.run ((juce::int64) (299.5 * loop), 512, { keyDown (0, 36) }));
-    int loops = 0;
-    double worst = 0.0;
+    const auto events = noteOnsOf (rig.run ((juce::int64) (299.5 * 4.0 * spb), 512, { keyDown (0, 36) }));
+    std::vector<Event> loopStarts, expected;
 
-    // Each start may round either way, but never wanders further off.
     for (const auto& e : events)
         if (e.note == 68)
-            worst = juce::jmax (worst, std::abs ((double) e.sample - (double) loops++ * loop));
+            loopStarts.push_back (e);
 
-    EXPECT_LE (worst, 1.0);
-    EXPECT_EQ (loops, 300);
+    for (int loop = 0; loop < 300; ++loop)
+        expected.push_back (on ((juce::int64) std::nearbyint (spb * (loop * 4.0 + 8.0 - 8.0)), 68));
+
+    EXPECT_EQ (loopStarts, expected);
 }
 
 class SlicePlayerLoopEnd : public ::testing::TestWithParam<int>
@@ -329,7 +303,13 @@ TEST_P (SlicePlayerLoopEnd, aNoteStartingOnTheLastSampleOfTheLoopIsNotLeftOn)
     rig.source.setClip (notes, 16.0);
     rig.sampler.player.tryLoadSource();
 
-    const auto events = rig.run (4 * beat, n, { keyDown (0, 39) });
+    auto events = rig.run (4 * beat, n, { keyDown (0, 39) });
+    const auto more = rig.block (1);
+    events.insert (events.end(), more.begin(), more.end());
+
+    // The fourth loop's note 90 ends where the loop does, on the first sample of the fifth.
+    EXPECT_NE (std::find (events.begin(), events.end(), off (4 * beat, 90)), events.end());
+
     StreamState stream;
     int starts90 = 0, starts91 = 0;
 

@@ -234,38 +234,6 @@ TEST_F (VstHostCorpusPad, theStateNamesThisBuildAndTheMidiEffectsStateLoadsUncha
     fresh.instance->releaseResources();
 }
 
-// Like play(), but in blocks of random sizes from 1 to blockSize; counts the
-// events a block sent back outside itself.
-std::vector<Event> playInRandomBlocks (juce::AudioPluginInstance& instance, HostTransport& transport,
-                                       juce::int64 length, const std::vector<Input>& input,
-                                       juce::Random& random, int& eventsOutsideTheirBlock)
-{
-    std::vector<Event> output;
-
-    for (juce::int64 start = 0; start < length;)
-    {
-        const auto size = (int) juce::jmin ((juce::int64) (1 + random.nextInt (blockSize)), length - start);
-        juce::MidiBuffer midi;
-
-        for (const auto& in : input)
-            if (in.sample >= start && in.sample < start + size)
-                midi.addEvent (in.message, (int) (in.sample - start));
-
-        const auto returned = PluginProbe::runBlock (instance, midi, size);
-
-        for (const auto m : returned)
-            if (! juce::isPositiveAndBelow (m.samplePosition, size))
-                ++eventsOutsideTheirBlock;
-
-        const auto events = eventsOf (returned, start);
-        output.insert (output.end(), events.begin(), events.end());
-        transport.samplePosition += size;
-        start += size;
-    }
-
-    return output;
-}
-
 // Per channel and key, whether the note-ons and note-offs alternate, starting
 // with a note-on.
 bool notesAlternate (const std::vector<Event>& events)
@@ -302,23 +270,13 @@ TEST_F (VstHostCorpusPad, blocksOfAnySizePlayTheHeldSliceAtItsSamples)
     const auto output = playInRandomBlocks (plugin(), transport, held.keyUp + 2 * blockSize,
                                             { { held.keyDown, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) },
                                               { held.keyUp, juce::MidiMessage::noteOff (1, key) } },
-                                            random, outside);
+                                            random, 1, blockSize, outside);
 
     EXPECT_EQ (outside, 0);
     EXPECT_TRUE (notesAlternate (output));
     EXPECT_TRUE (soundingAfter (output).empty());
 
-    // A note due exactly on a block's end goes out on that block's last
-    // sample, so with blocks of any size a note may come one sample early.
-    const auto played = noteOnsOf (output);
-    ASSERT_EQ (played.size(), expected.size());
-
-    for (size_t i = 0; i < played.size(); ++i)
-    {
-        EXPECT_NEAR ((double) played[i].sample, (double) expected[i].sample, 1.0) << "note-on " << i;
-        EXPECT_EQ (std::tie (played[i].status, played[i].data1, played[i].data2),
-                   std::tie (expected[i].status, expected[i].data1, expected[i].data2)) << "note-on " << i;
-    }
+    EXPECT_EQ (noteOnsOf (output), expected);
 }
 
 TEST_F (VstHostCorpusPad, twoInstancesEachPlayTheirOwnState)

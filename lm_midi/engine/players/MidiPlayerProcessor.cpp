@@ -144,9 +144,9 @@ void MidiPlayerProcessor::getBlockMidiBufferAtPosition (int samplePosition, juce
     });
 }
 
-int MidiPlayerProcessor::renderWindowEvents()
+int MidiPlayerProcessor::renderWindowEvents (int samplePosition)
 {
-    const auto length = getBlockLength();
+    const auto length = getBlockLength() - samplePosition;
     const auto spb = samplesPerBeat();
 
     // A slice that ends where it starts would render the same instant again
@@ -155,29 +155,39 @@ int MidiPlayerProcessor::renderWindowEvents()
         || length <= 0 || spb <= 0.0 || blockSource == nullptr)
         return 0;
 
+    syncClock (spb);
+    const auto window = clock.windowOf (length);
+
     RenderContext context;
     context.length = length;
-    context.spb = spb;
-    context.blockStart = roundToNearest (spb * position);
+    context.clock = clock;
+    context.windowStart = (double) clock.getElapsed();
+    context.sliceStart = sliceStart;
+    context.sliceLength = sliceLength();
+    context.firstLoopBeats = window.firstLoopBeats;
+    context.wrappedLoopBeats = window.wrappedLoopBeats;
     context.mapNotes = blockSource->mapsNotes();
 
     const auto frozen = freeze.load();
 
     // A run of notes that only end in this window renders nothing but their
     // note-offs, on one sample, as long as no hook can change a message and
-    // no freeze decides note by note; the start of a note that lies a whole
-    // sample before the block cannot round into it.
-    const auto startsBefore = context.mapNotes || frozen ? -std::numeric_limits<double>::infinity()
-                                                         : (context.blockStart - 1.0) / spb;
+    // no freeze decides note by note; the start of a note before the window
+    // lies on a sample before it.
+    const auto startsBefore = context.mapNotes || frozen ? -std::numeric_limits<double>::infinity() : window.start;
 
     // Without a hook or a freeze, a note renders the same whichever notes
     // rendered before it, so the notes need not be sorted first: their
     // messages are put in order per sample afterwards.
     const auto ordering = context.mapNotes || frozen ? ClipWindowIndex::Ordering::sorted
                                                      : ClipWindowIndex::Ordering::unsortedWithKeys;
-    collectWindowNotes (*blockClip, position + length / spb, startsBefore, ordering);
+    context.firstWrapped = collectWindowNotes (*blockClip, window.start, window.end, startsBefore, ordering);
     context.ownFiltersUnwritten = ! context.mapNotes && ! frozen;
-    filterCollectedNotes (*blockClip, *blockSource, frozen, context.ownFiltersUnwritten);
+
+    // A frozen note sounds from the note-on that starts the slice, never
+    // again from a later loop's start.
+    filterCollectedNotes (*blockClip, *blockSource, frozen, window.isAnchorsLoop ? context.firstWrapped : 0,
+                          context.ownFiltersUnwritten);
 
     context.channelSum = channelSum.load();
     context.velocityMode = properties.velocityMode.load();
@@ -208,7 +218,7 @@ int MidiPlayerProcessor::renderWindowEvents()
     if (firstRunFollower < 0)
         firstRunFollower = (int) blockClip->renderedEvents.size();
 
-    endRunSample = endRun.isEmpty() ? -1 : placeOf (endRun.end, context);
+    endRunSample = endRun.isEmpty() ? -1 : placeOf (endRun.end, context.firstLoopBeats, context);
     endRunChannelSum = context.channelSum;
 
     // In the order the block sends them: by sample, and at one sample the
@@ -220,8 +230,8 @@ int MidiPlayerProcessor::renderWindowEvents()
     return length;
 }
 
-void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore,
-                                              ClipWindowIndex::Ordering ordering)
+size_t MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowStart, double windowEnd,
+                                                double startsBefore, ClipWindowIndex::Ordering ordering)
 {
     auto& found = loaded.windowNotes;
     auto& index = *loaded.windowIndex;
@@ -240,30 +250,25 @@ void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowE
 
     // Only the first find may hand over a run, so that every note of the
     // wrapped part follows it.
-    if (! (position <= sliceEnd && sliceEnd <= windowEnd))
+    auto firstWrapped = found.size();
+
+    if (windowEnd < sliceEnd)
     {
-        keyFrom (0, index.find (position, windowEnd, sliceStart, sliceEnd, found, startsBefore, &endRun, ordering), 0);
+        keyFrom (0, index.find (windowStart, windowEnd, sliceStart, sliceEnd, found, startsBefore, &endRun, ordering), 0);
+        firstWrapped = found.size();
     }
     else
     {
         // The window reaches the slice end: the rest of the slice, then the
-        // slice from its start again, moved to follow on. One wrap per block at most.
-        keyFrom (0, index.find (position, sliceEnd, sliceStart, sliceEnd, found, startsBefore, &endRun, ordering), 0);
-        const auto firstWrapped = found.size();
+        // slice from its start again, in the next loop. One wrap per block at most.
+        keyFrom (0, index.find (windowStart, sliceEnd, sliceStart, sliceEnd, found, startsBefore, &endRun, ordering), 0);
+        firstWrapped = found.size();
 
         // Where a run was handed over, its followers keep their places.
         const auto wrappedOrdering = endRun.isEmpty() ? ordering : ClipWindowIndex::Ordering::sorted;
         keyFrom (firstWrapped, index.find (sliceStart, windowEnd - sliceEnd + sliceStart, sliceStart, sliceEnd, found,
                                            0.0, nullptr, wrappedOrdering),
                  wrappedPart);
-
-        const auto length = sliceEnd - sliceStart;
-
-        for (auto i = firstWrapped; i < found.size(); ++i)
-        {
-            found[i].start += length;
-            found[i].end += length;
-        }
     }
 
     auto& noteNumbers = loaded.windowNoteNumbers;
@@ -271,10 +276,12 @@ void MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windowE
 
     for (const auto& entry : found)
         noteNumbers.push_back (entry.note->noteNumber);
+
+    return firstWrapped;
 }
 
 void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen,
-                                                bool ownFiltersUnwritten)
+                                                size_t frozenStartsBefore, bool ownFiltersUnwritten)
 {
     // With ownFiltersUnwritten, a note with a filter object of its own is
     // not written there (its object is strewn over memory, and nothing but
@@ -376,28 +383,31 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
 
     // Only the notes that start the slice sound, and they are held: no note-off
     // of the clip closes them, the bookkeeping does.
-    for (const auto& entry : found)
+    for (size_t i = 0; i < found.size(); ++i)
     {
+        const auto& entry = found[i];
         auto* filter = entry.note->filter;
 
         if (filter == nullptr)
             continue;
 
-        const auto noteOnFiltered = isFiltered (filter) || entry.start != sliceStart;
+        const auto noteOnFiltered = isFiltered (filter) || i >= frozenStartsBefore || entry.start != sliceStart;
         filter->noteOnFiltered = noteOnFiltered;
         filter->noteOffFiltered = true;
     }
 }
 
-int MidiPlayerProcessor::placeOf (double beats, const RenderContext& context) const noexcept
+int MidiPlayerProcessor::placeOf (double beats, double loopBeats, const RenderContext& context) noexcept
 {
-    const auto offset = roundToNearest (context.spb * beats) - context.blockStart;
+    // Rounded where it lies from the anchor, then counted from the window:
+    // the same sample whichever window renders it.
+    const auto sample = roundToNearest (context.clock.sampleOf (loopBeats + beats - context.sliceStart));
+    const auto offset = sample - context.windowStart;
 
-    if (! (offset >= 0.0) || offset > (double) context.length)
+    if (! (offset >= 0.0 && offset < (double) context.length))
         return -1;
 
-    // What falls on the block end itself goes out on the block's last sample.
-    return juce::jmin ((int) offset, context.length - 1);
+    return (int) offset;
 }
 
 void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const RenderContext& context,
@@ -407,12 +417,12 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
     const auto noteNumber = loaded.windowNoteNumbers[index];
     const auto& note = *entry.note;
 
-    const auto onSample = placeOf (entry.start, context);
-    const auto offSample = placeOf (entry.end, context);
+    const auto loopBeats = context.loopBeatsOf (index);
+    const auto onSample = placeOf (entry.start, loopBeats, context);
+    const auto offSample = placeOf (entry.end, loopBeats, context);
 
     // A note whose end lands on the very sample of its start (a note shorter
-    // than a sample, or one pushed onto the block's last sample) must still end
-    // after it starts, or it is left sounding.
+    // than a sample) must still end after it starts, or it is left sounding.
     if (context.ownFiltersUnwritten && note.ownFilter)
     {
         // What renderPlainMessage does, with the filter decided already.
@@ -438,20 +448,24 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
         return;
     }
 
+    // The hook sees a wrap's note moved to follow the slice end, stamped there.
+    const auto shift = index < context.firstWrapped ? 0.0 : context.sliceLength;
+
     if (note.plain)
     {
         const NoteMessage noteOn { note.noteOnBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
         const NoteMessage noteOff { note.noteOffBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
-        const auto noteOnSent = renderMessage (noteOn, entry.start, noteNumber, onSample, false, context, source, loaded);
-        renderMessage (noteOff, entry.end, noteNumber, offSample, noteOnSent && offSample == onSample, context, source, loaded);
+        const auto noteOnSent = renderMessage (noteOn, entry.start + shift, noteNumber, onSample, false, context, source, loaded);
+        renderMessage (noteOff, entry.end + shift, noteNumber, offSample, noteOnSent && offSample == onSample, context,
+                       source, loaded);
         return;
     }
 
     const auto& clipNote = loaded.clip.sequence.notes.getReference (note.position);
     const auto ticks = (double) clipNote.properties->ticksPerQuarterNote;
-    const auto noteOnSent = renderMessage ({ clipNote.noteOn, ticks, note.position }, entry.start, noteNumber, onSample,
-                                           false, context, source, loaded);
-    renderMessage ({ clipNote.noteOff, ticks, note.position }, entry.end, noteNumber, offSample,
+    const auto noteOnSent = renderMessage ({ clipNote.noteOn, ticks, note.position }, entry.start + shift, noteNumber,
+                                           onSample, false, context, source, loaded);
+    renderMessage ({ clipNote.noteOff, ticks, note.position }, entry.end + shift, noteNumber, offSample,
                    noteOnSent && offSample == onSample, context, source, loaded);
 }
 

@@ -58,9 +58,9 @@ public:
     // the renders before decides any more which note-off goes out.
     void forgetNoteOwners() noexcept;
 
-    // Audio thread: out := the events of one block-length window of the slice
-    // from position on, shifted by samplePosition, and only those that fall
-    // inside the block.
+    // Audio thread: out := the events of the slice from the clock's current
+    // sample (see LoopClock) up to the block's end, each on its own sample,
+    // shifted by samplePosition: the block sample at which that window starts.
     void getBlockMidiBufferAtPosition (int samplePosition, juce::MidiBuffer& out);
 
     // Audio thread: renders the same window as getBlockMidiBufferAtPosition
@@ -69,19 +69,19 @@ public:
     template <typename Send>
     void renderWindow (int samplePosition, Send&& send)
     {
-        const auto length = renderWindowEvents();
+        const auto length = renderWindowEvents (samplePosition);
 
         if (length <= 0)
             return;
 
         const auto& events = blockClip->renderedEvents;
 
-        // What falls beyond the block is left out: the next block renders it again.
+        // What falls beyond the window is left out: the next block renders it.
         const auto sendEvent = [&] (const LoadedClip::RenderedEvent& event)
         {
             const auto at = event.sample + samplePosition;
 
-            if (at >= length || ! ownsItsPair (event) || isRepeatedInGroup (event) || at < 0)
+            if (event.sample >= length || ! ownsItsPair (event) || isRepeatedInGroup (event) || at < 0)
                 return;
 
             send (event.bytes, (int) event.size, at);
@@ -191,8 +191,25 @@ private:
     struct RenderContext
     {
         int length = 0;
-        double spb = 0.0;
-        double blockStart = 0.0;
+
+        // The clock as the window starts, and the sample it starts on.
+        LoopClock clock;
+        double windowStart = 0.0;
+        double sliceStart = 0.0;
+        double sliceLength = 0.0;
+
+        // The loop beat of the slice start in the loop the window starts in
+        // and in the loop that follows it (n x L and (n + 1) x L), and the
+        // first found note of the second: a wrap's notes keep their own
+        // beats and take the next loop's.
+        double firstLoopBeats = 0.0;
+        double wrappedLoopBeats = 0.0;
+        size_t firstWrapped = 0;
+
+        double loopBeatsOf (size_t foundNote) const noexcept
+        {
+            return foundNote < firstWrapped ? firstLoopBeats : wrappedLoopBeats;
+        }
         bool channelSum = false;
         int velocityMode = 1;
         float inputVelocity = 0.0f;
@@ -241,19 +258,25 @@ private:
         int position;
     };
 
-    void collectWindowNotes (LoadedClip& loaded, double windowEnd, double startsBefore, ClipWindowIndex::Ordering ordering);
-    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen, bool ownFiltersUnwritten);
+    // Finds the notes of the window from windowStart to windowEnd (beats of
+    // the clip, the end past the slice end for a window that wraps); returns
+    // the first found note of the wrap (the number of notes found for none).
+    size_t collectWindowNotes (LoadedClip& loaded, double windowStart, double windowEnd, double startsBefore,
+                               ClipWindowIndex::Ordering ordering);
+    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen, size_t frozenStartsBefore,
+                               bool ownFiltersUnwritten);
     void renderNote (LoadedClip& loaded, size_t index, const RenderContext& context, MidiSamplerSource& source);
-    int placeOf (double beats, const RenderContext& context) const noexcept;
+    static int placeOf (double beats, double loopBeats, const RenderContext& context) noexcept;
     bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
                         const RenderContext& context, MidiSamplerSource& source, LoadedClip& loaded);
     static bool renderPlainMessage (const juce::uint8* bytes, const RenderNote& note, int noteNumber, int sample,
                                     bool afterNoteOns, const RenderContext& context, LoadedClip& loaded);
     static bool renderPlainBytes (const juce::uint8* bytes, int position, int noteNumber, int sample, bool afterNoteOns,
                                   const RenderContext& context, LoadedClip& loaded);
-    // Renders the window's notes and puts their messages in the order the
-    // block sends them; the block length, or 0 for nothing to send.
-    int renderWindowEvents();
+    // Renders the notes of the window from samplePosition to the block's end
+    // and puts their messages in the order the block sends them; the
+    // window's length, or 0 for nothing to send.
+    int renderWindowEvents (int samplePosition);
     void orderRendered (LoadedClip& loaded, int length);
     bool ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept;
     bool isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept;

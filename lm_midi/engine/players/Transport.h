@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "LoopClock.h"
+
 #include <cmath>
 
 namespace lm
@@ -9,7 +11,8 @@ namespace lm
 
 // A player's playback position and the slice it loops, in beats on the loaded
 // clip's time line. The transport always loops: the position wraps inside
-// [sliceStart, sliceEnd). The pair (-1, -1) is the no-slice marker.
+// [sliceStart, sliceEnd). The pair (-1, -1) is the no-slice marker. Where the
+// loop is in samples is the clock's to say (see LoopClock).
 class Transport
 {
 public:
@@ -20,40 +23,49 @@ public:
         return std::isfinite (sliceStart) && std::isfinite (sliceEnd) && sliceEnd > sliceStart;
     }
 
+    double sliceLength() const noexcept { return sliceEnd - sliceStart; }
+
     void stop() noexcept
     {
         playing = false;
         position = sliceStart;
+        clock.reset();
     }
 
+    // Starts the slice from its start, anchoring the clock where the next
+    // window starts.
     void restart() noexcept
     {
         stop();
         playing = true;
     }
 
-    // Moves the position on and wraps it into the slice. Kept in double
-    // precision all the way: rounding the offset to float every block makes a
-    // held loop drift off the host's sample grid.
-    void advanceAndWrap (double beats) noexcept
+    // The clock takes on the time base and the slice of the window about to render.
+    void syncClock (double samplesPerBeat) noexcept
     {
-        position += beats;
+        clock.sync (samplesPerBeat, sliceStart, sliceEnd, position);
+    }
 
-        if (! hasPlayableSlice() || ! std::isfinite (position))
+    // Moves the position on by the given samples and wraps it into the slice.
+    void advance (juce::int64 samples, double samplesPerBeat) noexcept
+    {
+        if (! hasPlayableSlice() || ! std::isfinite (samplesPerBeat) || ! (samplesPerBeat > 0.0))
         {
             position = std::isfinite (sliceStart) ? sliceStart : 0.0;
+            clock.reset();
             return;
         }
 
-        const auto length = sliceEnd - sliceStart;
-        const auto offset = std::fmod (std::fmod (position - sliceStart, length) + length, length);
-        position = sliceStart + offset;
+        syncClock (samplesPerBeat);
+        clock.advance (samples);
+        position = clock.position();
     }
 
     double position = 0.0;
     double sliceStart = 0.0;
     double sliceEnd = 0.0;
     bool playing = false;
+    LoopClock clock;
 };
 
 } // namespace lm

@@ -394,8 +394,9 @@ void MidiSampler::advance (int length) noexcept
     if (spb <= 0.0)
         return;
 
+    // Counted from the block's last note-on, which anchored the clock.
     const auto played = length - juce::jmax (bufferProcessor.lastNoteOnSample, 0);
-    player.advanceAndWrap ((double) played / spb);
+    player.advance (played, spb);
 }
 
 void MidiSampler::manageOutput()
