@@ -373,6 +373,17 @@ inline std::optional<Bytes> layoutText (const Bytes& bytes, juce::uint32 magic =
     return text.substr (0, text.find ('\0'));
 }
 
+// Writes a case to a file as exactly its bytes. juce::File::replaceWithData
+// deletes the file when it is given no bytes, which would turn a case cut to
+// nothing into a missing file instead of an empty one.
+inline bool writeCase (const juce::File& file, const Bytes& bytes)
+{
+    if (! bytes.empty())
+        return file.replaceWithData (bytes.data(), bytes.size());
+
+    return file.deleteFile() && file.create().wasOk();
+}
+
 // Sets the length field to the bytes that follow it, so that a mutation of the
 // text reaches the parser instead of being cut off by a stale length.
 inline Bytes withFittingLength (Bytes bytes)

@@ -208,7 +208,7 @@ TEST (MidiImportFuzz, every_damaged_midi_file_imports_as_a_usable_clip_or_an_emp
         // as that reader parses.
         if (i % 64 == 0)
         {
-            onDisk.replaceWithData (mutated.data(), mutated.size());
+            ASSERT_TRUE (fuzz::writeCase (onDisk, mutated));
             file = lm::MidiFunctions::midiFileFromFile (onDisk);
         }
         else
@@ -307,7 +307,7 @@ TEST (SettingsFileFuzz, a_damaged_settings_file_reads_as_what_it_holds_or_as_no_
     {
         const auto mutated = mutator.mutate (written, values);
         settingsFile().getParentDirectory().createDirectory();
-        ASSERT_TRUE (settingsFile().replaceWithData (mutated.data(), mutated.size()));
+        ASSERT_TRUE (fuzz::writeCase (settingsFile(), mutated));
 
         // Read as an instance starts: the settings object, then the browser's
         // favourites and the window width.
@@ -360,7 +360,7 @@ TEST (SettingsFileFuzz, a_save_over_a_file_damaged_since_it_was_read_writes_sett
             lm::MergingPropertiesFile file (settingsFile(), lm::LMAppProperties::getSettingsOptions());
             file.setValue ("GUIMainPanelHeight", 543);
 
-            ASSERT_TRUE (settingsFile().replaceWithData (mutated.data(), mutated.size()));
+            ASSERT_TRUE (fuzz::writeCase (settingsFile(), mutated));
             EXPECT_TRUE (file.saveIfNeeded()) << failureContext (mutator, i);
         }
 
@@ -438,7 +438,7 @@ TEST (BindingPresetFuzz, a_damaged_binding_preset_file_loads_a_mapping_of_at_mos
 
         // As the preset bar loads a file: the file's bytes, the layout reader,
         // then the mapping reads the root.
-        ASSERT_TRUE (presetFile.replaceWithData (mutated.data(), mutated.size()));
+        ASSERT_TRUE (fuzz::writeCase (presetFile, mutated));
         juce::MemoryBlock bytes;
         presetFile.loadFileAsData (bytes);
         const auto root = manager.getXmlFromBinary (bytes.getData(), bytes.getSize());
@@ -612,7 +612,7 @@ TEST_F (StateReaderFuzz, a_damaged_plugin_preset_file_loads_what_it_holds_or_not
     for (int i = 0; i < count; ++i)
     {
         const auto mutated = fuzz::mutateLayout (mutator, preset, presetValues);
-        ASSERT_TRUE (target.replaceWithData (mutated.data(), mutated.size()));
+        ASSERT_TRUE (fuzz::writeCase (target, mutated));
 
         // The readers behind a preset load, without the engine's reload: the
         // state to its defaults, the file's bytes, the layout reader and the
@@ -666,7 +666,7 @@ TEST_F (StateReaderFuzz, a_damaged_preset_file_loaded_as_the_preset_bar_loads_it
     for (int i = 0; i < count; ++i)
     {
         const auto mutated = fuzz::mutateLayout (mutator, preset, presetValues);
-        ASSERT_TRUE (target.replaceWithData (mutated.data(), mutated.size()));
+        ASSERT_TRUE (fuzz::writeCase (target, mutated));
         const auto context = failureContext (mutator, i);
         const auto before = marks();
 
@@ -722,7 +722,7 @@ TEST (BindingPresetFuzz, a_damaged_binding_preset_file_loaded_as_the_bar_loads_i
     for (int i = 0; i < count; ++i)
     {
         const auto mutated = fuzz::mutateLayout (mutator, base, spans);
-        ASSERT_TRUE (presetFile.replaceWithData (mutated.data(), mutated.size()));
+        ASSERT_TRUE (fuzz::writeCase (presetFile, mutated));
         const auto context = failureContext (mutator, i);
         const auto before = mapping.slots;
         const auto nameBefore = manager.presetName;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 using namespace pad_test;
@@ -690,16 +691,21 @@ TEST_F (MidiEngine, theEditorSeesThePlayersTransportAsTheLatestBlockLeftIt)
     editPad (3, eightBeatFile());
     EXPECT_FALSE (engine->padSampler->getTransportView().playing);
 
-    block (beat, { keyDown (0, 1) });
-    const auto halfway = engine->padSampler->getTransportView();
-    EXPECT_TRUE (halfway.playing);
-    EXPECT_EQ (halfway.sliceStart, 0.0);
-    EXPECT_EQ (halfway.sliceEnd, 4.0);
-    EXPECT_NEAR (halfway.progress, 0.25, 1e-9) << "one beat into a slice of four";
+    // The progress counts from the slice's own start, also where that is not beat 0.
+    for (const auto& [key, sliceStart] : { std::pair { 1, 0.0 }, std::pair { 2, 4.0 } })
+    {
+        SCOPED_TRACE ("key " + std::to_string (key));
+        block (beat, { keyDown (0, key) });
+        const auto oneBeatIn = engine->padSampler->getTransportView();
+        EXPECT_TRUE (oneBeatIn.playing);
+        EXPECT_EQ (oneBeatIn.sliceStart, sliceStart);
+        EXPECT_EQ (oneBeatIn.sliceEnd, sliceStart + 4.0);
+        EXPECT_NEAR (oneBeatIn.progress, 0.25, 1e-9) << "one beat into a slice of four";
 
-    block (blockSize, { keyUp (0, 1) });
-    EXPECT_FALSE (engine->padSampler->getTransportView().playing);
-    EXPECT_EQ (engine->padSampler->getTransportView().progress, 0.0);
+        block (blockSize, { keyUp (0, key) });
+        EXPECT_FALSE (engine->padSampler->getTransportView().playing);
+        EXPECT_EQ (engine->padSampler->getTransportView().progress, 0.0);
+    }
 }
 
 TEST_F (MidiEngine, panicIsServedByBothPlayersAndStopsTheTransportTheEditorSees)

@@ -288,6 +288,9 @@ INSTANTIATE_TEST_SUITE_P (
         FirstSliceCase { "first_slice", { { 60, 0.5, 1.0 } }, 1 },
         FirstSliceCase { "second_slice", { { 60, 4.5, 5.0 }, { 61, 13.0, 13.5 } }, 2 },
         FirstSliceCase { "third_slice", { { 60, 9.0, 9.5 } }, 3 },
+        // A note that starts on a slice's end plays in the next slice only.
+        FirstSliceCase { "a_note_on_the_first_slices_end_selects_the_second", { { 60, 4.0, 4.5 } }, 2 },
+        FirstSliceCase { "a_note_on_the_second_slices_end_selects_the_third", { { 60, 8.0, 8.5 } }, 3 },
         FirstSliceCase { "no_notes", {}, 127 }),
     [] (const auto& info) { return std::string (info.param.name); });
 

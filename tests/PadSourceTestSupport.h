@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace pad_test
 {
@@ -33,7 +34,7 @@ inline juce::MidiMessage stamped (juce::MidiMessage message, double beats)
 }
 
 // One track with the notes and an end-of-track marker at the file length.
-inline juce::MidiFile fileOf (double lengthBeats, std::initializer_list<NoteOnFile> notes)
+inline juce::MidiFile fileOf (double lengthBeats, const std::vector<NoteOnFile>& notes)
 {
     juce::MidiMessageSequence track;
 

@@ -431,6 +431,33 @@ INSTANTIATE_TEST_SUITE_P (
                          "Presets/Groove.mvx",
                          true }));
 
+// A binding preset of a few slots is smaller than the file stream's buffer,
+// where a write cut short is not reported by the stream itself.
+TEST_F (Presets, a_small_binding_preset_saved_on_a_full_disk_fails_and_keeps_the_old_file)
+{
+    auto& mapping = combined (*processor).mapping;
+    mapping.slots.removeRange (3, mapping.slots.size());
+    ASSERT_TRUE (bindings().saveAsPreset ("Short"));
+
+    const auto file = mappingFolder.getChildFile ("Short.map");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    ASSERT_LT (before.getSize(), (size_t) 8192);
+
+    mapping.slots.getReference (0).midiTrigger = 99;
+
+    {
+        const testing_support::ScopedFullDisk fullDisk;
+        ASSERT_TRUE (fullDisk.isInEffect());
+        EXPECT_FALSE (bindings().saveAsPreset ("Short"));
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, before) << "the old binding preset was replaced by a cut one";
+    EXPECT_EQ (namesIn (mappingFolder), juce::StringArray ("Short.map"));
+}
+
 struct IsPresetCase
 {
     const char* name;

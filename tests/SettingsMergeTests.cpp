@@ -23,6 +23,15 @@ juce::File settingsFile()
     return lm::ProductFolders::getSettingsFolder().getChildFile ("Morvix2.settings");
 }
 
+bool isStarred (const lm::BrowsedDirectoryManager& manager, const juce::String& path)
+{
+    for (const auto& e : manager.favPathListModel->paths)
+        if (e.absPath == path)
+            return e.isFav;
+
+    return false;
+}
+
 juce::File unreadableCopy()
 {
     return settingsFile().getSiblingFile ("Morvix2.settings.unreadable");
@@ -182,6 +191,85 @@ TEST_F (SettingsMerge, a_file_made_unreadable_meanwhile_is_kept_aside_and_this_c
     EXPECT_EQ (stored["GUIMainPanelHeight"], "676");
 }
 
+// Everything in the settings folder, by name.
+juce::StringArray namesBesideTheSettings()
+{
+    juce::StringArray names;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (settingsFile().getParentDirectory(), false, "*",
+                                                            juce::File::findFilesAndDirectories))
+        names.add (entry.getFile().getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+TEST_F (SettingsMerge, a_change_whose_save_failed_is_written_by_the_next_save)
+{
+    lm::LMAppProperties instance;
+    settingsOf (instance).setValue ("GUIMainPanelHeight", 676);
+
+    // A folder where the file should be: nothing can be written.
+    ASSERT_TRUE (settingsFile().createDirectory().wasOk());
+    EXPECT_FALSE (settingsOf (instance).saveIfNeeded());
+    EXPECT_TRUE (settingsOf (instance).needsToBeSaved());
+
+    ASSERT_TRUE (settingsFile().deleteRecursively());
+    ASSERT_TRUE (settingsOf (instance).saveIfNeeded());
+
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676") << "the change was counted as written by the failed save";
+    EXPECT_EQ (settingsOf (instance).getValue ("GUIMainPanelHeight"), "676");
+}
+
+TEST_F (SettingsMerge, a_save_on_a_full_disk_fails_and_leaves_the_old_file_whole)
+{
+    auto instance = std::make_unique<lm::LMAppProperties>();
+    settingsOf (*instance).setValue ("ShowBrowser", false);
+    settingsOf (*instance).setValue ("FavMidiDirectory", "<FavMidiDirectory><FavPath absPath=\"/x\" isFav=\"1\"/></FavMidiDirectory>");
+    ASSERT_TRUE (settingsOf (*instance).saveIfNeeded());
+
+    juce::MemoryBlock before;
+    ASSERT_TRUE (settingsFile().loadFileAsData (before));
+    const auto namesBefore = namesBesideTheSettings();
+
+    settingsOf (*instance).setValue ("GUIMainPanelHeight", 676);
+
+    {
+        const testing_support::ScopedFullDisk fullDisk;
+        ASSERT_TRUE (fullDisk.isInEffect());
+        EXPECT_FALSE (settingsOf (*instance).saveIfNeeded()) << "a save cut short reported success";
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (settingsFile().loadFileAsData (after));
+    EXPECT_EQ (after, before) << "the old settings file was not kept whole";
+    EXPECT_EQ (namesBesideTheSettings(), namesBefore) << "a cut temporary file was left behind";
+
+    // With room again, the change that could not be written is.
+    ASSERT_TRUE (settingsOf (*instance).saveIfNeeded());
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676");
+
+    // The save at destruction on a full disk keeps the file too.
+    settingsOf (*instance).setValue ("GUIMainPanelHeight", 543);
+    ASSERT_TRUE (settingsFile().loadFileAsData (before));
+
+    {
+        const testing_support::ScopedFullDisk fullDisk;
+        ASSERT_TRUE (fullDisk.isInEffect());
+        instance.reset();
+    }
+
+    ASSERT_TRUE (settingsFile().loadFileAsData (after));
+    EXPECT_EQ (after, before);
+
+    // The next instance starts with the settings, not with a file moved aside.
+    lm::LMAppProperties next;
+    EXPECT_FALSE (unreadableCopy().exists());
+    EXPECT_EQ (settingsOf (next).getValue ("GUIMainPanelHeight"), "676");
+    EXPECT_FALSE (settingsOf (next).getBoolValue ("ShowBrowser", true));
+    EXPECT_TRUE (settingsOf (next).getValue ("FavMidiDirectory").contains ("/x"));
+}
+
 //==============================================================================
 // Two plug-in instances in one host: the first browser's favourites and
 // folder survive the second instance's later saves, and a third instance
@@ -236,15 +324,6 @@ TEST_F (SettingsMerge, two_instances_storing_their_favourites_keep_each_others_s
     secondFolders.storeFavourites();
 
     // The second instance now also knows the first one's star.
-    auto isStarred = [] (const lm::BrowsedDirectoryManager& m, const juce::String& path)
-    {
-        for (const auto& e : m.favPathListModel->paths)
-            if (e.absPath == path)
-                return e.isFav;
-
-        return false;
-    };
-
     EXPECT_TRUE (isStarred (secondFolders, x));
 
     // The first unstars its folder; the second, which never touched it, stores again.
@@ -256,6 +335,35 @@ TEST_F (SettingsMerge, two_instances_storing_their_favourites_keep_each_others_s
     const auto& thirdFolders = *third.midiProcessor->combinedSource->midiDirectoryManager;
     EXPECT_TRUE (isStarred (thirdFolders, y));
     EXPECT_FALSE (isStarred (thirdFolders, x)) << "the second instance brought back a star the first removed";
+}
+
+TEST_F (SettingsMerge, a_star_one_instance_removed_does_not_come_back_when_the_other_stores_a_change)
+{
+    const auto x = testing_support::freshFolder ("merge-x").getFullPathName();
+    const auto y = testing_support::freshFolder ("merge-y").getFullPathName();
+    const auto z = testing_support::freshFolder ("merge-z").getFullPathName();
+
+    MorvixAudioProcessor first, second;
+    auto& firstFolders = *first.midiProcessor->combinedSource->midiDirectoryManager;
+    auto& secondFolders = *second.midiProcessor->combinedSource->midiDirectoryManager;
+
+    firstFolders.favPathListModel->setFav (x, true, false);
+    firstFolders.storeFavourites();
+    secondFolders.favPathListModel->setFav (y, true, false);
+    secondFolders.storeFavourites();
+
+    // The first unstars x; the second, which still shows x starred as it last
+    // stored it, stars z and stores.
+    firstFolders.favPathListModel->setFav (x, false, false);
+    firstFolders.storeFavourites();
+    secondFolders.favPathListModel->setFav (z, true, false);
+    secondFolders.storeFavourites();
+
+    MorvixAudioProcessor third;
+    const auto& thirdFolders = *third.midiProcessor->combinedSource->midiDirectoryManager;
+    EXPECT_FALSE (isStarred (thirdFolders, x)) << "the second instance brought back a star the first removed";
+    EXPECT_TRUE (isStarred (thirdFolders, y));
+    EXPECT_TRUE (isStarred (thirdFolders, z));
 }
 
 } // namespace

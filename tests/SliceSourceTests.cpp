@@ -1,5 +1,6 @@
 #include "PadSourceTestSupport.h"
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <thread>
@@ -222,6 +223,48 @@ TEST_F (PadSource, loop_size_is_zero_and_the_slice_empty_when_no_slice_is_chosen
     selectNote (pad, 62);
     EXPECT_FALSE (pad.isSliceEmpty());
 }
+
+//==============================================================================
+// Slices of 4 beats of a 12-beat file: note 1 selects [0, 4), 2 [4, 8), 3 [8, 12).
+// A slice holds what cutting it takes: a note that starts on its end or ends on
+// its start lies in the same 1/8-beat bucket as the edge but is not in it.
+struct SliceEdgeCase
+{
+    const char* name;
+    std::vector<NoteOnFile> notes;
+    std::array<bool, 3> emptySlices;
+
+    friend void PrintTo (const SliceEdgeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SliceEdge : public PadSource, public ::testing::WithParamInterface<SliceEdgeCase> {};
+
+TEST_P (SliceEdge, a_slice_counts_as_empty_exactly_when_it_plays_no_note)
+{
+    const auto& c = GetParam();
+    load (fileOf (12.0, c.notes));
+
+    for (int note = 1; note <= 3; ++note)
+    {
+        selectNote (pad, note);
+        ASSERT_EQ (pad.getSlice().start, 4.0 * (note - 1));
+        EXPECT_EQ (pad.isSliceEmpty(), c.emptySlices[(size_t) note - 1]) << "slice of note " << note;
+        EXPECT_EQ (pad.isSliceEmpty(), pad.getSelectedMidi (false).sequence.notes.isEmpty())
+            << "slice of note " << note << " disagrees with what it plays";
+    }
+}
+
+constexpr double oneTick = 1.0 / fileTicks;
+
+INSTANTIATE_TEST_SUITE_P (
+    PadSource, SliceEdge,
+    ::testing::Values (
+        SliceEdgeCase { "a_note_starting_at_the_end_is_only_in_the_next_slice", { { 60, 4.0, 4.5 } }, { true, false, true } },
+        SliceEdgeCase { "a_note_starting_a_tick_before_the_end_is_in_the_slice", { { 60, 4.0 - oneTick, 4.5 } }, { false, false, true } },
+        SliceEdgeCase { "a_note_starting_a_tick_after_the_end_is_not", { { 60, 4.0 + oneTick, 4.5 } }, { true, false, true } },
+        SliceEdgeCase { "a_note_ending_at_the_start_is_only_in_the_slice_before", { { 60, 3.5, 4.0 } }, { false, true, true } },
+        SliceEdgeCase { "an_empty_slice_between_two_full_ones", { { 60, 3.0, 4.0 }, { 62, 8.0, 9.0 } }, { false, true, false } }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 TEST_F (PadSource, a_pad_without_notes_is_empty_in_every_slice)
 {

@@ -431,6 +431,22 @@ void IndexedNoteSequence::mergeIndices (int firstBucket, int lastBucket, juce::A
     }
 }
 
+template <typename Take>
+void IndexedNoteSequence::forEachNoteIn (double from, double to, Take&& take) const
+{
+    for (const auto position : mergeIndices (bucketOf (from), bucketOf (to)))
+    {
+        if (position >= sequence.notes.size())
+            continue;
+
+        const auto& note = sequence.notes.getReference (position);
+        double start = 0.0, end = 0.0;
+
+        if (clipToRange (note.startBeats, note.endBeats, from, to, start, end) && ! take (note, start, end))
+            return;
+    }
+}
+
 NoteSequence IndexedNoteSequence::slice (double from, double to) const
 {
     NoteSequence result;
@@ -440,23 +456,28 @@ NoteSequence IndexedNoteSequence::slice (double from, double to) const
 
     result.properties = std::make_shared<MidiProperties> (*sequence.properties);
 
-    for (const auto position : mergeIndices (bucketOf (from), bucketOf (to)))
+    forEachNoteIn (from, to, [&result] (const Note& note, double start, double end)
     {
-        if (position >= sequence.notes.size())
-            continue;
-
-        const auto& note = sequence.notes.getReference (position);
-        double start = 0.0, end = 0.0;
-
-        if (! clipToRange (note.startBeats, note.endBeats, from, to, start, end))
-            continue;
-
         result.notes.add (note);
         result.notes.getReference (result.notes.size() - 1).setPosition (start, end);
-    }
+        return true;
+    });
 
     result.shiftNotesBy (-from);
     return result;
+}
+
+bool IndexedNoteSequence::holdsNotesIn (double from, double to) const
+{
+    bool found = false;
+
+    forEachNoteIn (from, to, [&found] (const Note&, double, double)
+    {
+        found = true;
+        return false;
+    });
+
+    return found;
 }
 
 NoteSequence IndexedNoteSequence::sliceInstantaneous (double position, double length) const

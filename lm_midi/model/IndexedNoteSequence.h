@@ -39,6 +39,11 @@ public:
     // The part of the clip between the two positions, moved to start at 0.
     NoteSequence slice (double from, double to) const;
 
+    // Whether slice (from, to) would hold any note. Exact where the buckets
+    // are not: a note that starts on `to` or ends on `from` shares a bucket
+    // with the range but lies outside it.
+    bool holdsNotesIn (double from, double to) const;
+
     // The notes sounding at a position, each as a new note from 0 to length.
     NoteSequence sliceInstantaneous (double position, double length) const;
 
@@ -76,6 +81,11 @@ public:
 private:
     int bucketCountFor (double lengthBeats) const;
     int bucketOf (double beats) const;
+
+    // Calls take (note, start, end) for each note that meets the range from
+    // `from` to `to`, clipped to it, in candidate order, until take returns false.
+    template <typename Take>
+    void forEachNoteIn (double from, double to, Take&& take) const;
     NoteBucketIndex::Run runOf (const Note& note, int bucketCount) const;
 
     // Each note's run of buckets, in note order, for an index of count buckets.

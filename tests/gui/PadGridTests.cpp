@@ -1049,6 +1049,21 @@ TEST_F (PadGrid, bindingAPadToD3SharpMakesNote63PlayItAndTheToggleSilencesIt)
     EXPECT_FALSE (source().mapping.getSlot (5)->enabled) << "a dismissed menu changes nothing";
 }
 
+TEST_F (PadGrid, bindingAPadToAnotherLoadedPadsNoteLayersBothUnderThatNote)
+{
+    auto& g = openGrid();
+    loadPads ({ { 5, 77 }, { 9, 81 } });
+    combinedMode();
+
+    // The combined player has the note's group of one pad loaded.
+    ASSERT_EQ (playedFor (9), std::set<int> { 81 });
+
+    g.handleNoteMapMenuResult (10, 5);
+    ASSERT_EQ (source().mapping.getSlot (5)->midiTrigger, 9);
+    EXPECT_EQ (playedFor (9), (std::set<int> { 77, 81 })) << "the combined player still plays the group it had before the binding";
+    EXPECT_TRUE (playedFor (5).empty());
+}
+
 TEST_F (PadGrid, theNoteMapMenuLeavesAPadWithoutASlotAlone)
 {
     auto& g = openGrid();

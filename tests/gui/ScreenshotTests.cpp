@@ -2,10 +2,12 @@
 // each of its four sizes. The run leaves the pictures in the build folder
 // (tests/screenshots/) for a person to look at; they are not compared with
 // stored images. What is checked is that the window on screen shows what the
-// editor paints, and the marks every size must have.
+// editor paints, the marks every size must have, and where the dialogs sit.
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
+
+#include <tuple>
 
 using namespace gui_support;
 
@@ -45,6 +47,45 @@ double fractionDiffering (const juce::Image& a, const juce::Image& b)
         }
 
     return differing / (double) ((a.getWidth() / 2) * (a.getHeight() / 2));
+}
+
+double meanBrightness (const juce::Image& image, juce::Rectangle<int> area)
+{
+    double sum = 0.0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            sum += image.getPixelAt (x, y).getPerceivedBrightness();
+
+    return sum / (double) (area.getWidth() * area.getHeight());
+}
+
+// A dialog dims the whole area it covers and draws its box 40 pixels in from
+// its left edge. So on screen, between two pictures taken before and after it
+// opened, a band just inside either side edge of the area right of the browser
+// turns darker by the dimming's alpha, over the whole height, while a band
+// just left of that area (the browser) stays as it was.
+void expectDialogOverTheAreaRightOfTheBrowser (const juce::Image& before, const juce::Image& after, int browserWidth,
+                                               const juce::String& dialogName)
+{
+    SCOPED_TRACE (dialogName.toStdString());
+    const auto height = before.getHeight();
+    constexpr int band = 16;
+    constexpr double dimmed = 1.0 - 0x4c / 255.0;
+
+    for (const auto x : { browserWidth + 2, before.getWidth() - 2 - band })
+    {
+        const juce::Rectangle<int> inside (x, 0, band, height);
+        EXPECT_NEAR (meanBrightness (after, inside) / meanBrightness (before, inside), dimmed, 0.05)
+            << "the band from x = " << x << " is not dimmed by the dialog";
+    }
+
+    if (browserWidth > 0)
+    {
+        const juce::Rectangle<int> browser (browserWidth - 2 - band, 0, band, height);
+        EXPECT_LT (fractionDiffering (before.getClippedImage (browser), after.getClippedImage (browser)), 0.02)
+            << "the dialog covers the browser";
+    }
 }
 
 TEST_P (RealWindow, showsTheFinishedWindowInEachSize)
@@ -104,14 +145,23 @@ TEST_P (RealWindow, showsEachDialogOverTheAreaRightOfTheBrowser)
         GTEST_SKIP() << "the screen is too small for a " << c.name << " window";
 
     const auto onScreen = showOnScreen (editor);
+    const auto browserWidth = c.browser ? editor.getWidth() / 3 : 0;
+    const juce::Rectangle<int> rightOfTheBrowser (browserWidth, 0, editor.getWidth() - browserWidth, editor.getHeight());
 
-    for (auto [button, dialogName] : { std::pair { editor.settingsButton.get(), "settings" },
-                                       std::pair { editor.aboutButton.get(), "about" },
-                                       std::pair { editor.contactButton.get(), "contact" } })
+    for (auto [button, dialog, dialogName] : { std::tuple { editor.settingsButton.get(), static_cast<juce::Component*> (editor.settings.get()), "settings" },
+                                               std::tuple { editor.aboutButton.get(), static_cast<juce::Component*> (editor.about.get()), "about" },
+                                               std::tuple { editor.contactButton.get(), static_cast<juce::Component*> (editor.contact.get()), "contact" } })
     {
+        const auto before = grabScreen (onScreen);
         button->triggerClick();
         pump (200);
-        saveScreenshot (grabScreen (onScreen), juce::String ("editor-") + c.name + "-" + dialogName);
+        const auto after = grabScreen (onScreen);
+        saveScreenshot (after, juce::String ("editor-") + c.name + "-" + dialogName);
+
+        ASSERT_TRUE (dialog->isShowing()) << dialogName;
+        EXPECT_EQ (dialog->getBounds(), rightOfTheBrowser) << dialogName;
+        EXPECT_EQ (editor.getIndexOfChildComponent (dialog), editor.getNumChildComponents() - 1) << dialogName << " is not in front";
+        expectDialogOverTheAreaRightOfTheBrowser (before, after, browserWidth, dialogName);
 
         if (button == editor.settingsButton.get())
         {
@@ -132,10 +182,12 @@ TEST_P (RealWindow, showsEachDialogOverTheAreaRightOfTheBrowser)
             pump (200);
         }
 
-        for (auto* dialog : { static_cast<juce::Component*> (editor.settings.get()),
-                              static_cast<juce::Component*> (editor.about.get()),
-                              static_cast<juce::Component*> (editor.contact.get()) })
-            dialog->setVisible (false);
+        for (auto* shown : { static_cast<juce::Component*> (editor.settings.get()),
+                             static_cast<juce::Component*> (editor.about.get()),
+                             static_cast<juce::Component*> (editor.contact.get()) })
+            shown->setVisible (false);
+
+        pump (100);
     }
 
     editor.removeFromDesktop();

@@ -240,6 +240,26 @@ TEST_F (ToPads, theEnginePlaysEachSpreadPadsSliceInCombinedMode)
     processor.releaseResources();
 }
 
+TEST_F (ToPads, slicesThatOnlyTouchANoteAtTheirEdgesAreSkippedAsEmpty)
+{
+    // Note 60 selects beats 59 to 60, which a note fills to its end; the
+    // slices of 61 and 62 (60 to 62) lie between that note's end and the next
+    // note's start at beat 62, which note 63 plays.
+    const auto file = pad_test::writeMidi (testing_support::freshFolder ("to-pads-edges").getChildFile ("edges.mid"),
+                                           pad_test::fileOf (128.0, { { 72, 59.5, 60.0 }, { 75, 62.0, 62.5 } }));
+    combined().padBank.applyMidiPath (edited, file.getFullPathName(), nullptr);
+    pad (edited).singleSliceSize->setValue (1.0f);
+    pad (edited).updateSlicer();
+    edit (edited);
+
+    pad (edited).setLastInputMidiMessage (pad_test::noteOn (60));
+    clickNow (panel.toPadsButton);
+
+    EXPECT_EQ (selectedNote (edited), 60);
+    EXPECT_EQ (selectedNote (edited + 1), 63) << "a slice that plays nothing was chosen";
+    EXPECT_EQ (selectedNote (edited + 2), 127);
+}
+
 TEST_F (ToPads, theSearchStartsFromTheSecondByteOfWhateverMessageCameLast)
 {
     struct Case

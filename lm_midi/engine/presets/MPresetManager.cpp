@@ -195,40 +195,13 @@ bool MPresetManager::saveAsPreset (juce::String name)
     juce::MemoryBlock bytes;
     getStateInformation (bytes);
 
-    if (bytes.isEmpty() || ! writeReplacing (target, bytes))
+    if (bytes.isEmpty() || ! WholeFileWriter::replace (target, bytes))
         return false;
 
     presetName = legalName;
     setPresetNameInState();
     saved = true;
     return true;
-}
-
-bool MPresetManager::writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes)
-{
-    if (! target.getParentDirectory().createDirectory())
-        return false;
-
-    // Written aside and moved over the target in one rename: a full disk or a
-    // crash half way through leaves the old preset untouched.
-    // The temporary file's name does not end in the preset extension, so a
-    // save cut short never shows up as a preset of its own.
-    juce::TemporaryFile temporary (target, target.getParentDirectory()
-                                               .getNonexistentChildFile (target.getFileNameWithoutExtension() + "-saving", ".tmp", false));
-
-    {
-        juce::FileOutputStream out (temporary.getFile(), 8192);
-
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return ! target.isDirectory() && temporary.getFile().replaceFileIn (target);
 }
 
 } // namespace lm

@@ -116,8 +116,6 @@ private:
     // juce::File::getNonexistentChildFile numbers.
     juce::String firstFreeName (const juce::String& name) const;
 
-    static bool writeReplacing (const juce::File& target, const juce::MemoryBlock& bytes);
-
     juce::CriticalSection ownStateLock;
 };
 

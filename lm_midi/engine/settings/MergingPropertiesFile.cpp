@@ -5,12 +5,14 @@ namespace lm
 
 MergingPropertiesFile::MergingPropertiesFile (const juce::File& file, const Options& options)
     : juce::PropertiesFile (file, options),
+      settingsOptions (options),
       lastSynced (getAllProperties())
 {
 }
 
 MergingPropertiesFile::~MergingPropertiesFile()
 {
+    delayedSave.stopTimer();
     saveIfNeeded();
 
     // The base would try once more with this copy whole.
@@ -23,9 +25,49 @@ bool MergingPropertiesFile::saveIfNeeded()
     return ! needsToBeSaved() || save();
 }
 
-void MergingPropertiesFile::timerCallback()
+void MergingPropertiesFile::propertyChanged()
 {
-    saveIfNeeded();
+    sendChangeMessage();
+    setNeedsToBeSaved (true);
+
+    // As the options ask: a delay, at once, or only when asked.
+    if (settingsOptions.millisecondsBeforeSaving > 0)
+        delayedSave.startTimer (settingsOptions.millisecondsBeforeSaving);
+    else if (settingsOptions.millisecondsBeforeSaving == 0)
+        saveIfNeeded();
+}
+
+void MergingPropertiesFile::DelayedSave::timerCallback()
+{
+    stopTimer();
+    owner.saveIfNeeded();
+}
+
+juce::MemoryBlock MergingPropertiesFile::documentOf (const juce::StringPairArray& values)
+{
+    juce::XmlElement document ("PROPERTIES");
+    const auto& keys = values.getAllKeys();
+    const auto& texts = values.getAllValues();
+
+    for (int i = 0; i < keys.size(); ++i)
+    {
+        auto* entry = document.createNewChildElement ("VALUE");
+        entry->setAttribute ("name", keys[i]);
+
+        // A value that is an XML document is stored as its element, as JUCE
+        // stores it; anything else, which reads back the same, as text.
+        if (auto element = GuardedXml::parseUntrustedDocument (texts[i]))
+            entry->addChildElement (element.release());
+        else
+            entry->setAttribute ("val", texts[i]);
+    }
+
+    juce::MemoryBlock bytes;
+    {
+        juce::MemoryOutputStream out (bytes, false);
+        document.writeTo (out);
+    }
+    return bytes;
 }
 
 namespace settings_file
@@ -56,10 +98,9 @@ bool MergingPropertiesFile::save()
     const juce::ScopedLock lock (getLock());
     const auto file = getFile();
 
-    // Settings kept in memory only (see SettingsFileAccess) have nothing to
-    // merge with; the base refuses to write them.
-    if (file == juce::File())
-        return juce::PropertiesFile::save();
+    // Settings kept in memory only (see SettingsFileAccess) are never written.
+    if (file == juce::File() || settingsOptions.doNotSave)
+        return false;
 
     juce::StringPairArray stored (getAllProperties().getIgnoresCase());
 
@@ -75,11 +116,15 @@ bool MergingPropertiesFile::save()
     const auto merged = settings_file::mergeChanges (stored, lastSynced, ours);
     ours = merged;
 
-    const auto written = juce::PropertiesFile::save();
+    const auto written = WholeFileWriter::replace (file, documentOf (merged));
 
     // After a failed write the stored values are what this copy last saw of
     // the file, so that its own changes still count as changes next time.
     lastSynced = written ? merged : stored;
+
+    if (written)
+        setNeedsToBeSaved (false);
+
     return written;
 }
 

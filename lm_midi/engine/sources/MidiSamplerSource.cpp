@@ -85,12 +85,6 @@ namespace
 
         return (int) juce::jlimit ((double) INT_MIN, (double) INT_MAX, std::trunc (value));
     }
-
-    int bucketOf (double beats, double bucketBeats) noexcept
-    {
-        // Far positions only need to stay beyond either end of the buckets.
-        return truncateToInt (juce::jlimit (-1.0e9, 1.0e9, std::floor (beats / bucketBeats)));
-    }
 }
 
 //==============================================================================
@@ -282,13 +276,10 @@ bool MidiSamplerSource::isEmpty()
 bool MidiSamplerSource::isSliceEmpty()
 {
     const auto slice = getSlice();
-    const auto* midi = getEditMidi();
-    const auto bucket = midi->bucketBeats;
 
-    if (slice.isNone() || ! (bucket > 0.0))
-        return true;
-
-    return midi->mergeIndices (bucketOf (slice.start, bucket), bucketOf (slice.end, bucket)).isEmpty();
+    // What the slice plays, not what its buckets list: a note starting on the
+    // slice's end shares the last bucket but belongs to the next slice.
+    return slice.isNone() || ! getEditMidi()->holdsNotesIn (slice.start, slice.end);
 }
 
 void MidiSamplerSource::timerCallback()
