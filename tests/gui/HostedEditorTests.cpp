@@ -113,27 +113,66 @@ double storedValue (juce::AudioPluginInstance& plugin, const juce::String& attri
     return -1.0;
 }
 
+// The built plug-in's window in a host's window on the screen, with the keys
+// that reach the host's window; closed as a host closes it: the host's window
+// component goes first, or the plug-in's clean-up meets a missing window.
+struct HostedWindow
+{
+    HostedWindow()
+        : loaded (PluginProbe::loadVst (juce::File (MORVIX_VST_PLUGIN_PATH), 48000.0, 256))
+    {
+        if (loaded.instance == nullptr)
+            return;
+
+        window.reset (loaded.instance->createEditorIfNeeded());
+
+        if (window == nullptr)
+            return;
+
+        window->addKeyListener (&host);
+        window->setTopLeftPosition (40, 40);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        PluginProbe::runMessageLoopFor (800);
+    }
+
+    ~HostedWindow()
+    {
+        if (window != nullptr)
+            window->removeKeyListener (&host);
+
+        window.reset();
+        PluginProbe::runMessageLoopFor (100);
+
+        if (loaded.instance != nullptr)
+        {
+            loaded.instance->releaseResources();
+            loaded.instance.reset();
+        }
+    }
+
+    juce::Point<int> at (int x, int y) const { return window->getScreenPosition() + juce::Point<int> (x, y); }
+
+    PluginProbe::Loaded loaded;
+    std::unique_ptr<juce::AudioProcessorEditor> window;
+    HostKeys host;
+};
+
 TEST (HostedEditor, aKeyAfterAClickOnAPadReachesTheHostWhileAClickedValueBoxTakesTyping)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no X display";
 
-    auto loaded = PluginProbe::loadVst (juce::File (MORVIX_VST_PLUGIN_PATH), 48000.0, 256);
-    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
-    std::unique_ptr<juce::AudioProcessorEditor> hostWindow (loaded.instance->createEditorIfNeeded());
-    ASSERT_NE (hostWindow, nullptr);
-
-    HostKeys host;
-    hostWindow->addKeyListener (&host);
-    hostWindow->setTopLeftPosition (40, 40);
-    hostWindow->addToDesktop (0);
-    hostWindow->setVisible (true);
-    PluginProbe::runMessageLoopFor (800);
+    HostedWindow hosted;
+    ASSERT_NE (hosted.window, nullptr) << hosted.loaded.error;
+    auto& hostWindow = hosted.window;
+    auto& loaded = hosted.loaded;
+    auto& host = hosted.host;
     ASSERT_EQ (hostWindow->getWidth(), 1086) << "the small window with the browser";
 
     XPointer pointer;
     ASSERT_TRUE (pointer.isAvailable());
-    const auto inEditor = [&] (int x, int y) { return hostWindow->getScreenPosition() + juce::Point<int> (x, y); };
+    const auto inEditor = [&] (int x, int y) { return hosted.at (x, y); };
 
     // The host's window has the keyboard, as a host's focused window does;
     // the pointer only passing over the plug-in's window leaves it there.
@@ -177,12 +216,6 @@ TEST (HostedEditor, aKeyAfterAClickOnAPadReachesTheHostWhileAClickedValueBoxTake
     EXPECT_TRUE (pumpUntil ([&] { return host.count (' ') == 2; })) << "once the edit is done the host gets the keys again";
     pointer.park();
 
-    // As in the test above: the host's window component goes first.
-    hostWindow->removeKeyListener (&host);
-    hostWindow.reset();
-    PluginProbe::runMessageLoopFor (100);
-    loaded.instance->releaseResources();
-    loaded.instance.reset();
 }
 
 // JUCE dismisses a pop-up menu once no window of the process holds the
@@ -193,25 +226,16 @@ TEST (HostedEditor, aPadMenuOpenedInAHostStaysOpenAfterTheClick)
     if (! hasDisplay())
         GTEST_SKIP() << "no X display";
 
-    auto loaded = PluginProbe::loadVst (juce::File (MORVIX_VST_PLUGIN_PATH), 48000.0, 256);
-    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
-    std::unique_ptr<juce::AudioProcessorEditor> hostWindow (loaded.instance->createEditorIfNeeded());
-    ASSERT_NE (hostWindow, nullptr);
-
-    HostKeys host;
-    hostWindow->addKeyListener (&host);
-    hostWindow->setTopLeftPosition (40, 40);
-    hostWindow->addToDesktop (0);
-    hostWindow->setVisible (true);
-    PluginProbe::runMessageLoopFor (800);
-    hostWindow->toFront (true);
+    HostedWindow hosted;
+    ASSERT_NE (hosted.window, nullptr) << hosted.loaded.error;
+    hosted.window->toFront (true);
 
     XPointer pointer;
     ASSERT_TRUE (pointer.isAvailable());
-    const auto inEditor = [&] (int x, int y) { return hostWindow->getScreenPosition() + juce::Point<int> (x, y); };
+    const auto inEditor = [&] (int x, int y) { return hosted.at (x, y); };
 
     // Under the body of pad 0, where its menu opens.
-    const auto menuArea = juce::Rectangle<int> (393 + 41, 56 + 30, 120, 120) + hostWindow->getScreenPosition();
+    const auto menuArea = juce::Rectangle<int> (120, 120) + hosted.at (393 + 41, 56 + 30);
     pointer.moveTo (inEditor (200, 300));
     pump (300);
     const auto before = grabScreen (menuArea);
@@ -220,7 +244,7 @@ TEST (HostedEditor, aPadMenuOpenedInAHostStaysOpenAfterTheClick)
     pointer.moveTo (inEditor (200, 300));
     pump (1000);
     const auto after = grabScreen (menuArea);
-    std::cout << "screenshot: " << saveScreenshot (grabScreen (hostWindow->getScreenBounds()), "hosted-pad-menu-open").getFullPathName() << "\n";
+    std::cout << "screenshot: " << saveScreenshot (grabScreen (hosted.window->getScreenBounds()), "hosted-pad-menu-open").getFullPathName() << "\n";
 
     int changed = 0;
 
@@ -234,14 +258,8 @@ TEST (HostedEditor, aPadMenuOpenedInAHostStaysOpenAfterTheClick)
     pointer.click (inEditor (200, 300));
     pump (300);
     pointer.key (XK_space);
-    EXPECT_TRUE (pumpUntil ([&] { return host.count (' ') == 1; })) << "after the menu the host's window gets the keys";
+    EXPECT_TRUE (pumpUntil ([&] { return hosted.host.count (' ') == 1; })) << "after the menu the host's window gets the keys";
     pointer.park();
-
-    hostWindow->removeKeyListener (&host);
-    hostWindow.reset();
-    PluginProbe::runMessageLoopFor (100);
-    loaded.instance->releaseResources();
-    loaded.instance.reset();
 }
 
 } // namespace
