@@ -104,65 +104,65 @@ namespace host_key_focus
         own = (::Window) peer->getNativeHandle();
         return display;
     }
+
+    // Runs act (display, own window, host window) under the X lock when the
+    // editor's window sits inside a host's; does nothing otherwise.
+    template <typename Act>
+    void inHostedWindow (juce::Component& editor, Act&& act)
+    {
+        ::Window own = 0;
+        auto* display = displayOf (editor, own);
+
+        if (display == nullptr)
+            return;
+
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        const auto host = hostWindowAbove (display, own);
+
+        if (host != 0)
+            act (display, own, host);
+
+        X11Symbols::getInstance()->xFlush (display);
+    }
 } // namespace host_key_focus
 
 void HostKeyFocus::returnToHost (juce::Component& editor)
 {
     using namespace host_key_focus;
 
-    ::Window own = 0;
-    auto* display = displayOf (editor, own);
+    inHostedWindow (editor, [&editor] (::Display* display, ::Window own, ::Window host)
+    {
+        // The peer gives its last focused component the focus again whenever its
+        // window gets the X focus back, which would take it from a text field
+        // that a click is just opening.
+        if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
+            if (editor.isParentOf (focused))
+                focused->giveAwayKeyboardFocus();
 
-    if (display == nullptr)
-        return;
+        listenToKeys (display, own, false);
 
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-    const auto host = hostWindowAbove (display, own);
+        ::Window focused = 0;
+        int revertTo = 0;
+        X11Symbols::getInstance()->xGetInputFocus (display, &focused, &revertTo);
 
-    if (host == 0)
-        return;
+        // A pop-up menu took the focus for its click and gave it to the root when
+        // it closed.
+        const auto root = X11Symbols::getInstance()->xDefaultRootWindow (display);
+        const auto focusIsLoose = focused == None || focused == PointerRoot || focused == root;
 
-    // The peer gives its last focused component the focus again whenever its
-    // window gets the X focus back, which would take it from a text field
-    // that a click is just opening.
-    if (auto* focused = juce::Component::getCurrentlyFocusedComponent())
-        if (editor.isParentOf (focused))
-            focused->giveAwayKeyboardFocus();
-
-    listenToKeys (display, own, false);
-
-    ::Window focused = 0;
-    int revertTo = 0;
-    X11Symbols::getInstance()->xGetInputFocus (display, &focused, &revertTo);
-
-    // A pop-up menu took the focus for its click and gave it to the root when
-    // it closed.
-    const auto root = X11Symbols::getInstance()->xDefaultRootWindow (display);
-    const auto focusIsLoose = focused == None || focused == PointerRoot || focused == root;
-
-    if (focusIsLoose || isSameOrInside (display, focused, own))
-        X11Symbols::getInstance()->xSetInputFocus (display, host, RevertToParent, CurrentTime);
-
-    X11Symbols::getInstance()->xFlush (display);
+        if (focusIsLoose || isSameOrInside (display, focused, own))
+            X11Symbols::getInstance()->xSetInputFocus (display, host, RevertToParent, CurrentTime);
+    });
 }
 
 void HostKeyFocus::takeFromHost (juce::Component& editor)
 {
     using namespace host_key_focus;
 
-    ::Window own = 0;
-    auto* display = displayOf (editor, own);
-
-    if (display == nullptr)
-        return;
-
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-
-    if (hostWindowAbove (display, own) == 0)
-        return;
-
-    listenToKeys (display, own, true);
-    X11Symbols::getInstance()->xFlush (display);
+    inHostedWindow (editor, [] (::Display* display, ::Window own, ::Window)
+    {
+        listenToKeys (display, own, true);
+    });
 }
 
 #else
