@@ -83,6 +83,7 @@
 #include "widgets/look/SharedDefaultLookAndFeel.cpp"
 #include "widgets/look/EditorPopups.cpp"
 #include "widgets/controls/SectionLabel.cpp"
+#include "widgets/controls/EditableLabel.cpp"
 #include "widgets/controls/ResizableImageButton.cpp"
 #include "widgets/controls/ParameterButton.cpp"
 #include "widgets/controls/ChannelButton.cpp"

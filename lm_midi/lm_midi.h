@@ -115,6 +115,7 @@
 #include "widgets/look/SharedDefaultLookAndFeel.h"
 #include "widgets/look/EditorPopups.h"
 #include "widgets/controls/SectionLabel.h"
+#include "widgets/controls/EditableLabel.h"
 #include "widgets/controls/ResizableImageButton.h"
 #include "widgets/controls/ParameterButton.h"
 #include "widgets/controls/ChannelButton.h"

@@ -1213,7 +1213,7 @@ void GridKeyboardComponent::showRenameEditor (int pad)
     renameLabel.setBounds (getRenameBounds (pad));
     renameLabel.setVisible (true);
     renameLabel.toFront (false);
-    renameLabel.showEditor();
+    renameLabel.openEditor();
     repaint();
 }
 

@@ -248,7 +248,7 @@ public:
     int numColumns = 8;
     int cellUnderMouse = 0;
     int renamePad = 0;
-    juce::Label renameLabel;
+    EditableLabel renameLabel;
     int iconSize = 15;
     MorvixMixerProcessor& processor;
     juce::MidiKeyboardState& keyboardState;

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "ResizableImageButton.h"
+#include "EditableLabel.h"
 #include "SectionLabel.h"
 #include "../look/SkinImages.h"
 
@@ -75,7 +76,7 @@ public:
     static juce::String decimalText (float value);
 
     SectionLabel nameLabel { "Parameter", juce::Justification::centred };
-    juce::Label valueLabel;
+    EditableLabel valueLabel;
     ResizableImageButton minusButton, plusButton;
 
 protected:
