@@ -30,7 +30,7 @@ function (morvix_configure_plugin target)
         plugin/PluginProcessor.cpp
         plugin/PluginEditor.cpp
         lm_midi/include_lm_midi.cpp
-        lm_midi/widgets/focus/HostKeyFocus.cpp)
+        lm_midi/widgets/focus/HostWindowLink.cpp)
 
     target_include_directories (${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
@@ -61,7 +61,7 @@ function (morvix_configure_plugin target)
         plugin/PluginProcessor.cpp
         plugin/PluginEditor.cpp
         lm_midi/include_lm_midi.cpp
-        lm_midi/widgets/focus/HostKeyFocus.cpp
+        lm_midi/widgets/focus/HostWindowLink.cpp
         TARGET_DIRECTORY ${target}
         PROPERTIES COMPILE_OPTIONS "${MORVIX_WARNINGS}")
 endfunction()

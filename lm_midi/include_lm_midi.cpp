@@ -82,6 +82,7 @@
 #include "widgets/look/LookAndFeel_LM_DocumentWindowButton.cpp"
 #include "widgets/look/SharedDefaultLookAndFeel.cpp"
 #include "widgets/look/EditorPopups.cpp"
+#include "widgets/look/EditorCallOut.cpp"
 #include "widgets/controls/SectionLabel.cpp"
 #include "widgets/controls/EditableLabel.cpp"
 #include "widgets/controls/ResizableImageButton.cpp"

@@ -119,6 +119,11 @@ MorvixAudioProcessorEditor::~MorvixAudioProcessorEditor()
     lookAndFeel.reset();
 }
 
+std::unique_ptr<juce::ComponentTraverser> MorvixAudioProcessorEditor::createKeyboardFocusTraverser()
+{
+    return lm::EditorKeyboardFocus::createTraverser();
+}
+
 void MorvixAudioProcessorEditor::installLookAndFeel()
 {
     lookAndFeel = std::make_unique<lm::LookAndFeel_LM> (processor.midiProcessor.get());

@@ -29,6 +29,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    // Focuses nothing by default and moves nowhere on Tab (see
+    // lm::EditorKeyboardFocus).
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+
     // An engine change: restarts the pad grid's repaint burst and the piano
     // roll's refresh burst, and repaints the main area.
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
@@ -61,8 +65,9 @@ public:
     juce::Image meshButtonImageLarge, meshButtonImageSmall;
     std::unique_ptr<lm::LookAndFeel_LM> lookAndFeel;
 
-    // Keys the window does not use go to the host; only text being edited
-    // keeps the keyboard here.
+    // Decides where keys go: text being edited, an open prompt, menu or
+    // call-out and the list clicked last take theirs; every other key goes
+    // to the host.
     std::unique_ptr<lm::EditorKeyboardFocus> keyboardFocus;
 
     static constexpr juce::uint32 headerColour = 0xb2eeeeee;

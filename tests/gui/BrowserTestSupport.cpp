@@ -65,7 +65,7 @@ RecordedDesktop::RecordedDesktop()
         draggedOut.addArray (files);
         return false;
     };
-    lm::DesktopHooks::isHostActive = [this] { return hostActive; };
+    lm::DesktopHooks::isHostActive = [this] (juce::Component&) { return hostActive; };
 }
 
 RecordedDesktop::~RecordedDesktop()

@@ -243,7 +243,7 @@ void CustomFileBrowserComponent::updateFolderBoxText()
 //==============================================================================
 void CustomFileBrowserComponent::timerCallback()
 {
-    const auto active = DesktopHooks::isHostActive != nullptr ? DesktopHooks::isHostActive() : true;
+    const auto active = DesktopHooks::isHostActive != nullptr ? DesktopHooks::isHostActive (*this) : true;
 
     if (active != hostWasActive)
     {

@@ -13,9 +13,9 @@ std::function<bool (const juce::StringArray&, bool)> DesktopHooks::dragFilesOut 
     return true;
 };
 
-std::function<bool()> DesktopHooks::isHostActive = []
+std::function<bool (juce::Component&)> DesktopHooks::isHostActive = [] (juce::Component& asking)
 {
-    return juce::SystemStats::isRunningInAppExtensionSandbox() || juce::Process::isForegroundProcess();
+    return juce::SystemStats::isRunningInAppExtensionSandbox() || HostWindowLink::isHostApplicationActive (asking);
 };
 
 void DesktopHooks::offerExternalDrop (juce::StringArray& files, bool canMoveFiles)

@@ -24,11 +24,13 @@ public:
     // the mouse. By default true.
     static std::function<bool (const juce::StringArray& files, bool canMoveFiles)> dragFilesOut;
 
-    // Whether the host application is in the foreground (or the process runs
-    // in an app-extension sandbox, where that cannot be known): the file
-    // browser rescans its folder when the host comes back. By default asked
-    // of the framework.
-    static std::function<bool()> isHostActive;
+    // Whether the application holding the asking component's window is the
+    // one the user works in (or the process runs in an app-extension sandbox,
+    // where that cannot be known): the file browser rescans its folder when
+    // the host comes back. By default asked of the window system
+    // (HostWindowLink): the framework's own answer flips whenever the input
+    // focus moves between the host's window and the plug-in's.
+    static std::function<bool (juce::Component& asking)> isHostActive;
 
     // For a container's shouldDropFilesWhenDraggedExternally: passes the list
     // it filled through dragFilesOut, and empties it when the hook took the

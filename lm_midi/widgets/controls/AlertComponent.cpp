@@ -55,6 +55,10 @@ AlertComponent::AlertComponent (MorvixMixerProcessor& processorToUse,
     }
 
     addKeyListener (this);
+
+    // Focusing the prompt focuses its field, or else its first button, even
+    // in an editor that focuses nothing by default.
+    setFocusContainerType (FocusContainerType::keyboardFocusContainer);
     setSize (400, 150);
 }
 
@@ -154,6 +158,12 @@ void AlertComponent::answer (bool confirm)
         onClose (this);
 
     setVisible (false);
+}
+
+void AlertComponent::cancelIfOpen()
+{
+    if (isVisible())
+        answer (false);
 }
 
 void AlertComponent::buttonClicked (juce::Button* button)

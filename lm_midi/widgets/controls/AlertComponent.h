@@ -53,6 +53,9 @@ public:
 
     const juce::String& getTitle() const noexcept { return title; }
 
+    // Answers as Escape would, when the prompt is open (the window closing).
+    void cancelIfOpen();
+
     // The last answer: true for confirm. Written before the callback runs.
     bool confirmed = false;
 

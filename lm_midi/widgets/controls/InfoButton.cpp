@@ -26,8 +26,28 @@ int InfoButton::measure (const juce::String& text)
     return juce::roundToInt (DisplayTypeface::font ((float) fontHeight).getStringWidthFloat (text));
 }
 
+juce::CallOutBox* InfoButton::getOpenInfoWindow() const noexcept
+{
+    return infoWindow != nullptr && infoWindow->isVisible() ? infoWindow.getComponent() : nullptr;
+}
+
+void InfoButton::mouseDown (const juce::MouseEvent& e)
+{
+    // Seen before the click: the call-out leaves presses on this button to it.
+    pressFoundWindowOpen = getOpenInfoWindow() != nullptr;
+    juce::Button::mouseDown (e);
+}
+
 void InfoButton::clicked()
 {
+    if (std::exchange (pressFoundWindowOpen, false))
+    {
+        if (auto* open = getOpenInfoWindow())
+            open->dismiss();
+
+        return;
+    }
+
     openInfoWindow();
 }
 
@@ -35,7 +55,7 @@ void InfoButton::openInfoWindow()
 {
     auto window = std::make_unique<InfoWindow> (infoText);
     window->setSize (windowSize.width, windowSize.height());
-    EditorPopups::launchCallOut (std::move (window), getLocalBounds(), *this);
+    infoWindow = &EditorPopups::launchCallOut (std::move (window), getLocalBounds(), *this);
 }
 
 void InfoButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown)

@@ -45,8 +45,11 @@ public:
     // The text's width as the window lays it out, rounded.
     static int measure (const juce::String& text);
 
-    // Opens the call-out (what a click does).
+    // Opens the call-out (what a click does while none is open).
     void openInfoWindow();
+
+    // The call-out this button opened, while it is open.
+    juce::CallOutBox* getOpenInfoWindow() const noexcept;
 
     const juce::String infoText;
     const WindowSize windowSize;
@@ -58,10 +61,15 @@ public:
     static constexpr juce::uint32 dimColour = 0x6689857e;
 
 protected:
+    // A click while the call-out is open closes it.
+    void mouseDown (const juce::MouseEvent&) override;
     void clicked() override;
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
 private:
+    juce::Component::SafePointer<juce::CallOutBox> infoWindow;
+    bool pressFoundWindowOpen = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InfoButton)
 };
 

@@ -3,118 +3,263 @@
 namespace lm
 {
 
+namespace editor_keyboard
+{
+    // Focuses nothing: no component of the editor holds the keyboard unless
+    // the user opened it (or the product gave it to a prompt).
+    struct NoTraversal : juce::ComponentTraverser
+    {
+        juce::Component* getDefaultComponent (juce::Component*) override  { return nullptr; }
+        juce::Component* getNextComponent (juce::Component*) override     { return nullptr; }
+        juce::Component* getPreviousComponent (juce::Component*) override { return nullptr; }
+        std::vector<juce::Component*> getAllComponents (juce::Component*) override { return {}; }
+    };
+
+    // The keys a list moves or acts with.
+    bool isListKey (const juce::KeyPress& key)
+    {
+        for (auto code : { juce::KeyPress::upKey, juce::KeyPress::downKey, juce::KeyPress::pageUpKey,
+                           juce::KeyPress::pageDownKey, juce::KeyPress::homeKey, juce::KeyPress::endKey,
+                           juce::KeyPress::returnKey })
+            if (key.isKeyCode (code))
+                return true;
+
+        return false;
+    }
+} // namespace editor_keyboard
+
 EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& editorToUse)
     : editor (editorToUse)
 {
+    editor.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    refuseFocus (editor);
+
     auto& desktop = juce::Desktop::getInstance();
     desktop.addGlobalMouseListener (this);
     desktop.addFocusChangeListener (this);
     editor.addComponentListener (this);
-
-    // The host puts the editor into its window after building it.
-    triggerAsyncUpdate();
+    listenToKeysAtTop();
 }
 
 EditorKeyboardFocus::~EditorKeyboardFocus()
 {
+    // The window closes: nothing the user typed is lost, nothing stays open.
+    endEditUnless (nullptr);
+    cancelPromptsBelow (editor);
+    EditorCallOut::closeAll (editor);
+
+    if (keyTop != nullptr)
+        keyTop->removeKeyListener (this);
+
     editor.removeComponentListener (this);
     auto& desktop = juce::Desktop::getInstance();
     desktop.removeFocusChangeListener (this);
     desktop.removeGlobalMouseListener (this);
-    cancelPendingUpdate();
 }
 
-bool EditorKeyboardFocus::takesTyping (const juce::Component* focused)
+std::unique_ptr<juce::ComponentTraverser> EditorKeyboardFocus::createTraverser()
 {
-    if (focused == nullptr)
+    return std::make_unique<editor_keyboard::NoTraversal>();
+}
+
+bool EditorKeyboardFocus::takesTyping (const juce::Component* component)
+{
+    if (component == nullptr)
         return false;
 
-    if (auto* field = dynamic_cast<const juce::TextEditor*> (focused))
+    if (auto* field = dynamic_cast<const juce::TextEditor*> (component))
         if (! field->isReadOnly() && field->isEnabled())
             return true;
 
     // A prompt answers Return and Escape itself, also through its buttons,
     // and keeps every other key from the host while it is open.
-    return focused->findParentComponentOfClass<AlertComponent>() != nullptr
-        || dynamic_cast<const AlertComponent*> (focused) != nullptr;
+    return dynamic_cast<const AlertComponent*> (component) != nullptr
+        || component->findParentComponentOfClass<AlertComponent>() != nullptr;
 }
 
-bool EditorKeyboardFocus::isPressedByKeys (const juce::Component& focused)
+void EditorKeyboardFocus::refuseFocus (juce::Component& component)
 {
-    return dynamic_cast<const juce::Button*> (&focused) != nullptr
-        || dynamic_cast<const juce::ComboBox*> (&focused) != nullptr;
+    if (dynamic_cast<AlertComponent*> (&component) != nullptr)
+        return;
+
+    if (! takesTyping (&component))
+        component.setWantsKeyboardFocus (false);
+
+    for (auto* child : component.getChildren())
+        refuseFocus (*child);
 }
 
-void EditorKeyboardFocus::release()
+bool EditorKeyboardFocus::isInEditor (const juce::Component* component) const
 {
-    // A click in progress is left alone: taking the focus from a button
-    // between its press and release would lose the click. The release
-    // comes back here.
-    if (! editor.isShowing() || juce::Desktop::getInstance().getMainMouseSource().isDragging())
+    return component != nullptr && (component == &editor || editor.isParentOf (component));
+}
+
+juce::ListBox* EditorKeyboardFocus::getKeyList() const noexcept
+{
+    return keyList != nullptr && keyList->isShowing() && keyList->isEnabled() ? keyList.getComponent() : nullptr;
+}
+
+//==============================================================================
+juce::Label* EditorKeyboardFocus::labelBeingEdited() const
+{
+    for (auto* field : { juce::Component::getCurrentlyFocusedComponent(), typingTarget.getComponent() })
+        if (isInEditor (field))
+            if (auto* label = field->findParentComponentOfClass<juce::Label>(); label != nullptr && label->isBeingEdited())
+                return label;
+
+    return nullptr;
+}
+
+void EditorKeyboardFocus::endEditUnless (const juce::Component* pressed)
+{
+    auto* label = labelBeingEdited();
+
+    if (label == nullptr || (pressed != nullptr && (pressed == label || label->isParentOf (pressed))))
         return;
 
-    // JUCE closes a pop-up menu as soon as no window of the process holds
-    // the keyboard, so the keys stay while one of the editor's menus is open;
-    // its closing comes back here.
-    if (hasOpenMenu())
-        return;
+    // Not through the focus: while a menu is open the label would take its
+    // loss of focus for the menu's and keep editing.
+    label->hideEditor (label->doesLossOfFocusDiscardChanges());
+}
 
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+juce::Component* EditorKeyboardFocus::strandedTypingTarget() const
+{
+    auto* target = typingTarget.getComponent();
 
-    if (takesTyping (focused))
+    if (target == nullptr || ! target->isShowing() || target->hasKeyboardFocus (false))
+        return nullptr;
+
+    // A label's field lives only while the label edits with it.
+    if (auto* label = target->findParentComponentOfClass<juce::Label>())
+        if (label->getCurrentTextEditor() != target)
+            return nullptr;
+
+    return target;
+}
+
+//==============================================================================
+void EditorKeyboardFocus::mouseDown (const juce::MouseEvent& e)
+{
+    auto* pressed = e.eventComponent;
+
+    if (! isInEditor (pressed))
     {
-        if (editor.isParentOf (focused))
-            HostKeyFocus::takeFromHost (editor);
-
+        keyList = nullptr;
         return;
     }
 
-    if (focused != nullptr && editor.isParentOf (focused) && isPressedByKeys (*focused))
-        focused->giveAwayKeyboardFocus();
+    auto* list = dynamic_cast<juce::ListBox*> (pressed);
+    keyList = list != nullptr ? list : pressed->findParentComponentOfClass<juce::ListBox>();
 
-    HostKeyFocus::returnToHost (editor);
-}
-
-bool EditorKeyboardFocus::hasOpenMenu() const
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-
-    for (int i = 0; i < modal.getNumModalComponents(); ++i)
-    {
-        auto* component = modal.getModalComponent (i);
-
-        if (component != nullptr && editor.isParentOf (component)
-            && component->findParentComponentOfClass<juce::Label>() == nullptr
-            && dynamic_cast<juce::Label*> (component) == nullptr)
-            return true;
-    }
-
-    return false;
+    endEditUnless (pressed);
 }
 
 void EditorKeyboardFocus::mouseUp (const juce::MouseEvent&)
 {
-    triggerAsyncUpdate();
+    if (std::exchange (settleOnRelease, false))
+        settleFocus (juce::Component::getCurrentlyFocusedComponent());
 }
 
-void EditorKeyboardFocus::globalFocusChanged (juce::Component*)
+void EditorKeyboardFocus::globalFocusChanged (juce::Component* focused)
 {
-    triggerAsyncUpdate();
+    // A click in progress keeps its focus until the release: a button that
+    // loses the focus between its press and release forgets the press when
+    // the pointer has moved since.
+    if (juce::Desktop::getInstance().getMainMouseSource().isDragging())
+    {
+        settleOnRelease = true;
+        return;
+    }
+
+    settleFocus (focused);
+}
+
+void EditorKeyboardFocus::settleFocus (juce::Component* focused)
+{
+    if (! isInEditor (focused))
+        return;
+
+    if (takesTyping (focused))
+    {
+        typingTarget = focused;
+        return;
+    }
+
+    // A component that takes no typing holds the focus: one the peer handed
+    // back, or one that came after the editor was built.
+    focused->setWantsKeyboardFocus (false);
+
+    if (auto* target = strandedTypingTarget())
+        target->grabKeyboardFocus();
+    else
+        focused->giveAwayKeyboardFocus();
 }
 
 void EditorKeyboardFocus::componentParentHierarchyChanged (juce::Component&)
 {
-    triggerAsyncUpdate();
+    listenToKeysAtTop();
 }
 
-void EditorKeyboardFocus::componentVisibilityChanged (juce::Component&)
+void EditorKeyboardFocus::listenToKeysAtTop()
 {
-    triggerAsyncUpdate();
+    // Keys nothing focused used end at the window's outermost component (the
+    // plug-in wrapper's), also when nothing at all is focused.
+    auto* top = editor.getTopLevelComponent();
+
+    if (top == keyTop.getComponent())
+        return;
+
+    if (keyTop != nullptr)
+        keyTop->removeKeyListener (this);
+
+    keyTop = top;
+    top->addKeyListener (this);
 }
 
-void EditorKeyboardFocus::handleAsyncUpdate()
+//==============================================================================
+bool EditorKeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
-    release();
+    if (! editor.isShowing())
+        return false;
+
+    if (key.isKeyCode (juce::KeyPress::escapeKey))
+    {
+        if (auto* callOut = EditorCallOut::findOpen (editor))
+        {
+            callOut->setVisible (false);
+            return true;
+        }
+    }
+
+    if (listTakes (key))
+        return true;
+
+    return HostWindowLink::sendKeyToHost (editor, key);
+}
+
+bool EditorKeyboardFocus::listTakes (const juce::KeyPress& key)
+{
+    auto* list = getKeyList();
+    auto* peer = editor.getPeer();
+
+    // Only while the keys come from a click into this window: a key that
+    // reaches it because the pointer lies over it belongs to the host.
+    if (list == nullptr || peer == nullptr || ! peer->isFocused() || ! editor_keyboard::isListKey (key))
+        return false;
+
+    return list->keyPressed (key);
+}
+
+void EditorKeyboardFocus::cancelPromptsBelow (juce::Component& component)
+{
+    if (auto* prompt = dynamic_cast<AlertComponent*> (&component))
+    {
+        prompt->cancelIfOpen();
+        return;
+    }
+
+    for (auto* child : component.getChildren())
+        cancelPromptsBelow (*child);
 }
 
 } // namespace lm

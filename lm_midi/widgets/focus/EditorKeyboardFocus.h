@@ -2,55 +2,96 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace lm
 {
 
-// Keeps the keyboard in the plug-in's window only while something in it takes
-// typing: a text field being edited (the value boxes, the settings' number
-// boxes, the rename editor, the preset prompts' name field) or a prompt that
-// answers Return and Escape. Otherwise the keyboard goes back to the host
-// (HostKeyFocus), whose shortcuts keep working. Controls that a key would
-// press (buttons, tabs, the grid's arrows, combo boxes) give up the focus the
-// framework gave them for a click, so a later Return or space never presses
-// them.
+// The editor's keyboard rule: the one place that decides where a key goes.
 //
-// It looks after every click and focus change of the process's windows (the
-// editor's pop-up menus close into no window at all) and after the editor
-// comes on the screen, once the click is over: a label opens its editor on
-// the release, not on the press.
-// Message thread only.
+// Only what takes typing holds the keyboard focus: a text field being edited
+// (the value boxes, the settings' number boxes, the in-cell rename) and an
+// open prompt. Nothing else in the editor wants the focus (buttons, tabs, the
+// grid's arrows, combo boxes, lists), and the editor focuses nothing by
+// default or through Tab. An open pop-up menu gets the keys from JUCE while it
+// is open. A key that none of these used comes here last:
+// - Escape closes an open call-out;
+// - the list the user clicked last (the browser's file list, the track list)
+//   takes its navigation keys and Return while the window has the input focus;
+// - every other key goes on to the host (HostWindowLink), so that its
+//   shortcuts keep working after any click in the window.
+//
+// What the user clicked decides, not the order in which the window system
+// reports focus changes: a press anywhere outside the text field being edited
+// ends the edit as a loss of focus would. When JUCE's peer hands the focus
+// back to a component that held it before (it does whenever its window gets
+// the input focus again, which can come just after the click that opened a
+// text field), the field the user opened takes it back.
+//
+// When the editor closes, at any moment the host chooses, the text field
+// being edited commits as a loss of focus would, open prompts cancel and
+// call-outs close. Nothing in the editor is modal, so a plug-in wrapper can
+// delete the editor at once. Message thread only.
 class EditorKeyboardFocus : private juce::MouseListener,
                             private juce::FocusChangeListener,
                             private juce::ComponentListener,
-                            private juce::AsyncUpdater
+                            private juce::KeyListener
 {
 public:
+    // The editor must return createTraverser() from its
+    // createKeyboardFocusTraverser.
     explicit EditorKeyboardFocus (juce::Component& editor);
     ~EditorKeyboardFocus() override;
 
-    // Whether the focused component keeps the keyboard: an editable text
-    // field, or anything inside a prompt.
-    static bool takesTyping (const juce::Component* focused);
+    // The editor's keyboard focus traverser: it focuses no component by
+    // default and moves nowhere on Tab.
+    static std::unique_ptr<juce::ComponentTraverser> createTraverser();
 
-    // Whether Return or space would press the focused control.
-    static bool isPressedByKeys (const juce::Component& focused);
+    // Whether the component may hold the keyboard focus: an editable text
+    // field, or a prompt or anything inside one.
+    static bool takesTyping (const juce::Component*);
 
-    // Gives up a focus that takes no typing and hands the keyboard back to
-    // the host. Runs by itself after clicks and focus changes.
-    void release();
+    // The list that takes its navigation keys now, if any.
+    juce::ListBox* getKeyList() const noexcept;
+
+    // A key that nothing in the window used; true when it was taken here or
+    // sent to the host.
+    bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
 
 private:
-    // Whether a pop-up menu (modal, inside the editor) is open; a label
-    // editing its text is modal too, and is judged by its text field.
-    bool hasOpenMenu() const;
+    // The component and everything below it that takes no typing stop
+    // wanting the focus (a prompt keeps its own).
+    static void refuseFocus (juce::Component&);
 
+    // The label whose text field is being edited, if any.
+    juce::Label* labelBeingEdited() const;
+
+    // Ends the edit of a label as a loss of its focus would: committed,
+    // unless the label discards on focus loss.
+    void endEditUnless (const juce::Component* pressed);
+
+    // A typing field the user opened that lost the focus without being told.
+    juce::Component* strandedTypingTarget() const;
+
+    bool listTakes (const juce::KeyPress&);
+    void listenToKeysAtTop();
+    void cancelPromptsBelow (juce::Component&);
+    bool isInEditor (const juce::Component*) const;
+
+    // Keeps only what takes typing focused; a field the user opened takes
+    // back a focus the peer handed elsewhere.
+    void settleFocus (juce::Component* focused);
+
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void globalFocusChanged (juce::Component*) override;
     void componentParentHierarchyChanged (juce::Component&) override;
-    void componentVisibilityChanged (juce::Component&) override;
-    void handleAsyncUpdate() override;
 
     juce::Component& editor;
+    juce::Component::SafePointer<juce::Component> keyTop;
+    juce::Component::SafePointer<juce::ListBox> keyList;
+    juce::Component::SafePointer<juce::Component> typingTarget;
+    bool settleOnRelease = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorKeyboardFocus)
 };

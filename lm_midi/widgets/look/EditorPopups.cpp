@@ -25,9 +25,11 @@ juce::CallOutBox& EditorPopups::launchCallOut (std::unique_ptr<juce::Component> 
 {
     auto& lookAndFeel = owner.getLookAndFeel();
     auto* editor = editorHolding (owner);
-    const auto area = editor != nullptr ? editor->getLocalArea (&owner, areaInOwner)
-                                        : owner.localAreaToGlobal (areaInOwner);
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (content), area, editor);
+
+    auto& box = editor != nullptr
+        ? EditorCallOut::launch (std::move (content), editor->getLocalArea (&owner, areaInOwner), *editor, owner)
+        : juce::CallOutBox::launchAsynchronously (std::move (content), owner.localAreaToGlobal (areaInOwner), nullptr);
+
     box.setLookAndFeel (&lookAndFeel);
     return box;
 }

@@ -27,9 +27,9 @@ public:
                                const juce::PopupMenu::Options& options,
                                juce::ModalComponentManager::Callback* callback);
 
-    // Launches a call-out box pointing at an area of the owner, inside the
-    // owner's editor (on the desktop when the owner lies in none), with the
-    // owner's look-and-feel.
+    // Launches a call-out box pointing at an area of the owner, with the
+    // owner's look-and-feel: inside the owner's editor, without modal state
+    // (EditorCallOut); on the desktop when the owner lies in no editor.
     static juce::CallOutBox& launchCallOut (std::unique_ptr<juce::Component> content,
                                             juce::Rectangle<int> areaInOwner,
                                             juce::Component& owner);

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace lm
+{
+
+// What the plug-in's window needs of the host's window on X11, where the
+// window system itself does not provide it:
+//
+// - Keys that nothing in the plug-in's window used go to the host. On other
+//   platforms the plug-in wrapper passes them on by itself; on X11 a key
+//   reaches whichever window has the input focus (or lies under the pointer
+//   inside it), and JUCE's peer takes the focus on every click into the
+//   plug-in's window, so the host's shortcuts would stop after any click.
+//   The key is sent on to the top-level window of the application that holds
+//   the plug-in's window, as if it had been pressed there.
+// - Whether the application holding the plug-in's window is the one the user
+//   works in. JUCE answers that from the focus events of its own windows,
+//   which flip whenever the input focus moves between the host's window and
+//   the plug-in's, inside the same application.
+//
+// Only X11 work happens here; what gives the keyboard to whom is decided by
+// EditorKeyboardFocus. Every request runs under the X lock inside a trap for
+// its X errors, which hands the errors of other connections to the handler
+// that was installed before: a host that installed none would otherwise end
+// at the first error. No request is made on a window that is not viewable.
+//
+// Compiled as a translation unit of its own: the X11 headers define names
+// (KeyPress, None, Status, ...) that clash with the module's. Message thread.
+class HostWindowLink
+{
+public:
+    // Sends the key (pressed and released) to the top-level window of the
+    // application whose window holds the editor's. False, sending nothing,
+    // when the editor's window is a top-level window itself, the host's window
+    // is not viewable, the key has no key code on this keyboard, an X request
+    // failed, or the platform is not X11.
+    static bool sendKeyToHost (juce::Component& editor, const juce::KeyPress& key);
+
+    // Whether the window the user works in (the window manager's active
+    // window, or else the one with the input focus) belongs to the
+    // application holding the component's window: the same top-level window,
+    // or a window of this process. True when that cannot be told (the
+    // component is on no screen, no window marks its process); on other
+    // platforms, the framework's answer.
+    static bool isHostApplicationActive (juce::Component& component);
+};
+
+} // namespace lm
