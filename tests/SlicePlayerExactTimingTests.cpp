@@ -370,4 +370,303 @@ INSTANTIATE_TEST_SUITE_P (
                        TempoChangeCase { "aHairFaster", 44100.0, 97.0, 1.0, 97.0001, 1.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
+//==============================================================================
+// offset modulo length, in [0, length).
+double wrapInto (double offset, double length)
+{
+    return std::fmod (std::fmod (offset, length) + length, length);
+}
+
+// True when a note of the slice starts, ends or sounds within a hundredth of a
+// beat of the clip beat: a loop that changes there has nothing in flight.
+bool isBusyAt (const std::vector<ClipNote>& clip, lm::SliceRange slice, double clipBeat)
+{
+    return std::any_of (clip.begin(), clip.end(), [&] (const ClipNote& note)
+    {
+        const auto cut = inSlice (note, slice);
+        return cut.has_value() && cut->first - 0.01 < clipBeat && clipBeat < cut->second + 0.01;
+    });
+}
+
+struct SliceChangeCase
+{
+    const char* name;
+    double sampleRate;
+    double tempo;
+    lm::SliceRange before;
+    lm::SliceRange after;
+    double changeAfterBeats;     // loop beats from the key-down to the block that takes the new slice
+    int maxBlock;
+    double newTempo = 0.0;       // taken with the new slice; 0 for none
+
+    friend void PrintTo (const SliceChangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerSliceChange : public ::testing::TestWithParam<SliceChangeCase>
+{
+};
+
+// Key 36 is held over `before`; the block that starts at `change` takes the
+// slice `after` (a new slice size, loop count or slice under the held key),
+// and with it maybe a new tempo. Half a sample before that block the loop had
+// reached the clip beat before.start + r; the new slice goes on from that same
+// clip beat wrapped into it, at loop beat a = wrap (before.start + r -
+// after.start, after's length), anchored there: a note at beat b of loop n of
+// the new slice lies on the key-down's sample + roundToInt (change - key-down
+// - 0.5 + newSpb x (n x L + b - after.start - a)). What was due before the
+// change stays where it was sent. A loop clock that kept its old slice length
+// or its old loop beat puts every later event elsewhere.
+TEST_P (SlicePlayerSliceChange, theLoopGoesOnFromTheClipBeatItReachedWrappedIntoTheNewSlice)
+{
+    const auto& c = GetParam();
+    const auto clip = exactClip();
+    Rig rig (c.sampleRate, c.maxBlock);
+    rig.source.setClip (clip, 16.0);
+    rig.source.slices[36] = c.before;
+    rig.sampler.player.tryLoadSource();
+    rig.sampler.tempo = c.tempo;
+
+    const auto newTempo = c.newTempo > 0.0 ? c.newTempo : c.tempo;
+    const auto spb = samplesPerBeat (c.sampleRate, c.tempo, 1.0);
+    const auto newSpb = samplesPerBeat (c.sampleRate, newTempo, 1.0);
+    const auto lengthBefore = c.before.end - c.before.start;
+    const auto lengthAfter = c.after.end - c.after.start;
+    const juce::int64 keyDownAt = 13;
+    const auto change = keyDownAt + nearest (c.changeAfterBeats * spb);
+    const auto until = change + nearest (4.0 * lengthAfter * newSpb);
+
+    // The anchor of the new slice, counted from the key-down as the clock counts.
+    const auto anchorSample = (double) (change - keyDownAt) - 0.5;
+    const auto reached = wrapInto (anchorSample / spb, lengthBefore);
+    const auto anchorBeats = wrapInto (c.before.start + reached - c.after.start, lengthAfter);
+
+    // The case changes the slice between notes, so that no note is cut in two.
+    ASSERT_FALSE (isBusyAt (clip, c.before, c.before.start + reached));
+    ASSERT_FALSE (isBusyAt (clip, c.after, c.after.start + anchorBeats));
+
+    std::vector<Event> expected;
+
+    for (const auto& note : clip)
+    {
+        if (const auto cut = inSlice (note, c.before))
+        {
+            for (juce::int64 loop = 0;; ++loop)
+            {
+                const auto noteOn = keyDownAt + nearest (spb * ((double) loop * lengthBefore + cut->first - c.before.start));
+                const auto noteOff = keyDownAt + nearest (spb * ((double) loop * lengthBefore + cut->second - c.before.start));
+
+                if (noteOn >= change)
+                    break;
+
+                expected.push_back (on (noteOn, note.note, 100, note.channel));
+                expected.push_back (off (noteOff, note.note, note.channel));
+            }
+        }
+
+        if (const auto cut = inSlice (note, c.after))
+        {
+            const auto sampleOf = [&] (juce::int64 loop, double beat)
+            {
+                const auto loopBeats = (double) loop * lengthAfter + beat - c.after.start;
+                return keyDownAt + nearest (anchorSample + newSpb * (loopBeats - anchorBeats));
+            };
+
+            for (juce::int64 loop = 0;; ++loop)
+            {
+                const auto noteOn = sampleOf (loop, cut->first);
+                const auto noteOff = sampleOf (loop, cut->second);
+
+                if (noteOn >= until)
+                    break;
+
+                if (noteOn >= change)
+                    expected.push_back (on (noteOn, note.note, 100, note.channel));
+
+                if (noteOff >= change && noteOff < until)
+                    expected.push_back (off (noteOff, note.note, note.channel));
+            }
+        }
+    }
+
+    std::vector<Event> played;
+    StreamState stream;
+    juce::Random random (juce::DefaultHashFunctions::generateHash (juce::String (c.name), 1 << 30));
+
+    while (rig.now < until)
+    {
+        auto n = (int) juce::jmin ((juce::int64) (1 + random.nextInt (c.maxBlock)), until - rig.now);
+
+        if (rig.now < change)
+            n = (int) juce::jmin ((juce::int64) n, change - rig.now);
+
+        std::vector<Input> input;
+
+        if (rig.now <= keyDownAt && keyDownAt < rig.now + n)
+            input.push_back (keyDown ((int) (keyDownAt - rig.now), 36));
+
+        if (rig.now == change)
+        {
+            rig.source.slices[36] = c.after;
+            auto select = juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100);
+            rig.sampler.updateSlice (select);
+            rig.sampler.tempo = newTempo;
+        }
+
+        for (const auto& e : rig.block (n, input))
+        {
+            ASSERT_TRUE (stream.play (e)) << e;
+            played.push_back (e);
+        }
+    }
+
+    sortByTime (expected);
+    sortByTime (played);
+    ASSERT_GT (expected.size(), 40u);
+    ASSERT_EQ (played.size(), expected.size());
+
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ (played[i], expected[i]) << "event " << i << " of " << played.size() << ", expected " << expected[i];
+
+    const auto beatsAtEnd = anchorBeats + ((double) (until - keyDownAt) - anchorSample) / newSpb;
+    EXPECT_NEAR (rig.sampler.getTransportView().progress, wrapInto (beatsAtEnd, lengthAfter) / lengthAfter, 1.0e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SlicePlayerSliceChange,
+    ::testing::Values (
+        // Only the end moves: a new slice size or loop count.
+        SliceChangeCase { "aShorterSliceFromTheSameStart", 44100.0, 97.0, { 8.0, 12.0 }, { 8.0, 10.0 }, 9.75, 1000 },
+        SliceChangeCase { "aLongerSliceFromTheSameStart", 48000.0, 133.33, { 8.0, 12.0 }, { 8.0, 14.0 }, 14.75, 512 },
+        SliceChangeCase { "aSliceEndingBeforeTheBeatReached", 96000.0, 71.3, { 8.0, 12.0 }, { 8.0, 10.0 }, 7.6, 2048 },
+        SliceChangeCase { "aShorterSliceInTinyBlocks", 44100.0, 97.0, { 8.0, 12.0 }, { 8.0, 10.0 }, 5.75, 7 },
+        // The start moves too: the same clip beat, another loop beat.
+        SliceChangeCase { "aSliceMovedByABeat", 44100.0, 97.0, { 8.0, 12.0 }, { 9.0, 13.0 }, 9.75, 1000 },
+        SliceChangeCase { "aSliceElsewhereInTheClip", 48000.0, 97.0, { 8.0, 12.0 }, { 3.0, 6.0 }, 10.75, 700 },
+        SliceChangeCase { "aSliceAndATempoTogether", 44100.0, 97.0, { 8.0, 12.0 }, { 8.5, 11.5 }, 5.75, 1000, 133.33 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The beat markers, and a note every 1/32 beat of the slice [8, 12) on a
+// channel of its own, each 1/64 beat long: every block holds events, close to
+// its end too.
+std::vector<ClipNote> denseClip()
+{
+    auto notes = exactClip();
+
+    for (int k = 0; k < 128; ++k)
+        notes.push_back ({ 20 + k % 24, 8.0 + k / 32.0, 8.0 + k / 32.0 + 1.0 / 64.0, 4 });
+
+    return notes;
+}
+
+struct NoteOnWindowCase
+{
+    const char* name;
+    double sampleRate;
+    double tempo;
+    double tempoFactor;
+    int blockSize;
+    int noteOnAt;
+
+    friend void PrintTo (const NoteOnWindowCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerNoteOnWindow : public ::testing::TestWithParam<NoteOnWindowCase>
+{
+};
+
+// A player restarted by a note-on at `noteOnAt` renders from there to the end
+// of that block only, each event on the note-on's sample + roundToInt
+// (samplesPerBeat x (n x L + b - 8)); the blocks after it take over from the
+// block's end, the clock having moved on by the block's rest. A window as long
+// as a whole block would put events past the block's end.
+TEST_P (SlicePlayerNoteOnWindow, rendersTheRestOfItsBlockOnlyAndTheNextBlocksGoOnFromItsEnd)
+{
+    const auto& c = GetParam();
+    const auto clip = denseClip();
+    lm::MidiMapping mapping;
+    FakeSource source (mapping);
+    source.setClip (clip, 16.0);
+    source.setLastInputMidiMessage (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
+
+    lm::ProcessorProperties properties;
+    properties.sampleRate = c.sampleRate;
+    properties.velocityMode = 0;
+    lm::MidiPlayerProcessor player (properties, [&source] { return static_cast<lm::MidiSamplerSource*> (&source); });
+    player.prepareToPlay (c.blockSize);
+    player.tryLoadSource();
+    player.midiProperties.tempo = c.tempo;
+    player.midiProperties.timeScale = c.tempoFactor;
+    player.sliceStart = 8.0;
+    player.sliceEnd = 12.0;
+
+    const auto spb = samplesPerBeat (c.sampleRate, c.tempo, c.tempoFactor);
+    const auto until = (juce::int64) c.noteOnAt + nearest (2.5 * 4.0 * spb);
+
+    std::vector<Event> expected;
+
+    for (const auto& note : clip)
+    {
+        const auto cut = inSlice (note, { 8.0, 12.0 });
+
+        for (juce::int64 loop = 0; cut.has_value(); ++loop)
+        {
+            const auto noteOn = c.noteOnAt + nearest (spb * ((double) loop * 4.0 + cut->first - 8.0));
+            const auto noteOff = c.noteOnAt + nearest (spb * ((double) loop * 4.0 + cut->second - 8.0));
+
+            if (noteOn >= until)
+                break;
+
+            expected.push_back (on (noteOn, note.note, 100, note.channel));
+
+            if (noteOff < until)
+                expected.push_back (off (noteOff, note.note, note.channel));
+        }
+    }
+
+    std::vector<Event> played;
+    juce::MidiBuffer out;
+    properties.buffer.setSize (1, c.blockSize);
+
+    for (juce::int64 now = 0; now < until; now += c.blockSize)
+    {
+        const auto from = now == 0 ? c.noteOnAt : 0;
+        player.startBlock (&source);
+
+        if (now == 0)
+            player.restart();
+
+        player.getBlockMidiBufferAtPosition (from, out);
+
+        for (const auto m : out)
+        {
+            ASSERT_GE (m.samplePosition, from);
+            ASSERT_LT (m.samplePosition, c.blockSize) << "an event past the end of the block starting at " << now;
+
+            if (now + m.samplePosition < until)
+                played.push_back ({ now + m.samplePosition, m.data[0], m.data[1], m.data[2] });
+        }
+
+        player.advance (c.blockSize - from, spb);
+    }
+
+    sortByTime (expected);
+    sortByTime (played);
+    ASSERT_GT (expected.size(), 200u);
+    ASSERT_EQ (played.size(), expected.size());
+
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ (played[i], expected[i]) << "event " << i << " of " << played.size() << ", expected " << expected[i];
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SlicePlayerNoteOnWindow,
+    ::testing::Values (NoteOnWindowCase { "onTheLastSampleOfABlock", 48000.0, 120.0, 1.0, 512, 511 },
+                       NoteOnWindowCase { "lateInABlockAt97bpm", 44100.0, 97.0, 1.0, 512, 500 },
+                       NoteOnWindowCase { "midBlockInALargeBlock", 96000.0, 133.33, 1.0, 4096, 2222 },
+                       NoteOnWindowCase { "lateInALargeBlockWithATempoFactor", 48000.0, 120.0, 1.37, 4096, 4000 },
+                       // A note every 72 or 73 samples: blocks of 64, some without any event.
+                       NoteOnWindowCase { "lateInATinyBlockAtAHighTempoFactor", 44100.0, 71.3, 16.0, 64, 63 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
 } // namespace
