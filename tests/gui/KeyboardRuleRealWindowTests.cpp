@@ -1,0 +1,339 @@
+// The editor's keyboard rule in the real plug-in window (under Xvfb), with
+// mouse and keys sent through the window's peer as the X server delivers
+// them: what a click leaves focused, the list clicked last taking its
+// navigation keys, the field the user opened keeping the keys when the peer
+// hands the focus back to an older component, presses outside a field ending
+// it, call-outs, and a window closed with anything open. Keys nothing used are
+// reported unused here (the window is a top-level window, so there is no host
+// to send them to); the hosted tests see them reach the host.
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "ControlTestSupport.h"
+#include "PeerMouse.h"
+
+using namespace browser_test;
+using namespace gui_support;
+using namespace control_test;
+
+namespace
+{
+
+juce::MidiFile namedTracks (const juce::StringArray& names)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (pad_test::fileTicks);
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::textMetaEvent (3, names[i]));
+        track.addEvent (pad_test::stamped (juce::MidiMessage::noteOn (1, 60 + i, (juce::uint8) 100), 0.0));
+        track.addEvent (pad_test::stamped (juce::MidiMessage::noteOff (1, 60 + i), 0.5));
+        track.addEvent (pad_test::stamped (juce::MidiMessage::endOfTrack(), 4.0));
+        track.updateMatchedPairs();
+        file.addTrack (track);
+    }
+
+    return file;
+}
+
+// The volumes are left out before the base makes the processor.
+class KeyboardRuleRealWindow : public ::testing::Test, private NoVolumes, public EditorFixture
+{
+public:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no X display";
+
+        folder = testing_support::freshFolder ("keyboard-rule-" + pad_test::currentTestName());
+        processor.presetManager->folder = folder.getChildFile ("Presets");
+        prepare (48000.0, 512);
+
+        setWindowSettings (processor, 543, true);
+        auto& e = openEditor();
+        window = showOnScreen (e);
+        ASSERT_FALSE (window.isEmpty());
+        e.toFront (true);
+        ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }))
+            << "menus close at once in a process that is not in front";
+
+        browser = findChild<lm::MidiFileBrowser> (e);
+        ASSERT_NE (browser, nullptr);
+        browser->setRoot (tree.root);
+        waitForScan (*browser->directoryList);
+    }
+
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+
+        if (editor != nullptr)
+            editor->removeFromDesktop();
+
+        closeEditor();
+    }
+
+    lm::GridKeyboardComponent& grid() { return *editor->mainPanel->cellGridPanel->grid; }
+    lm::CellPropertyPanel& properties() { return *editor->mainPanel->cellPropertyPanel; }
+    lm::CustomFileListComponent& fileList() { return *browser->getFileList(); }
+
+    void click (juce::Component& c, juce::ModifierKeys modifiers = {})
+    {
+        mouse.click (c, c.getLocalBounds().getCentre(), modifiers);
+        pump (60);
+    }
+
+    void clickPad (int pad, juce::ModifierKeys modifiers = {})
+    {
+        mouse.click (grid(), grid().getCellArea (pad).getCentre().roundToInt(), modifiers);
+        pump (60);
+    }
+
+    void clickRow (juce::ListBox& list, int row)
+    {
+        // Right of a track list's tick box, which a click there would flip.
+        const auto area = list.getRowPosition (row, true);
+        mouse.click (list, { area.getRight() - 10, area.getCentreY() });
+        pump (60);
+    }
+
+    // Whether anything of the window used the key.
+    bool key (const juce::KeyPress& pressed)
+    {
+        const auto used = editor->getPeer()->handleKeyPress (pressed);
+        pump (40);
+        return used;
+    }
+
+    bool key (int code) { return key (juce::KeyPress (code)); }
+
+    void type (const juce::String& text)
+    {
+        for (auto character : text)
+            editor->getPeer()->handleKeyPress (juce::KeyPress ((int) character, {}, character));
+
+        pump (40);
+    }
+
+    lm::ParameterIncDecBox& sizeBox() { return *properties().slicePanel->sizeBox; }
+
+    void openTab (const juce::String& name)
+    {
+        auto& tabs = *properties().tabs;
+        ASSERT_TRUE (pumpUntil ([&] { return tabs.getTabNames().contains (name); }));
+        click (*tabs.getTabbedButtonBar().getTabButton (tabs.getTabNames().indexOf (name)));
+        ASSERT_EQ (tabs.getCurrentTabName(), name);
+    }
+
+    juce::Component* focused() const { return juce::Component::getCurrentlyFocusedComponent(); }
+
+    const Tree tree { pad_test::currentTestName() };
+    RecordedDesktop desktop;
+    juce::File folder;
+    juce::Rectangle<int> window;
+    PeerMouse mouse;
+    lm::MidiFileBrowser* browser = nullptr;
+};
+
+TEST_F (KeyboardRuleRealWindow, aClickOnAnythingThatTakesNoTypingLeavesNothingFocusedSoReturnPressesNothing)
+{
+    const struct
+    {
+        const char* what;
+        std::function<juce::Component& (KeyboardRuleRealWindow&)> target;
+    } cases[] = {
+        { "a pad", [] (auto& t) -> juce::Component& { return t.grid(); } },
+        { "the grid's show/hide arrow", [] (auto& t) -> juce::Component& { return *t.grid().showHideButton; } },
+        { "a property tab", [] (auto& t) -> juce::Component& { return *t.properties().tabs->getTabbedButtonBar().getTabButton (0); } },
+        { "a value box's step button", [] (auto& t) -> juce::Component& { return t.sizeBox().plusButton; } },
+        { "PANIC", [] (auto& t) -> juce::Component& { return t.editor->panicButton; } },
+        { "a row of the file list", [] (auto& t) -> juce::Component& { return *t.fileList().getComponentForRowNumber (0); } },
+        { "the browser's name box", [] (auto& t) -> juce::Component& { return *t.browser->nameBox; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        click (c.target (*this));
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (60);
+        const auto rows = grid().numRows;
+
+        EXPECT_TRUE (focused() == nullptr || lm::EditorKeyboardFocus::takesTyping (focused()))
+            << c.what << " left " << (focused() != nullptr ? typeid (*focused()).name() : "") << " focused";
+
+        key (juce::KeyPress::returnKey);
+        key (juce::KeyPress::spaceKey);
+        EXPECT_EQ (grid().numRows, rows) << "Return or space pressed the arrow after " << c.what;
+    }
+}
+
+TEST_F (KeyboardRuleRealWindow, theListClickedLastTakesItsNavigationKeysAndReturnAndNothingElse)
+{
+    auto& list = fileList();
+    auto& entries = *browser->directoryList;
+    const auto first = rowOf (entries, tree.a);
+    ASSERT_GE (first, 0);
+
+    clickRow (list, first);
+    ASSERT_EQ (list.getSelectedRow(), first);
+
+    EXPECT_TRUE (key (juce::KeyPress::downKey));
+    EXPECT_EQ (list.getSelectedRow(), first + 1) << "Down moves the file list";
+    EXPECT_TRUE (key (juce::KeyPress::upKey));
+    EXPECT_EQ (list.getSelectedRow(), first);
+
+    EXPECT_FALSE (key (juce::KeyPress::spaceKey)) << "space is the host's";
+    EXPECT_FALSE (key (juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0))) << "Ctrl+S is the host's";
+    EXPECT_EQ (list.getSelectedRow(), first);
+
+    // Return acts on the row: a folder opens.
+    clickRow (list, rowOf (entries, tree.kit2));
+    EXPECT_TRUE (key (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([&] { return browser->getRoot() == tree.kit2; })) << "Return opens the selected folder";
+
+    // After a click elsewhere the list takes no more keys.
+    waitForScan (entries);
+    clickRow (list, 0);
+    const auto selected = list.getSelectedRow();
+    clickPad (2);
+    EXPECT_FALSE (key (juce::KeyPress::downKey));
+    EXPECT_EQ (list.getSelectedRow(), selected);
+}
+
+TEST_F (KeyboardRuleRealWindow, returnFlipsTheTrackSelectedLastInTheTrackList)
+{
+    const auto file = pad_test::writeMidi (folder.getChildFile ("tracks.mid"), namedTracks ({ "Drums", "Bass", "Keys" }));
+    combinedOf (processor).padBank.applyMidiPath (3, file.getFullPathName(), nullptr);
+    processor.midiProcessor->setState (3);
+    openTab ("FILTER");
+
+    auto& tracks = *properties().filterPanel->trackFilter->trackList;
+    ASSERT_TRUE (pumpUntil ([&] { return tracks.getModel()->getNumRows() == 3; }));
+    const auto bass = padOf (processor, 3).trackFilters.parameters[1];
+
+    clickRow (tracks, 1);
+    ASSERT_TRUE (isOn (bass)) << "a click on the name only selects";
+    EXPECT_TRUE (key (juce::KeyPress::returnKey));
+    EXPECT_FALSE (isOn (bass));
+    EXPECT_FALSE (key (juce::KeyPress::spaceKey));
+}
+
+// The peer gives the focus back to the component that held it when the
+// window last lost the input focus, and the window system's focus-in can come
+// after the click that opened a field: the field must keep the keys.
+TEST_F (KeyboardRuleRealWindow, aFieldTheUserOpenedTakesBackAFocusThePeerHandsToAnOlderComponent)
+{
+    juce::TextButton older ("older");
+    editor->addAndMakeVisible (older);
+    older.setBounds (0, 0, 10, 10);
+    older.setWantsKeyboardFocus (true);
+    older.grabKeyboardFocus();
+    ASSERT_TRUE (older.hasKeyboardFocus (false));
+    auto* peer = editor->getPeer();
+    peer->handleFocusLoss();
+
+    click (sizeBox().valueLabel);
+    ASSERT_TRUE (pumpUntil ([&] { return sizeBox().valueLabel.isBeingEdited(); }));
+    peer->handleFocusGain();
+    pump (60);
+
+    type ("8");
+    EXPECT_TRUE (key (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([&] { return sizeBox().getParameter() != nullptr && sizeBox().getParameter()->getValue() == 8.0f; }))
+        << "the typing went to the value box";
+    EXPECT_FALSE (older.hasKeyboardFocus (false));
+    editor->removeChildComponent (&older);
+}
+
+TEST_F (KeyboardRuleRealWindow, aPressOutsideTheFieldBeingEditedCommitsItAlsoWhenThePressOpensAMenu)
+{
+    click (sizeBox().valueLabel);
+    ASSERT_TRUE (pumpUntil ([&] { return sizeBox().valueLabel.isBeingEdited(); }));
+    type ("6");
+
+    clickPad (3, juce::ModifierKeys::rightButtonModifier);
+    EXPECT_FALSE (sizeBox().valueLabel.isBeingEdited());
+    EXPECT_EQ (sizeBox().getParameter()->getValue(), 6.0f);
+    EXPECT_GT (juce::Component::getNumCurrentlyModalComponents(), 0) << "the pad menu is open";
+
+    EXPECT_TRUE (key (juce::KeyPress::escapeKey)) << "the menu takes Escape";
+    EXPECT_TRUE (pumpUntil ([] { return juce::Component::getNumCurrentlyModalComponents() == 0; }));
+}
+
+TEST_F (KeyboardRuleRealWindow, aCallOutClosesOnEscapeOnAPressOutsideAndOnItsOwnButtonAndIsNeverModal)
+{
+    click (*editor->settingsButton);
+    auto* info = findChild<lm::InfoButton> (*editor->settings);
+    ASSERT_NE (info, nullptr);
+    const auto open = [&] { return lm::EditorCallOut::findOpen (*editor) != nullptr; };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> close;
+    } closings[] = {
+        { "Escape", [&] { EXPECT_TRUE (key (juce::KeyPress::escapeKey)); } },
+        { "a press outside", [&] { click (editor->settings->rows); } },
+        { "its own button", [&] { click (*info); } },
+    };
+
+    for (const auto& c : closings)
+    {
+        click (*info);
+        ASSERT_TRUE (open()) << c.what;
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << c.what;
+
+        c.close();
+        EXPECT_TRUE (pumpUntil ([&] { return ! open(); })) << c.what;
+        pump (100);
+        EXPECT_FALSE (open()) << c.what << " closed it for good";
+    }
+}
+
+// The host may close the window at any moment. Nothing of it is modal then
+// (a plug-in wrapper would postpone deleting it), and nothing typed is lost.
+TEST_F (KeyboardRuleRealWindow, closingTheWindowWithAnythingOpenCommitsFieldsCancelsPromptsAndWaitsForNothing)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void (KeyboardRuleRealWindow&)> open;
+        std::function<void (KeyboardRuleRealWindow&)> check;
+    } cases[] = {
+        { "a value box",
+          [] (auto& t) { t.click (t.sizeBox().valueLabel); t.type ("5"); },
+          [] (auto& t) { EXPECT_EQ (padOf (t.processor, 0).singleSliceSize->getValue(), 5.0f); } },
+        { "the rename editor",
+          [] (auto& t) { t.grid().showRenameEditor (0); pump (60); t.type ("Kick"); },
+          [] (auto& t) { EXPECT_EQ (padOf (t.processor, 0).getPadLabelName(), "Kick"); } },
+        { "the save-as prompt",
+          [] (auto& t) { t.click (t.editor->presetPanel->saveAsButton); t.type ("bob"); },
+          [] (auto& t) { EXPECT_FALSE (t.processor.presetManager->folder.getChildFile ("bob.mvx").exists()) << "cancelled"; } },
+        { "a call-out",
+          [] (auto& t) { t.click (*t.editor->settingsButton); t.click (*findChild<lm::InfoButton> (*t.editor->settings)); },
+          [] (auto&) {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (editor == nullptr)
+        {
+            openEditor();
+            window = showOnScreen (*editor);
+        }
+
+        processor.midiProcessor->setState (0);
+        pump (150);
+        c.open (*this);
+        EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << c.what << " is modal";
+
+        // Deleted while on the screen, as a plug-in wrapper deletes it.
+        closeEditor();
+        pump (100);
+        c.check (*this);
+    }
+}
+
+} // namespace
