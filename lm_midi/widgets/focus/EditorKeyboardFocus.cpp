@@ -34,9 +34,10 @@ EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& editorToUse)
     editor.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     refuseFocus (editor);
 
-    auto& desktop = juce::Desktop::getInstance();
-    desktop.addGlobalMouseListener (this);
-    desktop.addFocusChangeListener (this);
+    // The editor's own presses only: a listener of the whole desktop would
+    // have JUCE ask the X server for the pointer every few milliseconds.
+    editor.addMouseListener (this, true);
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     editor.addComponentListener (this);
     listenToKeysAtTop();
 }
@@ -52,9 +53,8 @@ EditorKeyboardFocus::~EditorKeyboardFocus()
         keyTop->removeKeyListener (this);
 
     editor.removeComponentListener (this);
-    auto& desktop = juce::Desktop::getInstance();
-    desktop.removeFocusChangeListener (this);
-    desktop.removeGlobalMouseListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
+    editor.removeMouseListener (this);
 }
 
 std::unique_ptr<juce::ComponentTraverser> EditorKeyboardFocus::createTraverser()
@@ -141,13 +141,6 @@ juce::Component* EditorKeyboardFocus::strandedTypingTarget() const
 void EditorKeyboardFocus::mouseDown (const juce::MouseEvent& e)
 {
     auto* pressed = e.eventComponent;
-
-    if (! isInEditor (pressed))
-    {
-        keyList = nullptr;
-        return;
-    }
-
     auto* list = dynamic_cast<juce::ListBox*> (pressed);
     keyList = list != nullptr ? list : pressed->findParentComponentOfClass<juce::ListBox>();
 

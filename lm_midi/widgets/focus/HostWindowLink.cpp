@@ -5,6 +5,8 @@
 #include "HostWindowLink.h"
 
 #if JUCE_LINUX || JUCE_BSD
+ #include <juce_events/native/juce_linux_EventLoopInternal.h>
+
  #include <atomic>
  #include <unistd.h>
 #endif
@@ -228,6 +230,22 @@ namespace host_window_link
         x11().xSendEvent (display, host, True, type == keyPressType ? KeyPressMask : KeyReleaseMask, &event);
     }
 
+    // A round trip to the X server moves the events that have arrived into
+    // Xlib's queue, and JUCE reads its connection only when the connection's
+    // socket has data: left there, an event would wait for the next one to
+    // arrive (a key press for its release, a release for the next motion).
+    void serveQueuedEvents (::Display* display)
+    {
+        if (x11().xEventsQueued (display, QueuedAlready) <= 0)
+            return;
+
+        const auto connection = x11().xConnectionNumber (display);
+        juce::MessageManager::callAsync ([connection]
+        {
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
+        });
+    }
+
     ::Display* displayOf (juce::Component& component, ::Window& window)
     {
         auto* peer = component.getPeer();
@@ -278,23 +296,29 @@ bool HostWindowLink::sendKeyToHost (juce::Component& editor, const juce::KeyPres
     if (display == nullptr || keySym == NoSymbol)
         return false;
 
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-    ErrorTrap trap (display);
+    const auto sent = [&]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        ErrorTrap trap (display);
 
-    const auto host = hostTopLevelAbove (display, own);
+        const auto host = hostTopLevelAbove (display, own);
 
-    if (host == 0 || ! isViewable (display, host))
-        return false;
+        if (host == 0 || ! isViewable (display, host))
+            return false;
 
-    const auto keyCode = x11().xKeysymToKeycode (display, keySym);
+        const auto keyCode = x11().xKeysymToKeycode (display, keySym);
 
-    if (keyCode == 0)
-        return false;
+        if (keyCode == 0)
+            return false;
 
-    const auto state = stateFor (key.getModifiers());
-    sendKeyEvent (display, host, keyPressType, keyCode, state);
-    sendKeyEvent (display, host, KeyRelease, keyCode, state);
-    return ! trap.anyFailed();
+        const auto state = stateFor (key.getModifiers());
+        sendKeyEvent (display, host, keyPressType, keyCode, state);
+        sendKeyEvent (display, host, KeyRelease, keyCode, state);
+        return ! trap.anyFailed();
+    }();
+
+    serveQueuedEvents (display);
+    return sent;
 }
 
 bool HostWindowLink::isHostApplicationActive (juce::Component& component)
@@ -308,21 +332,27 @@ bool HostWindowLink::isHostApplicationActive (juce::Component& component)
     if (display == nullptr)
         return true;
 
-    juce::XWindowSystemUtilities::ScopedXLock xLock;
-    ErrorTrap trap (display);
+    const auto active = [&]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        ErrorTrap trap (display);
 
-    const auto inUse = windowInUse (display);
-    const auto sameWindow = inUse != None && outermostOf (display, inUse) == outermostOf (display, own);
-    const auto process = inUse != None && ! sameWindow ? processOf (display, inUse) : 0;
+        const auto inUse = windowInUse (display);
+        const auto sameWindow = inUse != None && outermostOf (display, inUse) == outermostOf (display, own);
+        const auto process = inUse != None && ! sameWindow ? processOf (display, inUse) : 0;
 
-    // A window that went away in the middle tells nothing: no change.
-    if (trap.anyFailed())
-        return true;
+        // A window that went away in the middle tells nothing: no change.
+        if (trap.anyFailed())
+            return true;
 
-    if (inUse == None)
-        return false;
+        if (inUse == None)
+            return false;
 
-    return sameWindow || process == 0 || process == (unsigned long) ::getpid();
+        return sameWindow || process == 0 || process == (unsigned long) ::getpid();
+    }();
+
+    serveQueuedEvents (display);
+    return active;
 }
 
 #else

@@ -22,12 +22,12 @@ EditorCallOut::EditorCallOut (std::unique_ptr<juce::Component> contentToShow, ju
     box = std::make_unique<juce::CallOutBox> (*content, areaInEditor, &editor);
     box->addComponentListener (this);
     editor.addComponentListener (this);
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
+    editor.addMouseListener (this, true);
 }
 
 EditorCallOut::~EditorCallOut()
 {
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    editor.removeMouseListener (this);
     editor.removeComponentListener (this);
     box->removeComponentListener (this);
     box.reset();

@@ -13,10 +13,10 @@ namespace lm
 // dismissed, and a VST 2 wrapper told to close the window while anything is
 // modal postpones deleting the editor to an idle call that some hosts never
 // send, so they wait for good when they then close the plug-in. This one is
-// an ordinary child of the editor: it closes on a press anywhere outside it
-// (a press on the component that opened it is left to that component, which
-// may close it itself), on Escape (the editor's keyboard rule calls close),
-// and at the latest when the editor goes. It owns its content and deletes
+// an ordinary child of the editor: it closes on a press anywhere in the
+// editor outside it (a press on the component that opened it is left to that
+// component, which may close it itself), on Escape (the editor's keyboard
+// rule closes it), and at the latest when the editor goes. It owns its content and deletes
 // itself once closed. Message thread only.
 class EditorCallOut : private juce::ComponentListener,
                       private juce::MouseListener,
