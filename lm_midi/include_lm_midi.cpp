@@ -13,6 +13,7 @@
 // Model
 #include "model/MidiProperties.cpp"
 #include "model/Midi.cpp"
+#include "model/FilterSwitches.cpp"
 #include "model/Note.cpp"
 #include "model/NoteSequence.cpp"
 #include "model/NoteBucketIndex.cpp"

@@ -34,6 +34,7 @@
 #include "model/MidiProperties.h"
 #include "model/TrackFilterProperties.h"
 #include "model/TrackMidiMessage.h"
+#include "model/FilterSwitches.h"
 #include "model/Midi.h"
 #include "model/Note.h"
 #include "model/NoteSequence.h"
