@@ -288,7 +288,15 @@ public:
     static constexpr juce::uint32 iconColour = 0xff555555;
     static constexpr juce::uint32 favouriteColour = 0xfffafad2;
     static constexpr juce::uint32 buttonArrowColour = 0xff85b4e1;
-    static constexpr juce::uint32 renameTextColour = 0xa3000000;
+
+    // The rename editor lies over the pad's skin, across its light face and
+    // its darker lower band. The name is typed in black, as the pad's label
+    // is drawn; the selected name (the old one, when the editor opens) is the
+    // palette's light text on a dark block; the caret is black.
+    static constexpr juce::uint32 renameTextColour = 0xff000000;
+    static constexpr juce::uint32 renameSelectionColour = 0xff1e2123;
+    static constexpr juce::uint32 renameSelectedTextColour = 0xffeeeeee;
+    static constexpr juce::uint32 renameCaretColour = 0xff000000;
 
 private:
     void timerCallback (int timerId) override;

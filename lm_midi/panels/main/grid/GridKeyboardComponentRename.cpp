@@ -11,6 +11,12 @@ void GridKeyboardComponent::setUpRenameLabel()
     renameLabel.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
     renameLabel.setColour (juce::Label::textColourId, juce::Colour (renameTextColour));
     renameLabel.setColour (juce::Label::textWhenEditingColourId, juce::Colour (renameTextColour));
+
+    // The label hands the colours set on it to the editor it opens; the
+    // look-and-feel's light selection and caret would vanish on the pad.
+    renameLabel.setColour (juce::TextEditor::highlightColourId, juce::Colour (renameSelectionColour));
+    renameLabel.setColour (juce::TextEditor::highlightedTextColourId, juce::Colour (renameSelectedTextColour));
+    renameLabel.setColour (juce::CaretComponent::caretColourId, juce::Colour (renameCaretColour));
     renameLabel.setJustificationType (juce::Justification::centred);
     renameLabel.onTextChange = [this] { applyRename(); };
     addChildComponent (renameLabel);
