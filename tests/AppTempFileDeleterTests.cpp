@@ -90,11 +90,11 @@ TEST_F (AppTempFileDeleterLifetime, ANewHolderAfterTheLastOneWritesIntoAFreshFol
 {
     {
         const Guard guard;
-        ASSERT_NE (lm::MidiFunctions::midiToTempFile ("rec-7", juce::MidiFile()), juce::File());
+        ASSERT_NE (lm::MidiFunctions::midiToTempFile (lm::ProductFolders::getTemporaryFolder(), "rec-7", juce::MidiFile()), juce::File());
     }
 
     const Guard guard;
-    const auto file = lm::MidiFunctions::midiToTempFile ("rec-7", juce::MidiFile());
+    const auto file = lm::MidiFunctions::midiToTempFile (lm::ProductFolders::getTemporaryFolder(), "rec-7", juce::MidiFile());
     ASSERT_NE (file, juce::File());
     EXPECT_EQ (file.getFileName(), "rec-7.mid") << "the earlier take must have gone with its folder";
 }

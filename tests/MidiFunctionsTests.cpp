@@ -19,36 +19,40 @@ using lm::MidiFunctions::midiFileFromBinaryDataString;
 using lm::MidiFunctions::midiFileFromFile;
 using lm::MidiFunctions::midiToTempFile;
 
-// Points the product's cache folder at a fresh folder per test, so file
-// numbering and "nothing was left behind" checks see only this test's files.
+// Each test writes into a folder of its own, so file numbering and "nothing
+// was left behind" checks see only this test's files.
 class MidiFunctions : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (const char* previous = std::getenv ("XDG_CACHE_HOME"))
-            previousCache = previous;
-
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        cacheFolder = testing_support::freshFolder (juce::String ("midi-functions-") + info->name());
-        ::setenv ("XDG_CACHE_HOME", cacheFolder.getFullPathName().toRawUTF8(), 1);
+        scratch = testing_support::freshFolder (juce::String ("midi-functions-") + info->name());
+        folder = scratch.getChildFile ("temporary");
+        folder.createDirectory();
     }
 
     void TearDown() override
     {
-        ::setenv ("XDG_CACHE_HOME", previousCache.toRawUTF8(), 1);
-        cacheFolder.deleteRecursively();
+        scratch.deleteRecursively();
     }
 
-    static juce::File tempFolder() { return lm::ProductFolders::getTemporaryFolder(); }
-
-    static juce::Array<juce::File> tempFiles()
+    juce::Array<juce::File> tempFiles() const
     {
-        return tempFolder().findChildFiles (juce::File::findFiles, false, "*");
+        return folder.findChildFiles (juce::File::findFiles, false, "*");
     }
 
-    juce::File cacheFolder;
-    juce::String previousCache;
+    // A folder that cannot be created, whatever the permissions of the user
+    // running the test: a plain file stands where its parent belongs.
+    juce::File blockedFolder() const
+    {
+        const auto inTheWay = scratch.getChildFile ("blocked");
+        inTheWay.replaceWithText ("in the way");
+        return inTheWay.getChildFile ("temporary");
+    }
+
+    juce::File scratch;
+    juce::File folder;
 };
 
 juce::MidiMessage at (juce::MidiMessage message, double ticks)
@@ -152,10 +156,10 @@ TEST_F (MidiFunctions, AWrittenTemporaryFileHoldsTheFileAsTypeOne)
           sequenceOf ({ at (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 90), 10),
                         at (juce::MidiMessage::noteOff (2, 64), 250) }) });
 
-    const auto written = midiToTempFile ("take", source);
+    const auto written = midiToTempFile (folder, "take", source);
 
     ASSERT_TRUE (written.existsAsFile());
-    EXPECT_EQ (written.getParentDirectory(), tempFolder());
+    EXPECT_EQ (written.getParentDirectory(), folder);
     EXPECT_EQ (written.getFileName(), "take.mid");
 
     juce::MemoryBlock data;
@@ -170,8 +174,8 @@ TEST_F (MidiFunctions, AWrittenTemporaryFileHoldsTheFileAsTypeOne)
 
 TEST_F (MidiFunctions, WritingTwiceUnderOneNameGivesTwoFilesAndKeepsTheFirst)
 {
-    const auto first = midiToTempFile ("chord Midi", oneNoteFile (480, 60));
-    const auto second = midiToTempFile ("chord Midi", oneNoteFile (480, 72));
+    const auto first = midiToTempFile (folder, "chord Midi", oneNoteFile (480, 60));
+    const auto second = midiToTempFile (folder, "chord Midi", oneNoteFile (480, 72));
 
     ASSERT_TRUE (first.existsAsFile());
     ASSERT_TRUE (second.existsAsFile());
@@ -183,10 +187,10 @@ TEST_F (MidiFunctions, WritingTwiceUnderOneNameGivesTwoFilesAndKeepsTheFirst)
 
 TEST_F (MidiFunctions, AFileThatIsAlreadyThereIsNeverOverwritten)
 {
-    const auto existing = tempFolder().getChildFile ("rec-17.mid");
+    const auto existing = folder.getChildFile ("rec-17.mid");
     existing.replaceWithText ("someone else's take");
 
-    const auto written = midiToTempFile ("rec-17", oneNoteFile());
+    const auto written = midiToTempFile (folder, "rec-17", oneNoteFile());
 
     EXPECT_EQ (written.getFileName(), "rec-17(2).mid");
     EXPECT_EQ (existing.loadFileAsString(), "someone else's take");
@@ -206,14 +210,14 @@ TEST_F (MidiFunctions, CallerNamesAreMadeLegalAndStayInsideTheTemporaryFolder)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto written = midiToTempFile (c.name, oneNoteFile());
+        const auto written = midiToTempFile (folder, c.name, oneNoteFile());
 
         ASSERT_TRUE (written.existsAsFile());
-        EXPECT_EQ (written.getParentDirectory(), tempFolder());
+        EXPECT_EQ (written.getParentDirectory(), folder);
         EXPECT_EQ (written.getFileName(), c.fileName);
     }
 
-    EXPECT_EQ (cacheFolder.findChildFiles (juce::File::findFiles, true, "*").size(), (int) std::size (cases));
+    EXPECT_EQ (scratch.findChildFiles (juce::File::findFiles, true, "*").size(), (int) std::size (cases));
 }
 
 TEST_F (MidiFunctions, WritersRacingForOneNameEachGetACompleteFileOfTheirOwn)
@@ -224,10 +228,10 @@ TEST_F (MidiFunctions, WritersRacingForOneNameEachGetACompleteFileOfTheirOwn)
     std::vector<std::thread> workers;
 
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back ([t, &written]
+        workers.emplace_back ([this, t, &written]
         {
             for (int i = 0; i < writesPerThread; ++i)
-                written[(size_t) t].push_back (midiToTempFile ("temp_1f", oneNoteFile (480, 40 + t)));
+                written[(size_t) t].push_back (midiToTempFile (folder, "temp_1f", oneNoteFile (480, 40 + t)));
         });
 
     for (auto& w : workers)
@@ -254,27 +258,43 @@ TEST_F (MidiFunctions, WritersRacingForOneNameEachGetACompleteFileOfTheirOwn)
 
 TEST_F (MidiFunctions, AWriterThatCannotCreateItsFileReportsAnEmptyFile)
 {
-    // A plain file where the maker's folder belongs: the temporary folder
-    // cannot exist, whatever the permissions of the user running the test.
-    cacheFolder.getChildFile ("Larkmoor").replaceWithText ("in the way");
+    const auto blocked = blockedFolder();
 
-    EXPECT_EQ (midiToTempFile ("take", oneNoteFile()), juce::File());
-    EXPECT_EQ (midiToTempFile ("take", sequenceOf ({ at (juce::MidiMessage::noteOn (1, 60, 1.0f), 0) }), 1024, 1.0, -1),
+    EXPECT_EQ (midiToTempFile (blocked, "take", oneNoteFile()), juce::File());
+    EXPECT_EQ (midiToTempFile (blocked, "take", sequenceOf ({ at (juce::MidiMessage::noteOn (1, 60, 1.0f), 0) }), 1024, 1.0, -1),
                juce::File());
-    EXPECT_EQ (cacheFolder.findChildFiles (juce::File::findFiles, true, "*").size(), 1);
+    EXPECT_EQ (scratch.findChildFiles (juce::File::findFiles, true, "*").size(), 1);
+}
+
+TEST_F (MidiFunctions, AMissingFolderIsCreatedForTheFirstFile)
+{
+    const auto missing = scratch.getChildFile ("not yet").getChildFile ("there");
+
+    const auto written = midiToTempFile (missing, "take", oneNoteFile());
+
+    ASSERT_TRUE (written.existsAsFile());
+    EXPECT_EQ (written.getParentDirectory(), missing);
+}
+
+TEST_F (MidiFunctions, NoFolderGivenWritesNothingRatherThanIntoTheRoot)
+{
+    const auto written = midiToTempFile (juce::File(), "take", oneNoteFile());
+    EXPECT_EQ (written, juce::File());
+
+    // Where a default juce::File's child would land; gone again if it was written.
+    if (written != juce::File())
+        written.deleteFile();
 }
 
 TEST_F (MidiFunctions, AWriteThatFailsHalfwayLeavesNoTruncatedFile)
 {
-    tempFolder(); // created before the file-size limit is lowered
-
     // Limit files to fewer bytes than the MIDI file needs: the write fails
     // part way, as on a full disk.
     const auto written = [&]
     {
         const testing_support::ScopedFullDisk fullDisk;
         EXPECT_TRUE (fullDisk.isInEffect());
-        return midiToTempFile ("take", oneNoteFile());
+        return midiToTempFile (folder, "take", oneNoteFile());
     }();
 
     EXPECT_EQ (written, juce::File());
@@ -311,7 +331,7 @@ TEST_F (MidiFunctions, SequenceWriterKeepsNotesAndMetaEventsAndMovesNotesOnlyFor
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.channel);
-        const auto written = midiToTempFile ("slice", mixedSequence(), 1024, 1.0, c.channel);
+        const auto written = midiToTempFile (folder, "slice", mixedSequence(), 1024, 1.0, c.channel);
         ASSERT_NE (written, juce::File());
 
         const auto parsed = readBack (written);
@@ -352,7 +372,7 @@ TEST_F (MidiFunctions, SequenceWriterScalesStampsAndRoundsHalvesToEven)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.stamp);
-        const auto written = midiToTempFile ("half", sequenceOf ({ at (juce::MidiMessage::textMetaEvent (1, "x"), c.stamp) }),
+        const auto written = midiToTempFile (folder, "half", sequenceOf ({ at (juce::MidiMessage::textMetaEvent (1, "x"), c.stamp) }),
                                              480, 0.5, -1);
         const auto parsed = readBack (written);
         ASSERT_EQ (parsed.getNumTracks(), 1);
@@ -364,7 +384,7 @@ TEST_F (MidiFunctions, SequenceWriterScalesStampsAndRoundsHalvesToEven)
 TEST_F (MidiFunctions, EventsThatLandOnOneStampKeepTheirInputOrder)
 {
     // 4 and 5 both become 2 at half speed; "A" came first and stays first.
-    const auto written = midiToTempFile ("order",
+    const auto written = midiToTempFile (folder, "order",
         sequenceOf ({ at (juce::MidiMessage::textMetaEvent (1, "A"), 4),
                       at (juce::MidiMessage::textMetaEvent (1, "B"), 5),
                       at (juce::MidiMessage::textMetaEvent (1, "C"), 5) }),
@@ -400,7 +420,7 @@ TEST_F (MidiFunctions, ClipWriterUsesTheClipsResolutionAndTimeScaleAndKeepsChann
     clip.properties->ticksPerQuarterNote = 960;
     clip.properties->timeScale = 2.0;
 
-    const auto parsed = readBack (midiToTempFile ("clip", &clip));
+    const auto parsed = readBack (midiToTempFile (folder, "clip", &clip));
 
     ASSERT_EQ (parsed.getNumTracks(), 1);
     EXPECT_EQ (parsed.getTimeFormat(), 960);
@@ -415,7 +435,7 @@ TEST_F (MidiFunctions, ClipWriterUsesTheClipsResolutionAndTimeScaleAndKeepsChann
 
 TEST_F (MidiFunctions, ClipWriterGivenNoClipWritesNothing)
 {
-    EXPECT_EQ (midiToTempFile ("clip", static_cast<lm::Midi*> (nullptr)), juce::File());
+    EXPECT_EQ (midiToTempFile (folder, "clip", static_cast<lm::Midi*> (nullptr)), juce::File());
     EXPECT_TRUE (tempFiles().isEmpty());
 }
 
@@ -444,7 +464,7 @@ TEST_F (MidiFunctions, ClipWriterHandsBackTheFileAsReadingTheWrittenFileGivesIt)
     for (lm::Midi* clip : { static_cast<lm::Midi*> (&scaled), static_cast<lm::Midi*> (&touching) })
     {
         juce::MidiFile written;
-        const auto file = midiToTempFile ("clip", clip, written);
+        const auto file = midiToTempFile (folder, "clip", clip, written);
 
         ASSERT_NE (file, juce::File());
         ASSERT_EQ (written.getNumTracks(), 1);
@@ -452,11 +472,9 @@ TEST_F (MidiFunctions, ClipWriterHandsBackTheFileAsReadingTheWrittenFileGivesIt)
     }
 
     // Nothing written: nothing handed back either, whatever the file held.
-    cacheFolder.getChildFile ("Larkmoor").deleteRecursively();
-    cacheFolder.getChildFile ("Larkmoor").replaceWithText ("in the way");
     auto written = oneNoteFile();
 
-    EXPECT_EQ (midiToTempFile ("clip", &touching, written), juce::File());
+    EXPECT_EQ (midiToTempFile (blockedFolder(), "clip", &touching, written), juce::File());
     EXPECT_EQ (written.getNumTracks(), 0);
     EXPECT_EQ (bytesVector (written), bytesVector (juce::MidiFile()));
 }

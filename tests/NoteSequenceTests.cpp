@@ -7,8 +7,6 @@
 namespace
 {
 
-using Parameters = lm::NoteSequence::BoolParameters;
-
 lm::Note makeNote (double start, double end, int noteNumber = 60, int channel = 1, float velocity = 0.8f,
                    std::shared_ptr<lm::MidiProperties> properties = std::make_shared<lm::MidiProperties>(),
                    int trackIndex = 0)
@@ -16,14 +14,6 @@ lm::Note makeNote (double start, double end, int noteNumber = 60, int channel = 
     auto filter = std::make_shared<lm::TrackFilterProperties>();
     filter->trackIndex = trackIndex;
     return lm::Note (std::move (properties), filter, channel, noteNumber, velocity, start, end);
-}
-
-Parameters makeParameters (int count, bool on)
-{
-    Parameters result;
-    for (int i = 0; i < count; ++i)
-        result.add (std::make_shared<lm::AudioParameterBoolChangeBroadcaster> ("p" + juce::String (i), "P", on));
-    return result;
 }
 
 std::vector<juce::uint8> bytesOf (const juce::MidiMessage& m)
@@ -300,8 +290,8 @@ TEST (NoteSequenceTest, ClearingAnAssignedTargetResetsTheSourcesProperties)
 
 TEST (NoteSequenceTest, TrackFilterMarksNotesWithoutAnOnTrackSwitch)
 {
-    auto tracks = makeParameters (100, true);
-    tracks[3]->setValueNotifyingHost (0.0f);
+    auto tracks = lm::FilterSwitches::uniform (100, true);
+    tracks.set (3, false);
 
     const struct { int trackIndex; bool filtered; } cases[] = {
         { 0, false }, { 99, false }, { 3, true }, { 100, true }, { -1, true }, { 100000, true },
@@ -322,8 +312,8 @@ TEST (NoteSequenceTest, TrackFilterMarksNotesWithoutAnOnTrackSwitch)
 
 TEST (NoteSequenceTest, TransposingOutOfRangeDropsTheNoteAndFlagsTheCallersNote)
 {
-    auto tracks = makeParameters (1, true);
-    auto channels = makeParameters (16, true);
+    const lm::FilterSwitches tracks { true };
+    const auto channels = lm::FilterSwitches::uniform (16, true);
 
     lm::NoteSequence s;
     s.addNotes ({ makeNote (0.0, 1.0, 125), makeNote (1.0, 2.0, 60) }, 2.0);
@@ -345,8 +335,8 @@ TEST (NoteSequenceTest, TransposingOutOfRangeDropsTheNoteAndFlagsTheCallersNote)
 
 TEST (NoteSequenceTest, TransposingBelowZeroDropsTheNote)
 {
-    auto tracks = makeParameters (1, true);
-    auto channels = makeParameters (16, true);
+    const lm::FilterSwitches tracks { true };
+    const auto channels = lm::FilterSwitches::uniform (16, true);
 
     lm::NoteSequence s;
     s.addNotes ({ makeNote (0.0, 1.0, 3), makeNote (0.0, 1.0, 4) }, 1.0);
@@ -359,10 +349,10 @@ TEST (NoteSequenceTest, TransposingBelowZeroDropsTheNote)
 
 TEST (NoteSequenceTest, ChannelFilterDropsNotesOfSwitchedOffChannels)
 {
-    auto tracks = makeParameters (2, true);
-    tracks[1]->setValueNotifyingHost (0.0f);
-    auto channels = makeParameters (16, true);
-    channels[9]->setValueNotifyingHost (0.0f);
+    auto tracks = lm::FilterSwitches::uniform (2, true);
+    tracks.set (1, false);
+    auto channels = lm::FilterSwitches::uniform (16, true);
+    channels.set (9, false);
 
     lm::NoteSequence s;
     s.addNotes ({ makeNote (0.0, 1.0, 36, 10), makeNote (0.0, 1.0, 60, 1),
@@ -378,9 +368,9 @@ TEST (NoteSequenceTest, ChannelFilterDropsNotesOfSwitchedOffChannels)
 
 TEST (NoteSequenceTest, ChannelOutsideSixteenUsesTheSwitchOfTheChannelItIsSentOn)
 {
-    auto tracks = makeParameters (1, true);
-    auto channels = makeParameters (16, false);
-    channels[15]->setValueNotifyingHost (1.0f);  // only channel 16 is on
+    const lm::FilterSwitches tracks { true };
+    auto channels = lm::FilterSwitches::uniform (16, false);
+    channels.set (15, true);  // only channel 16 is on
 
     lm::NoteSequence s;
     s.addNotes ({ makeNote (0.0, 1.0, 60, 17), makeNote (0.0, 1.0, 61, 0),
@@ -396,8 +386,8 @@ TEST (NoteSequenceTest, ChannelOutsideSixteenUsesTheSwitchOfTheChannelItIsSentOn
 
 TEST (NoteSequenceTest, MissingChannelSwitchFiltersTheNote)
 {
-    auto tracks = makeParameters (1, true);
-    Parameters noChannels;
+    const lm::FilterSwitches tracks { true };
+    const lm::FilterSwitches noChannels;
 
     lm::NoteSequence s;
     s.addNotes ({ makeNote (0.0, 1.0, 60, 5) }, 1.0);

@@ -596,6 +596,25 @@ TEST (BoolGroup, a_null_element_is_ignored_both_ways)
     EXPECT_FALSE (group.parameters[1]->get());
 }
 
+TEST (BoolGroup, the_switches_handed_to_the_note_filters_follow_the_members_one_by_one)
+{
+    lm::AudioParamBoolGroup group (16, "channel", "Channel ", false);
+    group.parameters[0]->setValueNotifyingHost (1.0f);
+    group.parameters[9]->setValueNotifyingHost (1.0f);
+    group.parameters[15]->setValueNotifyingHost (0.7f);  // at or above one half is on
+    group.parameters[14]->setValueNotifyingHost (0.3f);
+
+    const auto switches = group.switches();
+
+    ASSERT_EQ (switches.size(), 16);
+
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ (switches.isOn (i), i == 0 || i == 9 || i == 15) << i;
+
+    EXPECT_FALSE (switches.isOn (-1));
+    EXPECT_FALSE (switches.isOn (16));
+}
+
 TEST (BoolGroup, an_empty_group_writes_and_reads_no_attribute)
 {
     lm::AudioParamBoolGroup group (0, "track", "Track ", true);

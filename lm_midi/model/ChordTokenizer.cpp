@@ -1,4 +1,7 @@
-#include "../lm_midi.h"
+#include "ChordTokenizer.h"
+#include "ChordTokenizerFunctions.h"
+#include "ChordTypeToIntervalArray.h"
+#include "MidiPitchUtils.h"
 
 namespace lm
 {

@@ -1,4 +1,4 @@
-#include "../lm_midi.h"
+#include "ChordTypeToIntervalArray.h"
 
 #include <MorvixData.h>
 

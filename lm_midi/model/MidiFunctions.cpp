@@ -1,7 +1,5 @@
 #include "MidiFunctions.h"
 
-#include "../engine/utilities/ProductFolders.h"
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -63,9 +61,12 @@ namespace
         return nullptr;
     }
 
-    juce::File writeBytesToTempFile (const juce::String& name, const juce::MemoryBlock& bytes)
+    juce::File writeBytesToTempFile (const juce::File& folder, const juce::String& name, const juce::MemoryBlock& bytes)
     {
-        const auto folder = ProductFolders::getTemporaryFolder();
+        // A default juce::File names no folder; its children would land in the root.
+        if (folder == juce::File())
+            return {};
+
         juce::File target;
         auto* handle = claimFreshFile (folder, juce::File::createLegalFileName (name), target);
 
@@ -207,20 +208,20 @@ juce::MidiFile MidiFunctions::midiFileFromFile (juce::File file)
     return result;
 }
 
-juce::File MidiFunctions::midiToTempFile (juce::String name, const juce::MidiFile& file)
+juce::File MidiFunctions::midiToTempFile (const juce::File& folder, juce::String name, const juce::MidiFile& file)
 {
     juce::MemoryOutputStream out;
 
     if (! serialise (file, out))
         return {};
 
-    return writeBytesToTempFile (name, out.getMemoryBlock());
+    return writeBytesToTempFile (folder, name, out.getMemoryBlock());
 }
 
-juce::File MidiFunctions::midiToTempFile (juce::String name, juce::MidiMessageSequence sequence,
+juce::File MidiFunctions::midiToTempFile (const juce::File& folder, juce::String name, juce::MidiMessageSequence sequence,
                                           short ticksPerQuarterNote, double timeScale, int channel)
 {
-    return midiToTempFile (name, clip_files::fileOfSequence (std::move (sequence), ticksPerQuarterNote, timeScale, channel));
+    return midiToTempFile (folder, name, clip_files::fileOfSequence (std::move (sequence), ticksPerQuarterNote, timeScale, channel));
 }
 
 juce::MidiFile clip_files::fileOfSequence (juce::MidiMessageSequence sequence, short ticksPerQuarterNote,
@@ -259,23 +260,23 @@ juce::MidiFile clip_files::fileOfSequence (juce::MidiMessageSequence sequence, s
     return file;
 }
 
-juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip)
+juce::File MidiFunctions::midiToTempFile (const juce::File& folder, juce::String name, lm::Midi* clip)
 {
     if (clip == nullptr || clip->properties == nullptr)
         return {};
 
-    return midiToTempFile (name, clip->midi(), clip->properties->ticksPerQuarterNote,
+    return midiToTempFile (folder, name, clip->midi(), clip->properties->ticksPerQuarterNote,
                            clip->properties->timeScale, -1);
 }
 
-juce::File MidiFunctions::midiToTempFile (juce::String name, lm::Midi* clip, juce::MidiFile& written)
+juce::File MidiFunctions::midiToTempFile (const juce::File& folder, juce::String name, lm::Midi* clip, juce::MidiFile& written)
 {
     juce::MemoryBlock bytes;
 
     if (! clipToMidiBytes (clip, bytes, written))
         return {};
 
-    const auto target = midiBytesToTempFile (name, bytes);
+    const auto target = midiBytesToTempFile (folder, name, bytes);
 
     if (target == juce::File())
         written = juce::MidiFile();
@@ -304,9 +305,9 @@ bool MidiFunctions::clipToMidiBytes (lm::Midi* clip, juce::MemoryBlock& bytes, j
     return true;
 }
 
-juce::File MidiFunctions::midiBytesToTempFile (juce::String name, const juce::MemoryBlock& bytes)
+juce::File MidiFunctions::midiBytesToTempFile (const juce::File& folder, juce::String name, const juce::MemoryBlock& bytes)
 {
-    return writeBytesToTempFile (name, bytes);
+    return writeBytesToTempFile (folder, name, bytes);
 }
 
 juce::String MidiFunctions::binaryDataStringFromMidiFile (const juce::MidiFile& file, int& size)

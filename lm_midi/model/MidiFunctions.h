@@ -15,12 +15,14 @@ namespace lm
 // numbers separated by single spaces, followed by " 0 0"; the byte count n is
 // kept apart from the text.
 //
-// Temporary files go to the deliverable's temporary folder, which every
-// instance shares. A writer never overwrites a file: it claims a free name
+// Temporary files go to the folder the caller gives (the plug-in gives its
+// deliverable's temporary folder, which every instance shares); a missing
+// folder is created. A writer never overwrites a file: it claims a free name
 // exclusively, so instances racing for one name get "name.mid", "name(2).mid"
 // and so on. Every writer returns an empty juce::File() when it could not write
-// the whole file (folder missing or not writable, write failed); no partial
-// file is then left behind. Callers must check for that before using the file.
+// the whole file (no folder given, folder not creatable or not writable, write
+// failed); no partial file is then left behind. Callers must check for that
+// before using the file.
 //
 // Stateless and reentrant; nothing here takes a lock or starts a thread.
 namespace MidiFunctions
@@ -31,23 +33,23 @@ namespace MidiFunctions
 
     // Writes the file as type 1 under the caller's name (made legal, ".mid"
     // appended, numbered when taken). Returns juce::File() on failure.
-    juce::File midiToTempFile (juce::String name, const juce::MidiFile& file);
+    juce::File midiToTempFile (const juce::File& folder, juce::String name, const juce::MidiFile& file);
 
     // Writes one track holding the sequence's notes and meta events; every
     // other event is dropped. Stamps are multiplied by timeScale and rounded
     // to whole ticks. A channel of 1 to 16 moves all notes to that channel;
     // any other value keeps theirs. Returns juce::File() on failure.
-    juce::File midiToTempFile (juce::String name, juce::MidiMessageSequence sequence,
+    juce::File midiToTempFile (const juce::File& folder, juce::String name, juce::MidiMessageSequence sequence,
                                short ticksPerQuarterNote, double timeScale, int channel);
 
     // Writes the clip's rendering at its own resolution and time scale.
     // Returns juce::File() on failure or for a null clip.
-    juce::File midiToTempFile (juce::String name, lm::Midi* clip);
+    juce::File midiToTempFile (const juce::File& folder, juce::String name, lm::Midi* clip);
 
     // The same, and `written` receives the file as reading the written file
     // back would give it, parsed from the bytes in memory instead; an empty
     // juce::MidiFile when nothing was written.
-    juce::File midiToTempFile (juce::String name, lm::Midi* clip, juce::MidiFile& written);
+    juce::File midiToTempFile (const juce::File& folder, juce::String name, lm::Midi* clip, juce::MidiFile& written);
 
     // What that writer would write, kept in memory: `bytes` receives the
     // file's bytes and `written` the file parsed from them. False, with both
@@ -56,7 +58,7 @@ namespace MidiFunctions
 
     // Writes bytes that clipToMidiBytes made as a temporary file, named as
     // midiToTempFile names its files. Returns juce::File() on failure.
-    juce::File midiBytesToTempFile (juce::String name, const juce::MemoryBlock& bytes);
+    juce::File midiBytesToTempFile (const juce::File& folder, juce::String name, const juce::MemoryBlock& bytes);
 
     // The MIDI-as-text form of the file as written in type 1; size receives
     // the byte count. Returns an empty text and leaves size alone when the

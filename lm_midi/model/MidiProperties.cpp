@@ -1,4 +1,4 @@
-#include "../lm_midi.h"
+#include "MidiProperties.h"
 
 namespace lm
 {

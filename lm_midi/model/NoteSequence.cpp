@@ -1,4 +1,4 @@
-#include "../lm_midi.h"
+#include "NoteSequence.h"
 
 namespace lm
 {
@@ -143,35 +143,24 @@ void NoteSequence::shiftNotesBy (double beats)
         note.setPosition (note.startBeats + beats, note.endBeats + beats);
 }
 
-bool NoteSequence::isOn (const BoolParameters& parameters, int index)
-{
-    // A note pointing past the parameters (a negative index included) has no
-    // switch that could let it through.
-    if (! juce::isPositiveAndBelow (index, parameters.size()))
-        return false;
-
-    const auto& parameter = parameters.getReference (index);
-    return parameter != nullptr && parameter->get();
-}
-
-void NoteSequence::filterMidiTracks (NoteSequence& sequence, BoolParameters& trackParameters)
+void NoteSequence::filterMidiTracks (NoteSequence& sequence, const FilterSwitches& trackSwitches)
 {
     for (auto& note : sequence.notes)
         if (note.filterProperties != nullptr)
-            note.setFiltered (! isOn (trackParameters, note.filterProperties->trackIndex));
+            note.setFiltered (! trackSwitches.isOn (note.filterProperties->trackIndex));
 }
 
 NoteSequence NoteSequence::filterNotes (NoteSequence sequence,
-                                        BoolParameters& trackParameters,
-                                        BoolParameters& channelParameters,
+                                        const FilterSwitches& trackSwitches,
+                                        const FilterSwitches& channelSwitches,
                                         int transpose)
 {
-    filterMidiTracks (sequence, trackParameters);
+    filterMidiTracks (sequence, trackSwitches);
 
     // The channel switch is chosen by the channel the messages go out on, so a
     // stored channel outside 1..16 still lands on one of the sixteen switches.
     for (auto& note : sequence.notes)
-        note.setFiltered (note.isFiltered() || ! isOn (channelParameters, note.sentChannel() - 1));
+        note.setFiltered (note.isFiltered() || ! channelSwitches.isOn (note.sentChannel() - 1));
 
     for (auto& note : sequence.notes)
     {

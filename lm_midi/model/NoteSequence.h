@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "../engine/parameters/AudioParameterBoolChangeBroadcaster.h"
+#include "FilterSwitches.h"
 #include "Midi.h"
 #include "Note.h"
 
@@ -15,8 +15,6 @@ namespace lm
 class NoteSequence : public Midi
 {
 public:
-    using BoolParameters = juce::Array<std::shared_ptr<AudioParameterBoolChangeBroadcaster>>;
-
     NoteSequence();
     NoteSequence (const NoteSequence& other);
     NoteSequence& operator= (const NoteSequence& other);
@@ -47,14 +45,14 @@ public:
 
     void shiftNotesBy (double beats);
 
-    // Sets the filter flags of the sequence's notes from their track's parameter.
-    static void filterMidiTracks (NoteSequence& sequence, BoolParameters& trackParameters);
+    // Sets the filter flags of the sequence's notes from their track's switch.
+    static void filterMidiTracks (NoteSequence& sequence, const FilterSwitches& trackSwitches);
 
     // The notes that pass the track and channel filters, transposed. The flags of
     // the caller's notes change too, because copies share their filter objects.
     static NoteSequence filterNotes (NoteSequence sequence,
-                                     BoolParameters& trackParameters,
-                                     BoolParameters& channelParameters,
+                                     const FilterSwitches& trackSwitches,
+                                     const FilterSwitches& channelSwitches,
                                      int transpose);
 
     juce::Array<Note> notes;
@@ -64,8 +62,6 @@ private:
 
     // The length addNotes gives the clip after adding its notes.
     void setLengthAfterAdding (double length);
-
-    static bool isOn (const BoolParameters& parameters, int index);
 
     JUCE_LEAK_DETECTOR (NoteSequence)
 };

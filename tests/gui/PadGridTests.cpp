@@ -889,9 +889,20 @@ TEST_F (PadGrid, renameEditsTheLabelInThePadsCellAndReturnNamesThePadOnWhichItWa
     EXPECT_TRUE (label.isVisible());
     EXPECT_EQ (field->getText(), "pad4.mid");
     EXPECT_EQ (g.getCellText (4), "") << "the editor covers the cell and shows the label itself";
-    EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (0xa3000000));
-    EXPECT_EQ (label.findColour (juce::Label::textWhenEditingColourId), juce::Colour (0xa3000000));
+    EXPECT_EQ (label.findColour (juce::Label::textColourId), juce::Colour (GridKeyboardComponent::renameTextColour));
     EXPECT_EQ (label.findColour (juce::Label::backgroundColourId), juce::Colours::transparentBlack);
+    EXPECT_EQ (field->getHighlightedRegion(), juce::Range<int> (0, 8)) << "the old name opens selected";
+
+    // What the editor draws with, as the skins' contrast table checks these
+    // colours: the look-and-feel's own selection and caret are light, and
+    // would vanish on the pad.
+    EXPECT_EQ (field->findColour (juce::TextEditor::textColourId), juce::Colour (GridKeyboardComponent::renameTextColour));
+    EXPECT_EQ (field->findColour (juce::TextEditor::highlightColourId), juce::Colour (GridKeyboardComponent::renameSelectionColour));
+    EXPECT_EQ (field->findColour (juce::TextEditor::highlightedTextColourId),
+               juce::Colour (GridKeyboardComponent::renameSelectedTextColour));
+    const auto* caret = findChild<juce::CaretComponent> (*field);
+    ASSERT_NE (caret, nullptr);
+    EXPECT_EQ (caret->findColour (juce::CaretComponent::caretColourId, true), juce::Colour (GridKeyboardComponent::renameCaretColour));
     saveScreenshot (render (g), "grid-rename-editor");
 
     // Another pad pressed meanwhile does not redirect the name.

@@ -245,6 +245,21 @@ namespace pad_area
         };
     }
 
+    // The rename editor's line: the grid's rename bounds in the cell (its
+    // inner width, its inner height from iconSize above the middle), and in
+    // them one line of the label font (14) centred in what the editor's
+    // border (1) and its indents (4 at the left and the top) leave. It falls
+    // across the face and the darker lower band.
+    Area renameLine()
+    {
+        return [] (float w, float h)
+        {
+            const auto iw = juce::jmax (0.0f, w - 8.0f), ih = juce::jmax (0.0f, h - 8.0f);
+            const juce::Rectangle<float> editor (4.0f, 4.0f + std::floor (ih / 2.0f) - iconSize, iw, ih);
+            return textLine (editor.reduced (1.0f).withTrimmedLeft (4.0f).withTrimmedTop (4.0f), 14.0f);
+        };
+    }
+
     // The label's one line of height 12, centred in its box.
     Area label()
     {
@@ -378,6 +393,17 @@ std::vector<ContrastPair> contrastPairs()
         padPair ("the edit icon", padIcon, graphicNeed, pad_area::editIcon(), r != R::pad ? white : 0);
         padPair ("the gold star", favouriteStar, graphicNeed, pad_area::starIcon());
         padPair ("the hollow star", padIcon, graphicNeed, pad_area::starIcon(), favouriteStar);
+
+        // The rename editor, which "Rename" opens over any pad with the old
+        // name selected: the typed name, the selected name on the selection,
+        // the selection itself and the caret.
+        using Grid = lm::GridKeyboardComponent;
+        padPair ("the rename editor's typed name", Grid::renameTextColour, textNeed, pad_area::renameLine());
+        pairs.push_back ({ "the rename editor's selected name on its selection on the " + name + " pad", role (r),
+                           Grid::renameSelectedTextColour, textNeed, Behind::nothing, pad_area::renameLine(),
+                           Grid::renameSelectionColour });
+        padPair ("the rename editor's selection", Grid::renameSelectionColour, graphicNeed, pad_area::renameLine());
+        padPair ("the rename editor's caret", Grid::renameCaretColour, graphicNeed, pad_area::renameLine());
 
         // Only the edited pad, which is lit or the capture target, has the
         // white edit icon and the check mark.

@@ -33,6 +33,16 @@ AudioParamBoolGroup::~AudioParamBoolGroup()
     parameters.clear();
 }
 
+FilterSwitches AudioParamBoolGroup::switches() const
+{
+    FilterSwitches result;
+
+    for (const auto& member : parameters)
+        result.add (member != nullptr && member->get());
+
+    return result;
+}
+
 void AudioParamBoolGroup::changeListenerCallback (juce::ChangeBroadcaster*)
 {
     sendChangeMessage();

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "../../model/FilterSwitches.h"
 #include "AudioParameterBoolChangeBroadcaster.h"
 
 #include <memory>
@@ -16,6 +17,8 @@ class AudioParamBoolGroup : private juce::ChangeListener,
                             public juce::ChangeBroadcaster
 {
 public:
+    using Parameters = juce::Array<std::shared_ptr<AudioParameterBoolChangeBroadcaster>>;
+
     // Members get the identifiers idPrefix + i and the names namePrefix + i.
     AudioParamBoolGroup (int numParameters, juce::String idPrefix, juce::String namePrefix, bool defaultValue);
     ~AudioParamBoolGroup() override;
@@ -30,7 +33,10 @@ public:
     // without telling anybody; a null element is ignored.
     void applyStateFromXml (const juce::XmlElement* element);
 
-    juce::Array<std::shared_ptr<AudioParameterBoolChangeBroadcaster>> parameters;
+    // The members' states as the note filters take them; a null member is off.
+    FilterSwitches switches() const;
+
+    Parameters parameters;
 
 private:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;

@@ -44,7 +44,7 @@ double roundToNearest (double value) noexcept
     return (value + shift) - shift;
 }
 
-bool isOn (const NoteSequence::BoolParameters& parameters, int index)
+bool isOn (const AudioParamBoolGroup::Parameters& parameters, int index)
 {
     if (! juce::isPositiveAndBelow (index, parameters.size()))
         return false;

@@ -344,7 +344,7 @@ private:
     // The filter switches as this render read them.
     std::array<bool, maxTrackSwitches> renderTrackOn {};
     int renderNumTrackSwitches = 0;
-    const NoteSequence::BoolParameters* renderTrackSwitches = nullptr;
+    const AudioParamBoolGroup::Parameters* renderTrackSwitches = nullptr;
     juce::uint32 renderChannelsOn = 0;
 
     // The first rendered event of the notes found after the handed-over run.

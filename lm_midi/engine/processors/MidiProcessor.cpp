@@ -695,7 +695,7 @@ namespace slice_export
                                      message.getTimeStamp());
     }
 
-    bool isSwitchedOff (const NoteSequence::BoolParameters& switches, int index) noexcept
+    bool isSwitchedOff (const AudioParamBoolGroup::Parameters& switches, int index) noexcept
     {
         if (! juce::isPositiveAndBelow (index, switches.size()))
             return true;
@@ -882,7 +882,8 @@ juce::File MidiProcessor::getFile (int pad, bool useMidiFileName, bool numbered)
     const auto sequence = slice_export::keptMessages (notes, *source, inputVelocity, properties.velocityMode.load());
     const auto channel = ParameterFunctions::isOn (combinedSource->useChannelSum) ? 1 : -1;
 
-    return MidiFunctions::midiToTempFile (slice_export::exportName (*source, pad, useMidiFileName, numbered),
+    return MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(),
+                                          slice_export::exportName (*source, pad, useMidiFileName, numbered),
                                           sequence,
                                           notes.properties->ticksPerQuarterNote,
                                           exportTimeScale (*source, pad, useMidiFileName),
@@ -937,8 +938,8 @@ NoteSequence* MidiProcessor::getLatestFilteredSlice()
     }
 
     const auto transpose = midi_engine::truncateToInt (midi_engine::valueOf (current.singleTransposeSemitones, 0.0));
-    latestFilteredSlice = NoteSequence::filterNotes (shown, current.trackFilters.parameters,
-                                                     current.channelFilters.parameters, transpose);
+    latestFilteredSlice = NoteSequence::filterNotes (shown, current.trackFilters.switches(),
+                                                     current.channelFilters.switches(), transpose);
 
     const auto inputVelocity = slice_export::inputVelocityOf (velocityReference (true));
     const auto mode = properties.velocityMode.load();

@@ -1,6 +1,7 @@
 #include "GrabMidi.h"
 
 #include "../../model/MidiFunctions.h"
+#include "../utilities/ProductFolders.h"
 
 #include <cmath>
 
@@ -182,7 +183,8 @@ void GrabMidi::finishTake()
         recordedSequence.updateMatchedPairs();
 
         const auto number = drawTakeNumber != nullptr ? drawTakeNumber() : drawRandomTakeNumber();
-        lastRecordedFile = MidiFunctions::midiToTempFile ("rec-" + juce::String (number), recordedSequence,
+        lastRecordedFile = MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(),
+                                                         "rec-" + juce::String (number), recordedSequence,
                                                          midiProperties.ticksPerQuarterNote, 1.0, -1);
         // An unwritten take must not be handed on as if it had been loaded.
         written = lastRecordedFile != juce::File();

@@ -178,7 +178,8 @@ std::shared_ptr<SingleMidiState> MidiSampleArray::loadState (const juce::String&
     state->midiBinaryDataSize = state->midiBinaryDataString.isNotEmpty() ? size : 0;
 
     // An empty result means no copy was written; the state is complete without one.
-    state->tempMidiFile = MidiFunctions::midiToTempFile (file.getFileNameWithoutExtension(), state->midiFile);
+    state->tempMidiFile = MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(),
+                                                         file.getFileNameWithoutExtension(), state->midiFile);
 
     state->reloadSourceNotes();
     return state;

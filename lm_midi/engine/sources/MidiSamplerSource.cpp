@@ -305,7 +305,8 @@ bool MidiSamplerSource::applyRhythmMidiPath (juce::String path)
     rhythmMidiFile = MidiFunctions::midiFileFromFile (file);
     rhythmMidiBinaryDataString = MidiFunctions::binaryDataStringFromMidiFile (rhythmMidiFile,
                                                                               rhythmMidiBinaryDataSize);
-    rhythmTempFile = MidiFunctions::midiToTempFile ("chord Midi", rhythmMidiFile);
+    rhythmTempFile = MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(), "chord Midi",
+                                                    rhythmMidiFile);
     rhythmMidi.fromMidiFile (rhythmMidiFile);
     labelName = juce::File::createFileWithoutCheckingPath (path).getFileNameWithoutExtension();
 

@@ -329,8 +329,8 @@ bool MultiMidiSamplerSource::layOutMember (MidiSamplerSource& pad, int triggerNo
         return false;
 
     auto notes = NoteSequence::filterNotes (processable->sequence,
-                                            pad.trackFilters.parameters,
-                                            pad.channelFilters.parameters,
+                                            pad.trackFilters.switches(),
+                                            pad.channelFilters.switches(),
                                             combined_source::truncateToInt (pad.singleTransposeSemitones->getValue()));
 
     const auto size = pad.singleSliceSize->getValue();

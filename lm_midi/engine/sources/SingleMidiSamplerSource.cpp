@@ -177,7 +177,8 @@ void SingleMidiSamplerSource::writeCellFile()
 juce::File SingleMidiSamplerSource::getCellTempFile()
 {
     if (cellTempFile == juce::File() && cellFileBytes.getSize() > 0)
-        cellTempFile = MidiFunctions::midiBytesToTempFile (freshCellFileName(), cellFileBytes);
+        cellTempFile = MidiFunctions::midiBytesToTempFile (ProductFolders::getTemporaryFolder(), freshCellFileName(),
+                                                           cellFileBytes);
 
     return cellTempFile;
 }

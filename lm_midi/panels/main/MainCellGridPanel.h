@@ -4,7 +4,7 @@
 
 #include "../../widgets/look/SkinImages.h"
 #include "BrowsePanel.h"
-#include "CellGridPanel.h"
+#include "grid/CellGridPanel.h"
 #include "../properties/CellPropertyPanel.h"
 
 #include <memory>

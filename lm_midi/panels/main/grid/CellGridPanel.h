@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "../../widgets/look/SkinImages.h"
+#include "../../../widgets/look/SkinImages.h"
 #include "GridKeyboardComponent.h"
 
 #include <memory>

@@ -3,9 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "../../widgets/look/SkinImages.h"
-#include "MidiPlayerView.h"
-#include "MidiPlayheadView.h"
+#include "../../../widgets/look/SkinImages.h"
+#include "../roll/MidiPlayerView.h"
+#include "../roll/MidiPlayheadView.h"
 
 #include <functional>
 #include <memory>
@@ -38,6 +38,13 @@ class MorvixMixerProcessor;
 // Message thread only. Whatever reads or writes pads, mapping or selection
 // holds the instance's state lock; whatever changes what a player plays runs
 // with both players out of play and ends in the engine's reloads.
+//
+// The class is spread over sources by concern: GridKeyboardComponent.cpp
+// (construction, paging, geometry, layout, timers), ...Drawing.cpp (cells,
+// texts, icons, the button bar's arrows), ...Mouse.cpp (presses, icon zones,
+// previews), ...Menus.cpp (pad and note-map menus and their answers),
+// ...Rename.cpp (the in-cell rename editor) and ...DragAndDrop.cpp (files in,
+// pads dragged onto pads, slices dragged out).
 class GridKeyboardComponent : public juce::Component,
                               public juce::MidiKeyboardState::Listener,
                               public juce::ChangeBroadcaster,
@@ -281,7 +288,15 @@ public:
     static constexpr juce::uint32 iconColour = 0xff555555;
     static constexpr juce::uint32 favouriteColour = 0xfffafad2;
     static constexpr juce::uint32 buttonArrowColour = 0xff85b4e1;
-    static constexpr juce::uint32 renameTextColour = 0xa3000000;
+
+    // The rename editor lies over the pad's skin, across its light face and
+    // its darker lower band. The name is typed in black, as the pad's label
+    // is drawn; the selected name (the old one, when the editor opens) is the
+    // palette's light text on a dark block; the caret is black.
+    static constexpr juce::uint32 renameTextColour = 0xff000000;
+    static constexpr juce::uint32 renameSelectionColour = 0xff1e2123;
+    static constexpr juce::uint32 renameSelectedTextColour = 0xffeeeeee;
+    static constexpr juce::uint32 renameCaretColour = 0xff000000;
 
 private:
     void timerCallback (int timerId) override;
@@ -308,8 +323,14 @@ private:
     void pressEditIcon (int pad);
     void pressStarIcon (int pad);
 
+    // The rename label: hidden, not opened by clicks, committing into the pad.
+    void setUpRenameLabel();
+
     // The rename label shows exactly while its editor is open.
     void syncRenameLabel();
+
+    // A drop ended or left the grid: no pads are outlined for it any more.
+    void endDropHover();
 
     void startPadDrag (int pad, const juce::MouseEvent&);
     void dragPadOut (int pad);

@@ -2,9 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include "../../model/MidiProperties.h"
-#include "../../model/NoteSequence.h"
-#include "../../widgets/look/SkinImages.h"
+#include "../../../model/MidiProperties.h"
+#include "../../../model/NoteSequence.h"
+#include "../../../widgets/look/SkinImages.h"
 
 #include <utility>
 

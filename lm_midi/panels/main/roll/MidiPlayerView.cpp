@@ -1,4 +1,4 @@
-#include "../../lm_midi.h"
+#include "../../../lm_midi.h"
 
 #include <cmath>
 #include <limits>

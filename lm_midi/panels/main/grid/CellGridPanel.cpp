@@ -1,4 +1,4 @@
-#include "../../lm_midi.h"
+#include "../../../lm_midi.h"
 
 namespace lm
 {
