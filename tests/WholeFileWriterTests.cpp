@@ -140,7 +140,7 @@ struct RenameOnlyCase
     std::string oldContent;       // none: no target yet
     // Writes the target; true when it reported success.
     std::function<bool (const juce::File& target)> write;
-    juce::StringArray alsoLeft;   // what the write keeps beside the target
+    const char* alsoLeft;         // what the write keeps beside the target, if anything
 
     friend void PrintTo (const RenameOnlyCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -172,8 +172,11 @@ TEST_P (WholeFileRenameOnly, a_reader_never_sees_the_target_missing_or_written_i
     EXPECT_EQ (FolderWatch::to (events, target.getFileName()), std::vector<std::string> { "renamed into place" })
         << "the target was deleted, created, truncated or written in place";
 
-    auto expectedNames = c.alsoLeft;
-    expectedNames.add (target.getFileName());
+    juce::StringArray expectedNames (target.getFileName());
+
+    if (c.alsoLeft != nullptr)
+        expectedNames.add (c.alsoLeft);
+
     expectedNames.sort (false);
     EXPECT_EQ (namesIn (folder), expectedNames) << "a temporary file was left behind";
 }
@@ -197,20 +200,20 @@ const std::string settingsDocument = "<PROPERTIES><VALUE name=\"GUIMainPanelHeig
 INSTANTIATE_TEST_SUITE_P (
     Table, WholeFileRenameOnly,
     ::testing::Values (
-        RenameOnlyCase { "replacing_a_file", "Target.bin", std::string (20000, 'o'), replaceWithNew, {} },
-        RenameOnlyCase { "writing_a_new_file", "Target.bin", {}, replaceWithNew, {} },
-        RenameOnlyCase { "saving_the_settings", "Morvix2.settings", settingsDocument, saveSettings, {} },
+        RenameOnlyCase { "replacing_a_file", "Target.bin", std::string (20000, 'o'), replaceWithNew, nullptr },
+        RenameOnlyCase { "writing_a_new_file", "Target.bin", {}, replaceWithNew, nullptr },
+        RenameOnlyCase { "saving_the_settings", "Morvix2.settings", settingsDocument, saveSettings, nullptr },
         // Bytes that are no settings are kept aside, and the file is then
         // replaced, never moved away first.
         RenameOnlyCase { "saving_the_settings_over_unreadable_bytes", "Morvix2.settings", "<!DOCTYPE PROPERTIES><PROPERTIES/>",
-                         saveSettings, { "Morvix2.settings.unreadable" } },
+                         saveSettings, "Morvix2.settings.unreadable" },
         RenameOnlyCase { "saving_a_preset", "Groove.mvx", std::string (20000, 'o'),
                          [] (const juce::File& target)
                          {
                              auto processor = preparedProcessor (target.getParentDirectory(), target.getParentDirectory());
                              return processor->presetManager->saveAsPreset ("Groove");
                          },
-                         {} }));
+                         nullptr }));
 
 //==============================================================================
 // Temporary files that exist already: another writer's, being written, or
@@ -383,5 +386,38 @@ TEST (WholeFileWriter, two_writers_at_once_each_leave_one_whole_version_never_a_
     EXPECT_EQ (creations, writes.load());
     EXPECT_EQ ((int) created.size(), creations) << "two writes shared a temporary file";
 }
+
+//==============================================================================
+// What the readers of settings and presets are handed in place of a file.
+struct ReadCase
+{
+    const char* name;
+    std::function<void (const juce::File&)> make;
+    bool read;
+
+    friend void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WholeFileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P (WholeFileRead, only_a_regular_file_is_read_and_nothing_waits_for_a_writer)
+{
+    const auto& c = GetParam();
+    const auto file = testing_support::freshFolder ("read-" + juce::String (c.name)).getChildFile ("Groove.mvx");
+    c.make (file);
+
+    juce::MemoryBlock bytes;
+    bytes.append ("stale", 5);
+    EXPECT_EQ (lm::WholeFileReader::read (file, bytes), c.read);
+    EXPECT_EQ (bytes.toString().toStdString(), c.read ? std::string (20000, 'x') : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, WholeFileRead,
+    ::testing::Values (
+        ReadCase { "a_file", [] (const juce::File& f) { f.replaceWithText (juce::String::repeatedString ("x", 20000)); }, true },
+        ReadCase { "nothing", [] (const juce::File&) {}, false },
+        ReadCase { "a_folder", [] (const juce::File& f) { f.createDirectory(); }, false },
+        ReadCase { "a_named_pipe", [] (const juce::File& f) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0644); }, false }));
 
 } // namespace

@@ -12,7 +12,10 @@ namespace lm
 bool WholeFileReader::read (const juce::File& file, juce::MemoryBlock& bytes)
 {
     bytes.reset();
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    // Without waiting: a named pipe in place of the file would block the open
+    // until something writes to it. It is then no regular file, and refused.
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
     if (fd < 0)
         return false;

@@ -15,8 +15,9 @@ class WholeFileReader
 {
 public:
     // Replaces `bytes` with all of the file. False, leaving `bytes` empty,
-    // when the file cannot be opened or read, or when what was read is not
-    // the size the open file has (it was written in place meanwhile).
+    // when it is no regular file (a folder, a named pipe), cannot be opened
+    // or read, or when what was read is not the size the open file has (it
+    // was written in place meanwhile).
     static bool read (const juce::File& file, juce::MemoryBlock& bytes);
 };
 
