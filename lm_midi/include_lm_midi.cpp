@@ -5,6 +5,7 @@
 #include "engine/utilities/ProductFolders.cpp"
 #include "engine/utilities/GuardedXml.cpp"
 #include "engine/utilities/WholeFileWriter.cpp"
+#include "engine/utilities/WholeFileReader.cpp"
 #include "engine/parameters/ParameterFunctions.cpp"
 #include "engine/parameters/NonNormalisedParameterFloat.cpp"
 #include "engine/parameters/AudioParameterBoolChangeBroadcaster.cpp"

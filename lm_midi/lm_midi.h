@@ -23,6 +23,7 @@
 #include "engine/utilities/ProductFolders.h"
 #include "engine/utilities/GuardedXml.h"
 #include "engine/utilities/WholeFileWriter.h"
+#include "engine/utilities/WholeFileReader.h"
 #include "engine/parameters/NonNormalisedFloatRange.h"
 #include "engine/parameters/ParameterFunctions.h"
 #include "engine/parameters/NonNormalisedParameterFloat.h"

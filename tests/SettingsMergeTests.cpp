@@ -366,4 +366,107 @@ TEST_F (SettingsMerge, a_star_one_instance_removed_does_not_come_back_when_the_o
     EXPECT_TRUE (isStarred (thirdFolders, z));
 }
 
+//==============================================================================
+// A folder starred in the browser while the settings file cannot be written
+// stays starred in memory and pending, and the next save that succeeds
+// writes it, merged with what another instance stored meanwhile.
+struct StarThroughFailedSaveCase
+{
+    const char* name;
+    bool fullDisk;                 // else a folder stands where the file should be
+    bool otherInstanceStarsMeanwhile;
+    bool nextSaveIsTheBrowsers;    // else a save of another setting
+
+    friend void PrintTo (const StarThroughFailedSaveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsStarThroughFailedSave : public SettingsMerge,
+                                      public ::testing::WithParamInterface<StarThroughFailedSaveCase>
+{
+protected:
+    static lm::MidiBrowsedDirectoryManager& foldersOf (MorvixAudioProcessor& p)
+    {
+        return *p.midiProcessor->combinedSource->midiDirectoryManager;
+    }
+
+    // Whether the favourites list in the settings file stars the folder.
+    static bool storedAsStarred (const juce::String& path)
+    {
+        const auto list = lm::GuardedXml::parseUntrustedDocument (storedValues()["FavMidiDirectory"]);
+
+        if (list == nullptr)
+            return false;
+
+        for (const auto& e : lm::FavPathListModel::readStored (*list))
+            if (e.absPath == path)
+                return e.isFav;
+
+        return false;
+    }
+};
+
+TEST_P (SettingsStarThroughFailedSave, a_star_made_while_saving_fails_is_kept_and_written_by_the_next_save)
+{
+    const auto& c = GetParam();
+    const auto x = testing_support::freshFolder ("fail-starred-x").getFullPathName();
+    const auto y = testing_support::freshFolder ("fail-starred-y").getFullPathName();
+
+    MorvixAudioProcessor first, second;
+    ASSERT_TRUE (foldersOf (first).storeFavourites());
+
+    // The star in the browser, then the browser goes while nothing can be written.
+    foldersOf (first).favPathListModel->setFav (x, true, false);
+
+    if (c.fullDisk)
+    {
+        const testing_support::ScopedFullDisk fullDisk;
+        ASSERT_TRUE (fullDisk.isInEffect());
+        lm::MidiFileBrowser::storeFavourites (first);
+    }
+    else
+    {
+        ASSERT_TRUE (settingsFile().deleteFile());
+        ASSERT_TRUE (settingsFile().createDirectory().wasOk());
+        lm::MidiFileBrowser::storeFavourites (first);
+        ASSERT_TRUE (settingsFile().deleteFile());
+    }
+
+    EXPECT_FALSE (storedAsStarred (x));
+    EXPECT_TRUE (isStarred (foldersOf (first), x)) << "the failed save dropped the star from memory";
+
+    if (c.otherInstanceStarsMeanwhile)
+    {
+        foldersOf (second).favPathListModel->setFav (y, true, false);
+        ASSERT_TRUE (foldersOf (second).storeFavourites());
+    }
+
+    // Saving works again.
+    if (c.nextSaveIsTheBrowsers)
+    {
+        lm::MidiFileBrowser::storeFavourites (first);
+    }
+    else
+    {
+        first.midiProcessor->combinedSource->appProperties->setGUIMainPanelSize (1352, 676);
+        ASSERT_TRUE (settingsOf (*first.midiProcessor->combinedSource->appProperties).saveIfNeeded());
+    }
+
+    EXPECT_TRUE (isStarred (foldersOf (first), x)) << "the star was lost from memory";
+    EXPECT_TRUE (storedAsStarred (x)) << "the star never reached the settings file";
+
+    if (c.otherInstanceStarsMeanwhile)
+    {
+        EXPECT_TRUE (storedAsStarred (y)) << "the pending list was written over the other instance's star";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsStarThroughFailedSave,
+    ::testing::Values (
+        StarThroughFailedSaveCase { "folder_in_place_then_the_browser_stores_again", false, false, true },
+        StarThroughFailedSaveCase { "full_disk_then_the_browser_stores_again", true, false, true },
+        StarThroughFailedSaveCase { "full_disk_then_another_setting_is_saved", true, false, false },
+        StarThroughFailedSaveCase { "folder_in_place_another_instance_stars_then_another_setting_is_saved", false, true, false },
+        StarThroughFailedSaveCase { "full_disk_another_instance_stars_then_the_browser_stores_again", true, true, true }));
+
 } // namespace

@@ -95,7 +95,7 @@ std::unique_ptr<juce::XmlElement> MPresetManager::readPresetFile (const juce::Fi
     // listed (cut off, or written meanwhile) is not taken half.
     juce::MemoryBlock bytes;
 
-    if (! file.loadFileAsData (bytes))
+    if (! WholeFileReader::read (file, bytes))
     {
         result = LoadResult::unreadable;
         return {};

@@ -42,33 +42,74 @@ void BrowsedDirectoryManager::reset()
     }
 }
 
-void BrowsedDirectoryManager::storeFavourites()
+namespace browsed_folders
+{
+    // The entries of a stored value; none for a value that is not XML.
+    juce::Array<FavPath> listOf (const juce::String& value)
+    {
+        const auto parsed = GuardedXml::parseUntrustedDocument (value);
+        return parsed != nullptr ? FavPathListModel::readStored (*parsed) : juce::Array<FavPath>();
+    }
+
+    juce::String textOf (const FavPathListModel& model, const juce::String& tag)
+    {
+        return model.toXml (tag)->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+    }
+} // namespace browsed_folders
+
+juce::String BrowsedDirectoryManager::mergeStoredLists (const juce::String& tag, const juce::String& stored,
+                                                        const juce::String& synced, const juce::String& ours)
+{
+    // A value of this copy that is not a list is not merged: it replaces
+    // the stored one, as any other value does.
+    if (GuardedXml::parseUntrustedDocument (ours) == nullptr)
+        return ours;
+
+    FavPathListModel merged;
+    merged.paths = browsed_folders::listOf (ours);
+    merged.adoptMerged (browsed_folders::listOf (stored), browsed_folders::listOf (synced));
+    return browsed_folders::textOf (merged, tag);
+}
+
+bool BrowsedDirectoryManager::storeFavourites()
 {
     if (appProperties == nullptr || appProperties->appProperties == nullptr)
-        return;
+        return false;
 
     auto& access = appProperties->getGlobalAppProperties();
     auto* settings = access.getUserSettings();
 
     if (settings == nullptr)
-        return;
+        return false;
 
     auto stored = storedFavourites;
     juce::StringPairArray onDisk (false);
 
     if (SettingsFileAccess::readStoredValues (access.getSettingsFile(), onDisk))
-    {
-        const auto parsed = GuardedXml::parseUntrustedDocument (onDisk[getFavDirectoryId()]);
-        stored = parsed != nullptr ? FavPathListModel::readStored (*parsed) : juce::Array<FavPath>();
-    }
+        stored = browsed_folders::listOf (onDisk[getFavDirectoryId()]);
 
     favPathListModel->adoptMerged (stored, storedFavourites);
 
-    const auto text = favPathListModel->toXml (getFavDirectoryId())
-                          ->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
-    settings->setValue (getFavDirectoryId(), text);
-    access.saveIfNeeded();
+    // A list that fails to reach the file stays pending in the settings
+    // copy, and whichever save of it succeeds next writes it, merged with
+    // the list stored by then as here.
+    settings->setValueMerger (getFavDirectoryId(), [tag = getFavDirectoryId()] (const juce::String& storedText,
+                                                                              const juce::String& synced,
+                                                                              const juce::String& ours)
+    {
+        return mergeStoredLists (tag, storedText, synced, ours);
+    });
+
+    settings->setValue (getFavDirectoryId(), browsed_folders::textOf (*favPathListModel, getFavDirectoryId()));
+
+    // Only a list that reached the file counts as stored: after a failed
+    // save this instance's changes since the list it last stored are still
+    // changes, which the next store lays over whatever the file holds then.
+    if (! access.saveIfNeeded())
+        return false;
+
     storedFavourites = favPathListModel->paths;
+    return true;
 }
 
 } // namespace lm

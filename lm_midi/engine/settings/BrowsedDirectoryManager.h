@@ -43,8 +43,15 @@ public:
     // changes since it last read or wrote the list are laid over it (see
     // FavPathListModel::adoptMerged), and the result is this instance's list
     // and what is written. A stored list that cannot be read counts as the
-    // one this instance last knew.
-    void storeFavourites();
+    // one this instance last knew. False when the settings file could not
+    // be written: the list then stays pending in the settings copy (a later
+    // save of it merges it the same way) and storedFavourites as it was.
+    bool storeFavourites();
+
+    // Merges a stored favourites list (settings text under `tag`) as
+    // storeFavourites does: `ours` changed since `synced` laid over `stored`.
+    static juce::String mergeStoredLists (const juce::String& tag, const juce::String& stored,
+                                          const juce::String& synced, const juce::String& ours);
 
     // The list as this instance last read it from, or wrote it to, the
     // settings file.

@@ -5,9 +5,17 @@ namespace lm
 
 MergingPropertiesFile::MergingPropertiesFile (const juce::File& file, const Options& options)
     : juce::PropertiesFile (file, options),
-      settingsOptions (options),
-      lastSynced (getAllProperties())
+      settingsOptions (options)
 {
+    // JUCE's reader stops early when another instance renames a new version
+    // into place while it reads (see WholeFileReader): the values are taken
+    // from one whole read of the file, where there is one.
+    juce::StringPairArray values (getAllProperties().getIgnoresCase());
+
+    if (file != juce::File() && SettingsFileAccess::readStoredValues (file, values))
+        getAllProperties() = values;
+
+    lastSynced = getAllProperties();
 }
 
 MergingPropertiesFile::~MergingPropertiesFile()
@@ -43,6 +51,12 @@ void MergingPropertiesFile::DelayedSave::timerCallback()
     owner.saveIfNeeded();
 }
 
+void MergingPropertiesFile::setValueMerger (const juce::String& key, ValueMerger merger)
+{
+    const juce::ScopedLock lock (getLock());
+    valueMergers[key] = std::move (merger);
+}
+
 juce::MemoryBlock MergingPropertiesFile::documentOf (const juce::StringPairArray& values)
 {
     juce::XmlElement document ("PROPERTIES");
@@ -72,24 +86,47 @@ juce::MemoryBlock MergingPropertiesFile::documentOf (const juce::StringPairArray
 
 namespace settings_file
 {
-    // This copy's changes since `synced` laid over the stored values.
+    // This copy's changes since `synced` laid over the stored values; a key
+    // that the file changed too is merged where a merger is given for it.
     juce::StringPairArray mergeChanges (const juce::StringPairArray& stored,
                                         const juce::StringPairArray& synced,
-                                        const juce::StringPairArray& ours)
+                                        const juce::StringPairArray& ours,
+                                        const std::map<juce::String, MergingPropertiesFile::ValueMerger>& mergers)
     {
         auto merged = stored;
         const auto& keys = ours.getAllKeys();
         const auto& values = ours.getAllValues();
 
         for (int i = 0; i < keys.size(); ++i)
-            if (! synced.containsKey (keys[i]) || synced[keys[i]] != values[i])
+        {
+            if (synced.containsKey (keys[i]) && synced[keys[i]] == values[i])
+                continue;
+
+            const auto merger = mergers.find (keys[i]);
+            const auto storedChanged = stored.containsKey (keys[i])
+                                       && (! synced.containsKey (keys[i]) || stored[keys[i]] != synced[keys[i]]);
+
+            if (merger != mergers.end() && merger->second != nullptr && storedChanged)
+                merged.set (keys[i], merger->second (stored[keys[i]], synced[keys[i]], values[i]));
+            else
                 merged.set (keys[i], values[i]);
+        }
 
         for (const auto& key : synced.getAllKeys())
             if (! ours.containsKey (key))
                 merged.remove (juce::StringRef (key));
 
         return merged;
+    }
+
+    // Keeps the bytes of a settings file that cannot be read, for the user,
+    // before a save replaces them. The file itself stays in place until then:
+    // moved aside, it would be missing for every other reader meanwhile.
+    bool keepUnreadable (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        return WholeFileReader::read (file, bytes)
+               && WholeFileWriter::replace (SettingsFileAccess::getUnreadableCopyOf (file), bytes);
     }
 } // namespace settings_file
 
@@ -107,13 +144,16 @@ bool MergingPropertiesFile::save()
     if (! SettingsFileAccess::readStoredValues (file, stored))
     {
         // Written meanwhile by something else, and not safe to read: the
-        // bytes are kept, as when the file is opened, and this copy is written.
-        file.moveFileTo (SettingsFileAccess::getUnreadableCopyOf (file));
+        // bytes are kept, as when the file is opened, and this copy is
+        // written. Bytes that cannot be kept are not written over.
+        if (! settings_file::keepUnreadable (file))
+            return false;
+
         stored = lastSynced;
     }
 
     auto& ours = getAllProperties();
-    const auto merged = settings_file::mergeChanges (stored, lastSynced, ours);
+    const auto merged = settings_file::mergeChanges (stored, lastSynced, ours, valueMergers);
     ours = merged;
 
     const auto written = WholeFileWriter::replace (file, documentOf (merged));

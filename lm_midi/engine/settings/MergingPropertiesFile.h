@@ -3,6 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
+#include <map>
+
 namespace lm
 {
 
@@ -24,21 +27,35 @@ namespace lm
 class MergingPropertiesFile : public juce::PropertiesFile
 {
 public:
-    // The file is read at once by JUCE's reader: the caller passes only a file
-    // that is missing or holds readable settings (SettingsFileAccess).
+    // The file is read at once, by JUCE's reader and again whole: the caller
+    // passes only a file that is missing or holds readable settings
+    // (SettingsFileAccess).
     MergingPropertiesFile (const juce::File& file, const Options& options);
     ~MergingPropertiesFile() override;
 
     // Reads the file again and writes it with this copy's changes laid over;
-    // this copy then holds what was written. A file that cannot be read safely
-    // any more is kept aside (SettingsFileAccess::getUnreadableCopyOf) and this
-    // copy is written whole. False when the file could not be written whole:
-    // the file on disk is then as it was, and this copy's changes stay
+    // this copy then holds what was written. The bytes of a file that cannot
+    // be read safely any more are copied aside first
+    // (SettingsFileAccess::getUnreadableCopyOf), or nothing is written, and
+    // this copy is written whole. False when the file could not be written
+    // whole: the file on disk is then as it was, and this copy's changes stay
     // pending for the next save.
     bool save();
 
     // The same, only when this copy changed since it last wrote.
     bool saveIfNeeded();
+
+    // How a save merges one key that both this copy and the file changed
+    // since this copy last read or wrote the file, for a value that holds
+    // several things that instances change one by one (a list of favourite
+    // folders): gets the value stored now, the value as this copy last read
+    // or wrote it, and this copy's value, and returns the value to write.
+    // Without one, this copy's value replaces the stored one. It outlives the
+    // caller: it must hold nothing that may go before this file.
+    using ValueMerger = std::function<juce::String (const juce::String& stored,
+                                                    const juce::String& synced,
+                                                    const juce::String& ours)>;
+    void setValueMerger (const juce::String& key, ValueMerger merger);
 
     // The settings document as JUCE's XML properties format lays it out.
     static juce::MemoryBlock documentOf (const juce::StringPairArray& values);
@@ -62,8 +79,11 @@ private:
     const Options settingsOptions;
 
     // The values as this copy last read or wrote them: a key whose value
-    // differs from its value here is one this copy changed.
+    // differs from its value here is one this copy changed. Advances only
+    // with a write that succeeded (or to what the file was seen to hold).
     juce::StringPairArray lastSynced;
+
+    std::map<juce::String, ValueMerger> valueMergers;
 
     DelayedSave delayedSave { *this };
 

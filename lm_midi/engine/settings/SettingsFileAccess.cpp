@@ -30,7 +30,7 @@ std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const j
 
     // A missing file, a folder, or one that cannot be read: JUCE's reader
     // reads nothing there either.
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes) || holdsReadableSettings (bytes))
+    if (! file.existsAsFile() || ! WholeFileReader::read (file, bytes) || holdsReadableSettings (bytes))
         return std::make_unique<MergingPropertiesFile> (file, options);
 
     if (file.moveFileTo (getUnreadableCopy()))
@@ -56,7 +56,7 @@ bool SettingsFileAccess::readStoredValues (const juce::File& file, juce::StringP
     juce::MemoryBlock bytes;
 
     // As when the file is opened: what cannot be read holds nothing.
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+    if (! file.existsAsFile() || ! WholeFileReader::read (file, bytes))
     {
         values.clear();
         return true;

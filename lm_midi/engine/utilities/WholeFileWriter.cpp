@@ -1,33 +1,126 @@
 #include "../../lm_midi.h"
 
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace lm
 {
 
+namespace whole_file
+{
+    // Every byte, from where the file stands (its start, for a file just
+    // created), going on after a write that took only some of them. A write
+    // that takes nothing more is a failure: the disk is full.
+    bool writeAll (int fd, const char* data, size_t size)
+    {
+        while (size > 0)
+        {
+            const auto count = ::write (fd, data, size);
+
+            if (count < 0 && errno == EINTR)
+                continue;
+
+            if (count <= 0)
+                return false;
+
+            data += count;
+            size -= (size_t) count;
+        }
+
+        return true;
+    }
+
+    // Writes, checks and closes the temporary file. The replaced file keeps
+    // its permissions.
+    bool fill (int fd, const juce::MemoryBlock& bytes, const struct stat* replaced)
+    {
+        struct stat written {};
+
+        if (replaced != nullptr)
+            ::fchmod (fd, replaced->st_mode & 0777);
+
+        const auto ok = writeAll (fd, static_cast<const char*> (bytes.getData()), bytes.getSize())
+                        && ::fstat (fd, &written) == 0
+                        && (juce::uint64) written.st_size == (juce::uint64) bytes.getSize()
+                        && ::fsync (fd) == 0;
+
+        // A file system may report a failed write only when the file is closed.
+        return ::close (fd) == 0 && ok;
+    }
+
+    // So that the rename lasts through a power cut too. The new file is in
+    // place already: a failure here changes nothing.
+    void syncFolder (const juce::File& folder)
+    {
+        const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+        if (fd >= 0)
+        {
+            ::fsync (fd);
+            ::close (fd);
+        }
+    }
+} // namespace whole_file
+
+juce::File WholeFileWriter::uniqueTemporaryFileFor (const juce::File& target)
+{
+    static std::atomic<juce::uint32> writes { 0 };
+
+    // A Random of its own: the shared one is not safe from several threads.
+    const auto randomBits = (juce::uint32) juce::Random().nextInt();
+
+    return target.getSiblingFile (target.getFileNameWithoutExtension()
+                                  + "-saving-" + juce::String ((int) ::getpid())
+                                  + "-" + juce::String (++writes)
+                                  + "-" + juce::String::toHexString ((int) randomBits)
+                                  + ".tmp");
+}
+
 bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock& bytes)
+{
+    return replace (target, bytes, [] (const juce::File& file, int) { return uniqueTemporaryFileFor (file); });
+}
+
+bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock& bytes, const TemporaryNames& names)
 {
     if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
         return false;
 
-    // The temporary file's name keeps none of the target's extension, so a
-    // write cut short never shows up as a file of the target's kind (a preset
-    // in a preset folder).
-    const juce::TemporaryFile temporary (target, target.getParentDirectory()
-                                                     .getNonexistentChildFile (target.getFileNameWithoutExtension() + "-saving", ".tmp", false));
-    const auto& written = temporary.getFile();
+    struct stat replaced {};
+    const auto replacesAFile = ::stat (target.getFullPathName().toRawUTF8(), &replaced) == 0;
 
+    for (int attempt = 0; attempt < maxAttempts; ++attempt)
     {
-        juce::FileOutputStream out (written, 8192);
+        const auto temporary = names (target, attempt);
+        const auto temporaryPath = temporary.getFullPathName().toStdString();
 
-        if (! out.openedOk() || ! out.write (bytes.getData(), bytes.getSize()))
+        // Never a file that exists: it may be another writer's, being written.
+        const auto fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+        {
+            if (errno == EEXIST || errno == EINTR)
+                continue;
+
             return false;
+        }
 
-        out.flush();
-
-        if (out.getStatus().failed())
+        if (! whole_file::fill (fd, bytes, replacesAFile ? &replaced : nullptr)
+            || ::rename (temporaryPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+        {
+            ::unlink (temporaryPath.c_str());
             return false;
+        }
+
+        whole_file::syncFolder (target.getParentDirectory());
+        return true;
     }
 
-    return written.getSize() == (juce::int64) bytes.getSize() && written.replaceFileIn (target);
+    return false;
 }
 
 } // namespace lm

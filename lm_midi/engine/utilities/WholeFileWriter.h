@@ -2,22 +2,52 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace lm
 {
 
-// Replaces what a file holds without ever leaving it half written. A write cut
-// short is not always reported: on a full disk (or past a file-size limit)
-// write() takes the bytes that still fit and returns their count, and
-// juce::FileOutputStream drops that count when it flushes its buffer, so a
-// stream that reports no error can leave a file of its first few bytes.
+// Replaces what a file holds without ever leaving it half written, and
+// without a moment where it is missing: several plug-in instances, in one
+// process or in several, write the same settings file and preset folders, and
+// any of them may be reading the file meanwhile.
+//
+// The bytes go to a temporary file beside the target that only this write
+// uses: created exclusively (a name another writer took, or a file a crashed
+// writer left behind, is never opened, appended to or removed; the next name
+// is tried), written from its start, checked against the bytes, flushed to
+// the disk and renamed over the target. The rename is the only thing that
+// touches the target, so a reader sees the old file or the new one, whole.
+//
+// A write cut short is not always reported: on a full disk (or past a
+// file-size limit) write() takes the bytes that still fit and returns their
+// count, and juce::FileOutputStream drops that count when it flushes its
+// buffer. So this writes the file itself and checks every count and the size.
 class WholeFileWriter
 {
 public:
-    // Writes the bytes to a temporary file beside the target, checks that the
-    // file holds every one of them, and moves it over the target in one
-    // rename. False when any step fails, with the target as it was before (a
-    // folder in the way is never replaced). No bytes make an empty file.
+    // Writes the bytes and moves them over the target. False when any step
+    // fails, with the target exactly as it was before (a folder in the way is
+    // never replaced) and the temporary file removed. No bytes make an empty
+    // file. Any thread; writes to one target at the same time each leave the
+    // target holding one of them whole.
     static bool replace (const juce::File& target, const juce::MemoryBlock& bytes);
+
+    // The names a write tries for its temporary file, by attempt (0, 1, ...);
+    // each must lie in the target's folder, so that the move is a rename.
+    using TemporaryNames = std::function<juce::File (const juce::File& target, int attempt)>;
+
+    // The same, with the temporary names given: a name whose file exists is
+    // skipped, up to maxAttempts names.
+    static bool replace (const juce::File& target, const juce::MemoryBlock& bytes, const TemporaryNames& names);
+
+    // A name beside the target that no other write uses at the same time: the
+    // target's name without its extension (so that a file left behind never
+    // shows up as one of the target's kind, a preset in a preset folder),
+    // then the process id, a count of this process's writes and random bits.
+    static juce::File uniqueTemporaryFileFor (const juce::File& target);
+
+    static constexpr int maxAttempts = 16;
 };
 
 } // namespace lm

@@ -1,0 +1,423 @@
+// Settings and presets are written whole while other instances, in this
+// process or others, may be writing or reading the same file: a write goes
+// to a temporary file of its own and is renamed over the target, so that a
+// reader sees the old file or the new one, never none and never a part.
+#include "PadSourceTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace pad_test;
+
+namespace
+{
+
+juce::MemoryBlock blockOf (const std::string& text)
+{
+    return juce::MemoryBlock (text.data(), text.size());
+}
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    lm::WholeFileReader::read (file, block);
+    return block;
+}
+
+std::string textOf (const juce::File& file)
+{
+    return contentOf (file).toString().toStdString();
+}
+
+// The names in a folder, sorted.
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+// What happens to the entries of one folder, as the kernel reports it while
+// it happens: a write that is seen here as a rename only was never seen by
+// any reader as a missing or partly written file.
+class FolderWatch
+{
+public:
+    explicit FolderWatch (const juce::File& folder)
+        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (fd >= 0)
+            watching = ::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(),
+                                            IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE
+                                                | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO) >= 0;
+    }
+
+    ~FolderWatch()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool isWatching() const noexcept { return watching; }
+
+    struct Event
+    {
+        std::string name;
+        std::string what;
+    };
+
+    // Everything reported since the last call, in order.
+    std::vector<Event> take()
+    {
+        std::vector<Event> events;
+        alignas (inotify_event) char buffer[16384];
+
+        for (;;)
+        {
+            const auto length = ::read (fd, buffer, sizeof (buffer));
+
+            if (length <= 0)
+                return events;
+
+            for (const char* p = buffer; p < buffer + length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (p);
+                events.push_back ({ event->len > 0 ? std::string (event->name) : std::string(), nameOf (event->mask) });
+                p += sizeof (inotify_event) + event->len;
+            }
+        }
+    }
+
+    // What happened to one name.
+    static std::vector<std::string> to (const std::vector<Event>& events, const juce::String& name)
+    {
+        std::vector<std::string> what;
+
+        for (const auto& e : events)
+            if (e.name == name.toStdString())
+                what.push_back (e.what);
+
+        return what;
+    }
+
+private:
+    static std::string nameOf (uint32_t mask)
+    {
+        for (const auto& [bit, name] : { std::pair<uint32_t, const char*> { IN_CREATE, "created" },
+                                         { IN_DELETE, "deleted" }, { IN_MODIFY, "modified" },
+                                         { IN_CLOSE_WRITE, "closed after writing" }, { IN_ATTRIB, "attributes changed" },
+                                         { IN_MOVED_FROM, "moved away" }, { IN_MOVED_TO, "renamed into place" } })
+            if ((mask & bit) != 0)
+                return name;
+
+        return "other";
+    }
+
+    int fd = -1;
+    bool watching = false;
+};
+
+//==============================================================================
+// A write through each path that replaces a file: the target's name only
+// ever appears through one rename.
+struct RenameOnlyCase
+{
+    const char* name;
+    const char* fileName;
+    std::string oldContent;       // none: no target yet
+    // Writes the target; true when it reported success.
+    std::function<bool (const juce::File& target)> write;
+    const char* alsoLeft;         // what the write keeps beside the target, if anything
+
+    friend void PrintTo (const RenameOnlyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WholeFileRenameOnly : public ::testing::TestWithParam<RenameOnlyCase>
+{
+protected:
+    void SetUp() override { lm::ProductFolders::setVolumeParents ({}); }
+    void TearDown() override { lm::ProductFolders::useDefaultVolumeParents(); }
+};
+
+TEST_P (WholeFileRenameOnly, a_reader_never_sees_the_target_missing_or_written_in_place)
+{
+    const auto& c = GetParam();
+    const auto folder = testing_support::freshFolder ("rename-only-" + juce::String (c.name));
+    const auto target = folder.getChildFile (c.fileName);
+
+    if (! c.oldContent.empty())
+    {
+        ASSERT_TRUE (target.replaceWithData (c.oldContent.data(), c.oldContent.size()));
+    }
+
+    FolderWatch watch (folder);
+    ASSERT_TRUE (watch.isWatching());
+
+    ASSERT_TRUE (c.write (target));
+    const auto events = watch.take();
+
+    EXPECT_EQ (FolderWatch::to (events, target.getFileName()), std::vector<std::string> { "renamed into place" })
+        << "the target was deleted, created, truncated or written in place";
+
+    juce::StringArray expectedNames (target.getFileName());
+
+    if (c.alsoLeft != nullptr)
+        expectedNames.add (c.alsoLeft);
+
+    expectedNames.sort (false);
+    EXPECT_EQ (namesIn (folder), expectedNames) << "a temporary file was left behind";
+}
+
+bool replaceWithNew (const juce::File& target)
+{
+    return lm::WholeFileWriter::replace (target, blockOf ("new"));
+}
+
+bool saveSettings (const juce::File& target)
+{
+    auto options = lm::LMAppProperties::getSettingsOptions();
+    options.millisecondsBeforeSaving = -1;
+    lm::MergingPropertiesFile settings (target, options);
+    settings.setValue ("ShowBrowser", false);
+    return settings.save();
+}
+
+const std::string settingsDocument = "<PROPERTIES><VALUE name=\"GUIMainPanelHeight\" val=\"676\"/></PROPERTIES>";
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, WholeFileRenameOnly,
+    ::testing::Values (
+        RenameOnlyCase { "replacing_a_file", "Target.bin", std::string (20000, 'o'), replaceWithNew, nullptr },
+        RenameOnlyCase { "writing_a_new_file", "Target.bin", {}, replaceWithNew, nullptr },
+        RenameOnlyCase { "saving_the_settings", "Morvix2.settings", settingsDocument, saveSettings, nullptr },
+        // Bytes that are no settings are kept aside, and the file is then
+        // replaced, never moved away first.
+        RenameOnlyCase { "saving_the_settings_over_unreadable_bytes", "Morvix2.settings", "<!DOCTYPE PROPERTIES><PROPERTIES/>",
+                         saveSettings, "Morvix2.settings.unreadable" },
+        RenameOnlyCase { "saving_a_preset", "Groove.mvx", std::string (20000, 'o'),
+                         [] (const juce::File& target)
+                         {
+                             auto processor = preparedProcessor (target.getParentDirectory(), target.getParentDirectory());
+                             return processor->presetManager->saveAsPreset ("Groove");
+                         },
+                         nullptr }));
+
+//==============================================================================
+// Temporary files that exist already: another writer's, being written, or
+// one a crashed writer left. None is opened, appended to or removed, and none
+// keeps the write from happening while a free name remains.
+struct StaleCase
+{
+    const char* name;
+    int staleNames;         // the first names the writer tries are taken
+    bool written;
+
+    friend void PrintTo (const StaleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WholeFileStaleTemporary : public ::testing::TestWithParam<StaleCase> {};
+
+TEST_P (WholeFileStaleTemporary, a_temporary_file_that_exists_is_neither_appended_to_nor_taken_over)
+{
+    const auto& c = GetParam();
+    const auto folder = testing_support::freshFolder ("stale-" + juce::String (c.name));
+    const auto target = folder.getChildFile ("Groove.mvx");
+    const std::string old (300, 'o'), stale (5000, 's'), fresh = "new bytes";
+    ASSERT_TRUE (target.replaceWithData (old.data(), old.size()));
+
+    auto nameOf = [&] (int attempt) { return folder.getChildFile ("Groove-saving-" + juce::String (attempt) + ".tmp"); };
+
+    for (int i = 0; i < c.staleNames; ++i)
+        ASSERT_TRUE (nameOf (i).replaceWithData (stale.data(), stale.size()));
+
+    const auto before = namesIn (folder);
+
+    EXPECT_EQ (lm::WholeFileWriter::replace (target, blockOf (fresh), [&] (const juce::File&, int attempt) { return nameOf (attempt); }),
+               c.written);
+
+    EXPECT_EQ (textOf (target), c.written ? fresh : old) << "the target holds a mix of a stale file and the new bytes";
+
+    for (int i = 0; i < c.staleNames; ++i)
+        EXPECT_EQ (textOf (nameOf (i)), stale) << "the stale file " << i << " was written to";
+
+    EXPECT_EQ (namesIn (folder), before) << "a temporary file of this write was left, or a stale one taken away";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, WholeFileStaleTemporary,
+    ::testing::Values (
+        StaleCase { "the_first_name_is_taken", 1, true },
+        StaleCase { "all_but_the_last_name_are_taken", lm::WholeFileWriter::maxAttempts - 1, true },
+        StaleCase { "every_name_is_taken", lm::WholeFileWriter::maxAttempts, false }));
+
+TEST (WholeFileWriter, a_leftover_temporary_file_of_the_same_target_is_left_alone)
+{
+    const auto folder = testing_support::freshFolder ("leftover");
+    const auto target = folder.getChildFile ("Morvix2.settings");
+    const auto leftover = lm::WholeFileWriter::uniqueTemporaryFileFor (target);
+    const std::string cut (5000, 'c');
+    ASSERT_TRUE (leftover.replaceWithData (cut.data(), cut.size()));
+
+    ASSERT_TRUE (lm::WholeFileWriter::replace (target, blockOf ("new")));
+
+    EXPECT_EQ (textOf (target), "new");
+    EXPECT_EQ (textOf (leftover), cut);
+    EXPECT_EQ (namesIn (folder), juce::StringArray (leftover.getFileName(), target.getFileName()));
+}
+
+//==============================================================================
+// Two writers replace one settings file at the same time, again and again,
+// while a third thread reads it as the settings do: every write has a
+// temporary file of its own, and every read finds one version whole, also
+// the reads that a rename overtook (the writers go on until there were
+// enough of those, or until a cap on the writes).
+TEST (WholeFileWriter, two_writers_at_once_each_leave_one_whole_version_never_a_mix)
+{
+    const auto folder = testing_support::freshFolder ("two-writers");
+    const auto target = folder.getChildFile ("Morvix2.settings");
+
+    // Two versions per writer, every one of its own length and bytes: a mix,
+    // or a read cut at another version's length, shows in any of them.
+    const juce::StringArray values { juce::String::repeatedString ("a", 6000), juce::String::repeatedString ("a", 6100),
+                                     juce::String::repeatedString ("b", 9000), juce::String::repeatedString ("b", 9100) };
+    std::vector<juce::MemoryBlock> versions;
+
+    for (const auto& value : values)
+    {
+        juce::StringPairArray settings;
+        settings.set ("Value", value);
+        versions.push_back (lm::MergingPropertiesFile::documentOf (settings));
+    }
+
+    ASSERT_TRUE (lm::WholeFileWriter::replace (target, versions[0]));
+
+    FolderWatch watch (folder);
+    ASSERT_TRUE (watch.isWatching());
+
+    constexpr int maxWritesEach = 400, overtakenReadsWanted = 400;
+    std::atomic<int> writersDone { 0 }, writes { 0 }, failedWrites { 0 }, badReads { 0 }, overtakenReads { 0 };
+    std::vector<std::thread> threads;
+
+    for (size_t writer = 0; writer < 2; ++writer)
+        threads.emplace_back ([&, writer]
+        {
+            for (int i = 0; i < maxWritesEach && overtakenReads.load() < overtakenReadsWanted; ++i)
+            {
+                if (! lm::WholeFileWriter::replace (target, versions[2 * writer + (size_t) (i % 2)]))
+                    ++failedWrites;
+
+                ++writes;
+            }
+
+            ++writersDone;
+        });
+
+    threads.emplace_back ([&]
+    {
+        auto inode = [&]
+        {
+            struct stat status {};
+            return ::stat (target.getFullPathName().toRawUTF8(), &status) == 0 ? status.st_ino : (ino_t) 0;
+        };
+
+        // At least one read even when the writers are done first.
+        do
+        {
+            const auto before = inode();
+            juce::MemoryBlock bytes;
+            juce::StringPairArray read;
+
+            if (! lm::WholeFileReader::read (target, bytes) || std::find (versions.begin(), versions.end(), bytes) == versions.end())
+                ++badReads;
+
+            if (! lm::SettingsFileAccess::readStoredValues (target, read) || ! values.contains (read["Value"]))
+                ++badReads;
+
+            // As an instance opening the settings reads them.
+            if (! values.contains (lm::MergingPropertiesFile (target, lm::LMAppProperties::getSettingsOptions()).getValue ("Value")))
+                ++badReads;
+
+            if (inode() != before)
+                ++overtakenReads;
+        }
+        while (writersDone.load() < 2);
+    });
+
+    for (auto& t : threads)
+        t.join();
+
+    EXPECT_EQ (failedWrites.load(), 0);
+    EXPECT_EQ (badReads.load(), 0) << "a reader found the target missing, cut or mixed";
+
+    const auto last = contentOf (target);
+    EXPECT_NE (std::find (versions.begin(), versions.end(), last), versions.end());
+    EXPECT_EQ (namesIn (folder), juce::StringArray (target.getFileName())) << "a temporary file was left behind";
+
+    // Every write created a temporary file of its own, under a name no other
+    // write used, and only renames reached the target.
+    const auto events = watch.take();
+    EXPECT_EQ (FolderWatch::to (events, target.getFileName()), std::vector<std::string> ((size_t) writes.load(), "renamed into place"));
+
+    std::set<std::string> created;
+    int creations = 0;
+
+    for (const auto& e : events)
+    {
+        if (e.what == "created")
+        {
+            ++creations;
+            created.insert (e.name);
+        }
+    }
+
+    EXPECT_EQ (creations, writes.load());
+    EXPECT_EQ ((int) created.size(), creations) << "two writes shared a temporary file";
+}
+
+//==============================================================================
+// What the readers of settings and presets are handed in place of a file.
+struct ReadCase
+{
+    const char* name;
+    std::function<void (const juce::File&)> make;
+    bool read;
+
+    friend void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WholeFileRead : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P (WholeFileRead, only_a_regular_file_is_read_and_nothing_waits_for_a_writer)
+{
+    const auto& c = GetParam();
+    const auto file = testing_support::freshFolder ("read-" + juce::String (c.name)).getChildFile ("Groove.mvx");
+    c.make (file);
+
+    juce::MemoryBlock bytes;
+    bytes.append ("stale", 5);
+    EXPECT_EQ (lm::WholeFileReader::read (file, bytes), c.read);
+    EXPECT_EQ (bytes.toString().toStdString(), c.read ? std::string (20000, 'x') : std::string());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, WholeFileRead,
+    ::testing::Values (
+        ReadCase { "a_file", [] (const juce::File& f) { f.replaceWithText (juce::String::repeatedString ("x", 20000)); }, true },
+        ReadCase { "nothing", [] (const juce::File&) {}, false },
+        ReadCase { "a_folder", [] (const juce::File& f) { f.createDirectory(); }, false },
+        ReadCase { "a_named_pipe", [] (const juce::File& f) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0644); }, false }));
+
+} // namespace
