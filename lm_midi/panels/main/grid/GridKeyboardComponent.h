@@ -138,6 +138,10 @@ public:
     // index names the combined source.
     virtual juce::String getCellText (int pad);
 
+    // The font of a cell's texts (its label, its trigger note), which the
+    // rename editor takes too.
+    juce::Font cellTextFont() const;
+
     // The name of mapping slot pad's trigger note (60 is "C3"); empty when the
     // pad has no slot or the trigger is no MIDI note.
     virtual juce::String getCellMapText (int pad);

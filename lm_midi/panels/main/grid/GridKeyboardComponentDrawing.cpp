@@ -156,7 +156,7 @@ void GridKeyboardComponent::drawCell (int pad, juce::Graphics& g, juce::Rectangl
     g.setColour (textColour);
     g.fillPath (arrows);
 
-    g.setFont (juce::Font (juce::jmin (12.0f, 0.9f * cellWidth)).withHorizontalScale (0.8f));
+    g.setFont (cellTextFont());
     const auto mapText = getCellMapText (pad);
 
     if (mapText.isNotEmpty())
@@ -231,6 +231,11 @@ void GridKeyboardComponent::drawShowHideButton (juce::Graphics& g, int width, in
 {
     pad_grid::drawTriangleButton (g, width, height, isMouseOver, isButtonDown,
                                   (rollShown ? 0.5f : 1.5f) * juce::MathConstants<float>::pi);
+}
+
+juce::Font GridKeyboardComponent::cellTextFont() const
+{
+    return juce::Font (juce::jmin (12.0f, 0.9f * cellWidth)).withHorizontalScale (0.8f);
 }
 
 } // namespace lm

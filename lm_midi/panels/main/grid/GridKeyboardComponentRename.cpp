@@ -48,6 +48,12 @@ void GridKeyboardComponent::showRenameEditor (int pad)
     renameLabel.setVisible (true);
     renameLabel.toFront (false);
     renameLabel.openEditor();
+
+    // The name as large as the cell shows it, so that what fits there fits
+    // in the editor, centred.
+    if (auto* editor = renameLabel.getCurrentTextEditor())
+        editor->applyFontToAllText (cellTextFont());
+
     repaint();
 }
 
