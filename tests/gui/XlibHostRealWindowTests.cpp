@@ -211,4 +211,44 @@ TEST_F (XlibHostRealWindow, theEditorOpensAtItsStoredSizeDrawsAndClosesWithoutXE
     }
 }
 
+// A host closes the plug-in's window and then the plug-in without serving the
+// window in between (Ardour on quit): the window must close at once, and the
+// plug-in must then close from the main thread, which is not its message
+// thread at that moment. A value box still editing commits its text, as on a
+// loss of focus.
+TEST_F (XlibHostRealWindow, closingWhileAValueBoxEditsNeitherWaitsNorLosesTheTyping)
+{
+    XlibEditorHost host;
+    ASSERT_NO_FATAL_FAILURE (openSmallWindow (host));
+    ASSERT_NO_FATAL_FAILURE (startEditingCustomSampleRate (host));
+    host.type ("32000");
+
+    host.closeEditor();
+    EXPECT_EQ (host.storedValue ("customSampleRate"), 32000.0) << "the typing was lost at close";
+    host.destroyPlugin (1000);
+}
+
+// A host hides the plug-in's window (unmaps its own) before it closes it.
+// Nothing the plug-in does with the keyboard focus may then touch a window
+// that is not viewable, or one that is gone.
+TEST_F (XlibHostRealWindow, closingAfterTheHostHidItsWindowWhileAValueBoxEditsRaisesNoXError)
+{
+    const auto errors = testing_support::xErrorsLogged();
+
+    {
+        XlibEditorHost host;
+        ASSERT_NO_FATAL_FAILURE (openSmallWindow (host));
+        ASSERT_NO_FATAL_FAILURE (startEditingCustomSampleRate (host));
+        host.type ("3");
+
+        host.hideWindow();
+        host.waitForIdles (10);
+        host.closeEditor();
+        host.destroyWindow();
+        host.destroyPlugin();
+    }
+
+    EXPECT_EQ (testing_support::xErrorsLogged(), errors);
+}
+
 } // namespace
