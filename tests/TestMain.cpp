@@ -1,6 +1,7 @@
 // Shared main of the test executables: redirects every folder the product uses
-// into a scratch folder of this process, and keeps a JUCE message manager alive
-// for the whole run (timers, async updaters and change broadcasts need one).
+// into a scratch folder of this process, logs X errors instead of dying of
+// them, and keeps a JUCE message manager alive for the whole run (timers,
+// async updaters and change broadcasts need one).
 #include <gtest/gtest.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -88,6 +89,9 @@ public:
 int main (int argc, char** argv)
 {
     redirectFolders();
+
+    // Before any window opens: an X error must not end the run.
+    testing_support::logXErrors();
 
     // Before JUCE first opens the display, which is when it looks the atoms up.
     testing_support::prepareDisplayForWindows();

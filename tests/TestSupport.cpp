@@ -1,9 +1,18 @@
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
+
+// Declarations only: the functions are looked up in the loaded library.
+#include <X11/Xlib.h>
 
 namespace testing_support
 {
@@ -28,23 +37,56 @@ juce::File freshFolder (const juce::String& name)
     return f;
 }
 
+namespace
+{
+
+// libX11, loaded by name as JUCE loads it, so that the tests link no X
+// library. It stays loaded until the process ends: unloading it would take
+// the installed error handler with it.
+juce::DynamicLibrary& x11()
+{
+    static juce::DynamicLibrary library ("libX11.so.6");
+    return library;
+}
+
+// Null when libX11 is not there.
+template <typename Function>
+Function* x11Function (const char* name)
+{
+    return reinterpret_cast<Function*> (x11().getFunction (name));
+}
+
+std::atomic<int> xErrorCount { 0 };
+
+// Called by Xlib, under its lock of the display, on whichever thread read the
+// error from the server.
+int logXError (Display* display, XErrorEvent* event)
+{
+    ++xErrorCount;
+
+    char text[128] = {};
+
+    if (auto* getErrorText = x11Function<decltype (XGetErrorText)> ("XGetErrorText"))
+        getErrorText (display, event->error_code, text, (int) sizeof (text));
+
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::fprintf (stderr, "X error (logged, as a host would): %s, request %d.%d, resource 0x%lx%s%s%s\n",
+                  text, (int) event->request_code, (int) event->minor_code, (unsigned long) event->resourceid,
+                  test != nullptr ? " in " : "", test != nullptr ? test->test_suite_name() : "",
+                  test != nullptr ? (std::string (".") + test->name()).c_str() : "");
+    std::fflush (stderr);
+    return 0;
+}
+
+} // namespace
+
 bool prepareDisplayForWindows()
 {
-    // Loaded by name, as JUCE loads it, so that the tests link no X library.
-    juce::DynamicLibrary x11;
+    const auto openDisplay = x11Function<decltype (XOpenDisplay)> ("XOpenDisplay");
+    const auto internAtom = x11Function<decltype (XInternAtom)> ("XInternAtom");
+    const auto closeDisplay = x11Function<decltype (XCloseDisplay)> ("XCloseDisplay");
 
-    if (std::getenv ("DISPLAY") == nullptr || ! x11.open ("libX11.so.6"))
-        return false;
-
-    using OpenDisplay = void* (*) (const char*);
-    using InternAtom = unsigned long (*) (void*, const char*, int);
-    using CloseDisplay = int (*) (void*);
-
-    auto openDisplay = reinterpret_cast<OpenDisplay> (x11.getFunction ("XOpenDisplay"));
-    auto internAtom = reinterpret_cast<InternAtom> (x11.getFunction ("XInternAtom"));
-    auto closeDisplay = reinterpret_cast<CloseDisplay> (x11.getFunction ("XCloseDisplay"));
-
-    if (openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr)
+    if (std::getenv ("DISPLAY") == nullptr || openDisplay == nullptr || internAtom == nullptr || closeDisplay == nullptr)
         return false;
 
     auto* display = openDisplay (nullptr);
@@ -61,6 +103,53 @@ bool prepareDisplayForWindows()
     // client leaving does not take them away.
     closeDisplay (display);
     return true;
+}
+
+void logXErrors()
+{
+    if (auto* setErrorHandler = x11Function<decltype (XSetErrorHandler)> ("XSetErrorHandler"))
+        setErrorHandler (logXError);
+}
+
+int xErrorsLogged()
+{
+    return xErrorCount.load();
+}
+
+double callWithWatchdog (const juce::String& what, int limitMilliseconds, const std::function<void()>& call)
+{
+    juce::WaitableEvent returned;
+
+    std::thread watchdog ([&]
+    {
+        if (returned.wait (limitMilliseconds))
+            return;
+
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::fprintf (stderr, "[  FAILED  ] %s%s%s: %s did not return within %d ms (hung); ending the test process\n",
+                      test != nullptr ? test->test_suite_name() : "", test != nullptr ? "." : "",
+                      test != nullptr ? test->name() : "", what.toRawUTF8(), limitMilliseconds);
+        std::fflush (stderr);
+        std::_Exit (1);
+    });
+
+    // The watchdog is released however the call ends.
+    const auto release = [&] { returned.signal(); watchdog.join(); };
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+
+    try
+    {
+        call();
+    }
+    catch (...)
+    {
+        release();
+        throw;
+    }
+
+    const auto took = juce::Time::getMillisecondCounterHiRes() - start;
+    release();
+    return took;
 }
 
 ScopedFullDisk::ScopedFullDisk()

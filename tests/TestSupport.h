@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <ostream>
 #include <set>
 #include <tuple>
@@ -24,6 +25,26 @@ juce::File freshFolder (const juce::String& name);
 // BadAtom where none exist, so they are created here. Does nothing without a
 // display; true when a display is there.
 bool prepareDisplayForWindows();
+
+// Xlib's default error handler ends the process at the first X error, and
+// JUCE installs one of its own only in stand-alone applications. A host keeps
+// running: it installs a handler (GTK hosts do). This installs, for the whole
+// process, one that logs each error and goes on; the test main calls it
+// before any window opens. Does nothing when libX11 is not there.
+void logXErrors();
+
+// The number of X errors logged so far in this process, on any thread and
+// any display connection (the plug-in's, the tests' own). X reports an error
+// when the client that caused it next reads from the server, so a test
+// counts after the connections involved have been read or closed.
+int xErrorsLogged();
+
+// Runs a call that might never return (a deadlock between threads): when it
+// has not returned within the limit, reports which call hung, in which test,
+// and ends the process with a failure, since a hung call cannot be
+// cancelled and would hang the whole run. Otherwise returns how long the
+// call took, in milliseconds.
+double callWithWatchdog (const juce::String& what, int limitMilliseconds, const std::function<void()>& call);
 
 // While it lives, no file of this process may grow past a few bytes, as on a
 // full disk: writes fail part way (the size-limit signal is ignored, so the

@@ -2,62 +2,13 @@
 
 #include "../../tools/PluginProbe.h"
 
-#include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdlib>
-#include <iostream>
 
 namespace gui_support
 {
-
-namespace
-{
-
-// Xlib's own error handler ends the process at the first X error. A host
-// keeps running: JUCE installs no handler outside stand-alone applications,
-// and hosts install their own. This test host logs errors and goes on.
-int logXError (Display* display, XErrorEvent* event)
-{
-    char text[128] = {};
-    XGetErrorText (display, event->error_code, text, (int) sizeof (text));
-    std::cerr << "X error (ignored, as a host would): " << text << ", request " << (int) event->request_code
-              << ", resource 0x" << std::hex << event->resourceid << std::dec << "\n";
-    return 0;
-}
-
-// JUCE's X11 windows look their window-manager atoms up without creating
-// them, and abort when one is missing, as it is on an X server without a
-// window manager (Xvfb). The test command starts Xvfb with -noreset, so atoms
-// made here stay for the windows the tests open.
-class WindowManagerAtoms : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (! hasDisplay())
-            return;
-
-        XSetErrorHandler (logXError);
-
-        if (auto* display = XOpenDisplay (nullptr))
-        {
-            for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING",
-                                "WM_CHANGE_STATE", "WM_STATE", "_NET_WM_WINDOW_TYPE",
-                                "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-                XInternAtom (display, name, False);
-
-            XSync (display, False);
-            XCloseDisplay (display);
-        }
-    }
-};
-
-[[maybe_unused]] auto* const windowManagerAtoms = ::testing::AddGlobalTestEnvironment (new WindowManagerAtoms());
-
-} // namespace
 
 void pump (int milliseconds)
 {

@@ -1,0 +1,371 @@
+#include "XlibEditorHost.h"
+
+#include "GuiTestSupport.h"
+#include "TestSupport.h"
+
+#include "platform/vst2/VstInterface.h"
+
+namespace gui_support
+{
+
+namespace
+{
+    // Ardour idles its plug-in windows at about this pace.
+    constexpr int idleIntervalMilliseconds = 30;
+
+    // The plug-in's own AEffect, under JUCE's host classes.
+    AEffect* effectOf (juce::AudioPluginInstance& plugin)
+    {
+        struct Visitor : juce::ExtensionsVisitor
+        {
+            void visitVSTClient (const VSTClient& client) override { effect = static_cast<AEffect*> (client.getAEffectPtr()); }
+            AEffect* effect = nullptr;
+        };
+
+        Visitor visitor;
+        plugin.getExtensions (visitor);
+        return visitor.effect;
+    }
+
+    t_fstPtrInt call (AEffect* effect, int opcode, void* ptr = nullptr)
+    {
+        return effect->dispatcher (effect, opcode, 0, 0, ptr, 0.0f);
+    }
+}
+
+XlibEditorHost::XlibEditorHost (juce::Point<int> topLeftOnScreen, int stripHeight)
+    : loaded (PluginProbe::loadVst (juce::File (MORVIX_VST_PLUGIN_PATH), 48000.0, 256)),
+      topLeft (topLeftOnScreen),
+      strip (stripHeight)
+{
+    hostThread = std::thread ([this] { run(); });
+}
+
+XlibEditorHost::~XlibEditorHost()
+{
+    if (editorOpen)
+        closeEditor();
+
+    onHostThread ("destroying the host's window", [this]
+    {
+        if (window != nullptr)
+            window->destroy();
+    });
+
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        stopping = true;
+    }
+
+    changed.notify_all();
+    hostThread.join();
+    window.reset();
+
+    if (loaded.instance != nullptr)
+        destroyPlugin();
+}
+
+//==============================================================================
+void XlibEditorHost::run()
+{
+    std::unique_lock<std::mutex> guard (lock);
+
+    while (! stopping)
+    {
+        if (task != nullptr)
+        {
+            auto posted = std::move (task);
+            task = nullptr;
+            guard.unlock();
+            posted();
+            guard.lock();
+            taskDone = true;
+            changed.notify_all();
+            continue;
+        }
+
+        if (idling)
+        {
+            guard.unlock();
+            idleOnce();
+            guard.lock();
+            ++idleCalls;
+            changed.notify_all();
+        }
+        else if (window != nullptr)
+        {
+            guard.unlock();
+            window->processEvents();
+            guard.lock();
+        }
+
+        changed.wait_for (guard, std::chrono::milliseconds (idleIntervalMilliseconds),
+                          [this] { return stopping || task != nullptr; });
+    }
+}
+
+void XlibEditorHost::idleOnce()
+{
+    if (editorOpen)
+        call (effectOf (*loaded.instance), effEditIdle);
+
+    if (window != nullptr)
+        window->processEvents();
+}
+
+void XlibEditorHost::onHostThread (const juce::String& what, std::function<void()> work, int limitMilliseconds)
+{
+    const std::lock_guard<std::mutex> oneAtATime (callers);
+
+    testing_support::callWithWatchdog (what + " (on the host's GUI thread)", limitMilliseconds, [&]
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        task = std::move (work);
+        taskDone = false;
+        changed.notify_all();
+        changed.wait (guard, [this] { return taskDone; });
+    });
+}
+
+void XlibEditorHost::setIdling (bool shouldIdle)
+{
+    // Through the host thread, so that no idle call is under way once this returns.
+    onHostThread (shouldIdle ? "starting the idle calls" : "stopping the idle calls", [this, shouldIdle]
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        idling = shouldIdle;
+    });
+}
+
+void XlibEditorHost::waitForIdles (int count)
+{
+    testing_support::callWithWatchdog ("waiting for idle calls", 10000 + count * 1000, [&]
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        const auto target = idleCalls + count;
+        changed.wait (guard, [&] { return ! idling || idleCalls >= target; });
+    });
+}
+
+bool XlibEditorHost::idleUntil (const std::function<bool()>& condition, int maxIdles)
+{
+    for (int i = 0; i < maxIdles; ++i)
+    {
+        if (condition())
+            return true;
+
+        waitForIdles (1);
+    }
+
+    return condition();
+}
+
+//==============================================================================
+bool XlibEditorHost::openEditor()
+{
+    if (loaded.instance == nullptr)
+        return false;
+
+    bool opened = false;
+
+    onHostThread ("opening the editor", [this, &opened]
+    {
+        auto* effect = effectOf (*loaded.instance);
+        ERect* rect = nullptr;
+        call (effect, effEditGetRect, &rect);
+
+        if (rect == nullptr || rect->right <= rect->left || rect->bottom <= rect->top)
+            return;
+
+        area = { topLeft.x, topLeft.y + strip, rect->right - rect->left, rect->bottom - rect->top };
+
+        if (window == nullptr)
+            window = std::make_unique<XlibHostWindow> (topLeft.x, topLeft.y, area.getWidth(), area.getHeight(), strip);
+
+        if (! window->isOpen())
+            return;
+
+        call (effect, effEditOpen, reinterpret_cast<void*> (window->editorParentId()));
+        editorOpen = true;
+        opened = true;
+
+        const std::lock_guard<std::mutex> guard (lock);
+        idling = true;
+    });
+
+    return opened;
+}
+
+double XlibEditorHost::closeEditor()
+{
+    double took = 0.0;
+
+    onHostThread ("closing the editor (effEditClose)", [this, &took]
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            idling = false;
+        }
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        call (effectOf (*loaded.instance), effEditClose);
+        took = juce::Time::getMillisecondCounterHiRes() - start;
+        editorOpen = false;
+
+        if (window != nullptr)
+            window->processEvents();
+    });
+
+    return took;
+}
+
+//==============================================================================
+void XlibEditorHost::hideWindow()
+{
+    onHostThread ("hiding the host's window", [this] { if (window != nullptr) window->hide(); });
+}
+
+void XlibEditorHost::showWindow()
+{
+    onHostThread ("showing the host's window", [this] { if (window != nullptr) window->show(); });
+}
+
+void XlibEditorHost::destroyWindow()
+{
+    onHostThread ("destroying the host's window", [this] { if (window != nullptr) window->destroy(); });
+}
+
+std::vector<XlibHostWindow::Key> XlibEditorHost::windowKeys() const
+{
+    return window != nullptr ? window->keys() : std::vector<XlibHostWindow::Key>();
+}
+
+int XlibEditorHost::windowKeyPresses (unsigned long keySym) const
+{
+    int n = 0;
+
+    for (const auto& k : windowKeys())
+        n += k.pressed && k.keySym == keySym ? 1 : 0;
+
+    return n;
+}
+
+bool XlibEditorHost::windowHasInputFocus()
+{
+    bool focused = false;
+    onHostThread ("asking for the input focus", [this, &focused] { focused = window != nullptr && window->hasInputFocus(); });
+    return focused;
+}
+
+int XlibEditorHost::windowChildren()
+{
+    int children = 0;
+    onHostThread ("listing the host window's children", [this, &children] { children = window != nullptr ? window->numChildWindows() : 0; });
+    return children;
+}
+
+juce::Rectangle<int> XlibEditorHost::editorWindowSize()
+{
+    int width = 0, height = 0;
+    onHostThread ("measuring the editor's window", [this, &width, &height]
+    {
+        if (window == nullptr || ! window->childSize (width, height))
+            width = height = 0;
+    });
+    return { width, height };
+}
+
+//==============================================================================
+void XlibEditorHost::click (juce::Point<int> inEditor)
+{
+    const auto at = onScreen (inEditor);
+    pointer.click (at);
+
+    // The update that a press starts runs within an idle call or two.
+    waitForIdles (2);
+    pointer.moveTo (at + juce::Point<int> (1, 0));
+    pointer.moveTo (at);
+    waitForIdles();
+}
+
+void XlibEditorHost::key (unsigned long keySym)
+{
+    pointer.key (keySym);
+    waitForIdles();
+}
+
+void XlibEditorHost::type (const juce::String& text)
+{
+    pointer.type (text);
+    waitForIdles();
+}
+
+bool XlibEditorHost::clickAndWaitForChange (juce::Point<int> inEditor, juce::Rectangle<int> watched)
+{
+    const auto onScreenArea = watched + area.getPosition();
+    const auto before = grabScreen (onScreenArea);
+    click (inEditor);
+
+    return before.isValid() && idleUntil ([&]
+    {
+        const auto now = grabScreen (onScreenArea);
+
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                if (! sameColour (before.getPixelAt (x, y), now.getPixelAt (x, y), 12))
+                    return true;
+
+        return false;
+    });
+}
+
+void XlibEditorHost::clickHostStrip (juce::Point<int> inStrip)
+{
+    pointer.click (topLeft + inStrip);
+    waitForIdles();
+}
+
+juce::Image XlibEditorHost::grab() const
+{
+    return grabScreen (area);
+}
+
+//==============================================================================
+double XlibEditorHost::storedValue (const juce::String& attribute, int limitMilliseconds)
+{
+    juce::MemoryBlock chunk;
+    testing_support::callWithWatchdog ("reading the plug-in's state chunk", limitMilliseconds,
+                                       [&] { chunk = PluginProbe::getChunk (*loaded.instance); });
+
+    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+
+    if (state == nullptr)
+        return -1.0;
+
+    if (state->hasAttribute (attribute))
+        return state->getDoubleAttribute (attribute);
+
+    for (auto* e : state->getChildIterator())
+        if (e->hasAttribute (attribute))
+            return e->getDoubleAttribute (attribute);
+
+    return -1.0;
+}
+
+double XlibEditorHost::destroyPlugin (int limitMilliseconds)
+{
+    if (loaded.instance == nullptr)
+        return 0.0;
+
+    if (hostThread.joinable())
+        setIdling (false);
+
+    return testing_support::callWithWatchdog ("destroying the plug-in (effClose through JUCE's instance destructor)",
+                                              limitMilliseconds, [this]
+    {
+        loaded.instance->releaseResources();
+        loaded.instance.reset();
+    });
+}
+
+} // namespace gui_support

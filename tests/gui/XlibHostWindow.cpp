@@ -1,0 +1,209 @@
+#include "XlibHostWindow.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace gui_support
+{
+
+namespace
+{
+    Display* asDisplay (void* d) { return static_cast<Display*> (d); }
+
+    constexpr long hostEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
+                              | FocusChangeMask | StructureNotifyMask | ExposureMask;
+}
+
+XlibHostWindow::XlibHostWindow (int x, int y, int width, int height, int stripHeight)
+{
+    auto* d = XOpenDisplay (nullptr);
+
+    if (d == nullptr)
+        return;
+
+    display = d;
+
+    XSetWindowAttributes attributes {};
+    attributes.background_pixel = background;
+    attributes.event_mask = hostEvents;
+    const auto fullHeight = stripHeight + height;
+
+    window = XCreateWindow (d, DefaultRootWindow (d), x, y, (unsigned int) width, (unsigned int) fullHeight, 0,
+                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XStoreName (d, window, "Xlib test host");
+
+    // Where the host asked for it: a window manager would read this, and
+    // without one the window stays where it was created.
+    XSizeHints hints {};
+    hints.flags = USPosition | USSize;
+    hints.x = x;
+    hints.y = y;
+    hints.width = width;
+    hints.height = fullHeight;
+    XSetWMNormalHints (d, window, &hints);
+
+    // Keys pass up from the inner window to the top-level one, which records
+    // them; its own clicks take the focus as the top-level's do.
+    attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
+    inner = XCreateWindow (d, window, 0, stripHeight, (unsigned int) width, (unsigned int) height, 0,
+                           CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+    XMapWindow (d, inner);
+
+    show();
+}
+
+XlibHostWindow::~XlibHostWindow()
+{
+    destroy();
+
+    if (display != nullptr)
+        XCloseDisplay (asDisplay (display));
+}
+
+void XlibHostWindow::show()
+{
+    if (window == 0)
+        return;
+
+    XMapRaised (asDisplay (display), window);
+    XSync (asDisplay (display), False);
+    processEvents();
+}
+
+void XlibHostWindow::hide()
+{
+    if (window == 0)
+        return;
+
+    XUnmapWindow (asDisplay (display), window);
+    XSync (asDisplay (display), False);
+    processEvents();
+}
+
+void XlibHostWindow::destroy()
+{
+    if (window == 0)
+        return;
+
+    XDestroyWindow (asDisplay (display), window);
+    window = inner = 0;
+    XSync (asDisplay (display), False);
+    processEvents();
+}
+
+void XlibHostWindow::processEvents()
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = asDisplay (display);
+
+    while (XPending (d) > 0)
+    {
+        XEvent event;
+        XNextEvent (d, &event);
+        handle (&event);
+    }
+}
+
+void XlibHostWindow::handle (void* e)
+{
+    auto& event = *static_cast<XEvent*> (e);
+
+    if (window == 0 || (event.xany.window != window && event.xany.window != inner))
+        return;
+
+    switch (event.type)
+    {
+        case ButtonPress:
+            // A host's window takes the keyboard when clicked (not scrolled), as GTK's do.
+            if (event.xbutton.button <= Button3)
+                XSetInputFocus (asDisplay (display), window, RevertToParent, event.xbutton.time);
+
+            XFlush (asDisplay (display));
+            break;
+
+        case KeyPress:
+        case KeyRelease:
+        {
+            KeySym keySym = NoSymbol;
+            char text[8];
+            XLookupString (&event.xkey, text, (int) sizeof (text), &keySym, nullptr);
+
+            const std::lock_guard<std::mutex> lock (keysLock);
+            received.push_back ({ (unsigned long) keySym, event.type == KeyPress, event.xkey.send_event != False });
+            break;
+        }
+
+        default:
+            break;
+    }
+}
+
+bool XlibHostWindow::hasInputFocus()
+{
+    if (window == 0)
+        return false;
+
+    Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus (asDisplay (display), &focused, &revertTo);
+    return focused == window;
+}
+
+int XlibHostWindow::numChildWindows()
+{
+    if (inner == 0)
+        return 0;
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (asDisplay (display), inner, &root, &parent, &children, &count) == 0)
+        return 0;
+
+    if (children != nullptr)
+        XFree (children);
+
+    return (int) count;
+}
+
+bool XlibHostWindow::childSize (int& width, int& height)
+{
+    if (inner == 0)
+        return false;
+
+    auto* d = asDisplay (display);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (d, inner, &root, &parent, &children, &count) == 0)
+        return false;
+
+    bool found = false;
+
+    if (count > 0)
+    {
+        XWindowAttributes attributes {};
+
+        if (XGetWindowAttributes (d, children[0], &attributes) != 0)
+        {
+            width = attributes.width;
+            height = attributes.height;
+            found = true;
+        }
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    return found;
+}
+
+std::vector<XlibHostWindow::Key> XlibHostWindow::keys() const
+{
+    const std::lock_guard<std::mutex> lock (keysLock);
+    return received;
+}
+
+} // namespace gui_support

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+namespace gui_support
+{
+
+// A host's top-level window for a plug-in's editor, written with Xlib alone,
+// as a GTK host's is: it knows nothing of JUCE, has a display connection of
+// its own, and behaves as such a host window does without a window manager
+// (the tests' Xvfb runs none). A strip of the host's own runs along its top
+// (a host's toolbar); below it, an inner window of the editor's size holds
+// the plug-in's editor, as the socket of a GTK host does.
+//
+// It listens to keys, buttons, focus and structure events. A click on its
+// own area (the strip, or the inner window where no plug-in window covers
+// it) takes the X input focus for the top-level window, and it records every
+// key event that reaches it (keys the inner window gets pass up to it).
+//
+// Every call but keys() comes from one thread (the host's GUI thread), as
+// Xlib wants of a connection; keys() may be read from any thread.
+class XlibHostWindow
+{
+public:
+    struct Key
+    {
+        unsigned long keySym = 0; // with the modifiers applied (shift gives 'A')
+        bool pressed = false;     // false for a release
+        bool synthetic = false;   // sent by a client (XSendEvent), not by the server
+    };
+
+    // Its own colour (0xRRGGBB), so that a picture shows where a plug-in
+    // did not draw.
+    static constexpr unsigned long background = 0x2050a0;
+
+    // Opens the display, and a window at that place on the screen, shown,
+    // whose inner window has that size below a strip of that height;
+    // isOpen() is false when there is no display.
+    XlibHostWindow (int x, int y, int width, int height, int stripHeight);
+    ~XlibHostWindow();
+
+    XlibHostWindow (const XlibHostWindow&) = delete;
+    XlibHostWindow& operator= (const XlibHostWindow&) = delete;
+
+    bool isOpen() const noexcept { return window != 0; }
+
+    // The X window id a plug-in's editor opens in: the inner window (0 once
+    // destroyed).
+    unsigned long editorParentId() const noexcept { return inner; }
+
+    // The top-level window's id (0 once destroyed).
+    unsigned long windowId() const noexcept { return window; }
+
+    // Maps or unmaps the window, as a host hides a plug-in's window; waits
+    // until the server has done it.
+    void show();
+    void hide();
+
+    // Destroys the window, and with it whatever is inside; the display stays
+    // open until the object goes.
+    void destroy();
+
+    // Reads every event the server has sent so far, and acts on it.
+    void processEvents();
+
+    // True when the top-level window itself holds the X input focus.
+    bool hasInputFocus();
+
+    // Windows inside the inner window (a plug-in's editor window, once opened).
+    int numChildWindows();
+
+    // The size of the inner window's first child; false when it has none.
+    bool childSize (int& width, int& height);
+
+    // Every key event it received, in order.
+    std::vector<Key> keys() const;
+
+private:
+    void handle (void* event);
+
+    void* display = nullptr;
+    unsigned long window = 0, inner = 0;
+
+    mutable std::mutex keysLock;
+    std::vector<Key> received;
+};
+
+} // namespace gui_support
