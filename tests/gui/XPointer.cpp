@@ -98,6 +98,16 @@ void XPointer::key (unsigned long keySym)
     keyEvent (keySym, false);
 }
 
+void XPointer::keyWith (unsigned long modifierKeySym, unsigned long keySym)
+{
+    if (display == nullptr)
+        return;
+
+    keyEvent (modifierKeySym, true);
+    key (keySym);
+    keyEvent (modifierKeySym, false);
+}
+
 void XPointer::type (const juce::String& text)
 {
     if (display == nullptr)

@@ -31,6 +31,10 @@ public:
     // (XK_Return, XK_space, ...).
     void key (unsigned long keySym);
 
+    // A key pressed and released while a modifier key (XK_Control_L, ...)
+    // is held.
+    void keyWith (unsigned long modifierKeySym, unsigned long keySym);
+
     // Types plain text (letters, digits, space and punctuation of the US
     // layout), with shift for capitals.
     void type (const juce::String& text);

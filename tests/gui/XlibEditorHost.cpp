@@ -278,8 +278,22 @@ juce::Rectangle<int> XlibEditorHost::editorWindowSize()
 //==============================================================================
 void XlibEditorHost::click (juce::Point<int> inEditor)
 {
+    press (inEditor, 1);
+}
+
+void XlibEditorHost::rightClick (juce::Point<int> inEditor)
+{
+    press (inEditor, 3);
+}
+
+void XlibEditorHost::press (juce::Point<int> inEditor, unsigned int button)
+{
     const auto at = onScreen (inEditor);
-    pointer.click (at);
+
+    if (button == 3)
+        pointer.rightClick (at);
+    else
+        pointer.click (at);
 
     // The update that a press starts runs within an idle call or two.
     waitForIdles (2);
@@ -291,6 +305,12 @@ void XlibEditorHost::click (juce::Point<int> inEditor)
 void XlibEditorHost::key (unsigned long keySym)
 {
     pointer.key (keySym);
+    waitForIdles();
+}
+
+void XlibEditorHost::keyWith (unsigned long modifierKeySym, unsigned long keySym)
+{
+    pointer.keyWith (modifierKeySym, keySym);
     waitForIdles();
 }
 

@@ -124,7 +124,9 @@ public:
     juce::Point<int> onScreen (juce::Point<int> inEditor) const noexcept { return area.getPosition() + inEditor; }
 
     void click (juce::Point<int> inEditor);
+    void rightClick (juce::Point<int> inEditor);
     void key (unsigned long keySym);
+    void keyWith (unsigned long modifierKeySym, unsigned long keySym);
     void type (const juce::String& text);
 
     // Clicks in the editor, then waits until an area of it (in the editor's
@@ -153,6 +155,9 @@ public:
     double destroyPlugin (int limitMilliseconds = 5000);
 
 private:
+    // A press and release of one button (1 left, 3 right) at a point.
+    void press (juce::Point<int> inEditor, unsigned int button);
+
     void run();
     void idleOnce();
 

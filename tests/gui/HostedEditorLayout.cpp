@@ -1,0 +1,93 @@
+#include "HostedEditorLayout.h"
+
+#include "BrowserTestSupport.h"
+
+namespace gui_support
+{
+
+HostedEditorLayout::HostedEditorLayout (const juce::File& browsedFolder)
+{
+    auto& e = openEditor();
+    browser = findChild<lm::MidiFileBrowser> (e);
+    jassert (browser != nullptr);
+
+    // Records the folder in the settings, where the hosted plug-in finds it.
+    browser->setRoot (browsedFolder);
+    browser_test::waitForScan (*browser->directoryList);
+    userSettings (processor).saveIfNeeded();
+}
+
+juce::Point<int> HostedEditorLayout::centreOf (juce::Component& c) const
+{
+    return editor->getLocalPoint (&c, c.getLocalBounds().getCentre());
+}
+
+juce::Point<int> HostedEditorLayout::pad (int index) const
+{
+    auto& grid = *editor->mainPanel->cellGridPanel->grid;
+    return editor->getLocalPoint (&grid, grid.getCellArea (index).getCentre().roundToInt());
+}
+
+juce::Point<int> HostedEditorLayout::padMapping (int index) const
+{
+    auto& grid = *editor->mainPanel->cellGridPanel->grid;
+    const auto cell = grid.getCellArea (index);
+    const auto mapping = juce::Rectangle<float> (cell.getX() + 5.0f, cell.getY() + 0.75f * cell.getHeight() - 5.0f,
+                                                 36.0f, 0.25f * cell.getHeight());
+    return editor->getLocalPoint (&grid, mapping.getCentre().roundToInt());
+}
+
+juce::Point<int> HostedEditorLayout::tab (const juce::String& name) const
+{
+    auto& tabs = *editor->mainPanel->cellPropertyPanel->tabs;
+    return centreOf (*tabs.getTabbedButtonBar().getTabButton (tabs.getTabNames().indexOf (name)));
+}
+
+juce::Point<int> HostedEditorLayout::tempoFactorBox() const
+{
+    return centreOf (editor->mainPanel->cellPropertyPanel->slicePanel->tempoBox->valueLabel);
+}
+
+juce::Point<int> HostedEditorLayout::presetList() const   { return centreOf (editor->presetPanel->presetComboBox); }
+juce::Point<int> HostedEditorLayout::saveAsButton() const { return centreOf (editor->presetPanel->saveAsButton); }
+juce::Point<int> HostedEditorLayout::folderBox() const    { return centreOf (browser->folderBox); }
+juce::Point<int> HostedEditorLayout::settingsIcon() const { return centreOf (*editor->settingsButton); }
+
+juce::Point<int> HostedEditorLayout::settingsClose() const
+{
+    return centreOf (*findChild<juce::DrawableButton> (*editor->settings));
+}
+
+juce::Point<int> HostedEditorLayout::customTempoSwitch() const
+{
+    return centreOf (*editor->settings->rows.customTempoButton);
+}
+
+juce::Point<int> HostedEditorLayout::bpmBox() const
+{
+    return centreOf (editor->settings->rows.tempoBox->valueLabel);
+}
+
+juce::Point<int> HostedEditorLayout::infoButton() const
+{
+    return centreOf (*findChild<lm::InfoButton> (*editor->settings));
+}
+
+juce::Point<int> HostedEditorLayout::fileRow (const juce::File& entry) const
+{
+    auto& list = *browser->getFileList();
+    const auto row = list.getRowPosition (browser_test::rowOf (*browser->directoryList, entry), true);
+    return editor->getLocalPoint (&list, row.getCentre());
+}
+
+int HostedEditorLayout::fileListRow (const juce::File& entry) const
+{
+    return browser_test::rowOf (*browser->directoryList, entry);
+}
+
+juce::File HostedEditorLayout::fileListEntry (int row) const
+{
+    return browser->directoryList->getFile (row);
+}
+
+} // namespace gui_support

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "GuiTestSupport.h"
+
+namespace gui_support
+{
+
+// Where the built plug-in's editor shows its controls, read off an editor of
+// this build made in the test process: the shared object's editor is the same
+// code, reads the same settings file and so has the same size and layout.
+// Make it before the hosted plug-in, which then finds the window settings it
+// leaves (none: the small window with the browser) and the browser's folder.
+// Points are the centres of controls, in the editor's coordinates.
+class HostedEditorLayout : private EditorFixture
+{
+public:
+    // The browser shows the folder, as it will in the hosted plug-in.
+    explicit HostedEditorLayout (const juce::File& browsedFolder);
+
+    juce::Point<int> centreOf (juce::Component&) const;
+
+    juce::Point<int> pad (int index) const;
+    juce::Point<int> padMapping (int index) const;   // its trigger note, which opens the note-map menu
+    juce::Point<int> tab (const juce::String& name) const;
+    juce::Point<int> tempoFactorBox() const;         // the SLICE tab's TEMPO X
+    juce::Point<int> presetList() const;
+    juce::Point<int> saveAsButton() const;
+    juce::Point<int> folderBox() const;
+    juce::Point<int> fileRow (const juce::File& entry) const;
+    juce::File fileListEntry (int row) const;
+    int fileListRow (const juce::File& entry) const;
+    juce::Point<int> settingsIcon() const;
+    juce::Point<int> settingsClose() const;
+    juce::Point<int> customTempoSwitch() const;
+    juce::Point<int> bpmBox() const;
+    juce::Point<int> infoButton() const;             // the settings' first "i"
+
+    // A spot of the header that nothing covers and that does nothing.
+    static juce::Point<int> quietSpot() { return { 200, 20 }; }
+
+    int editorWidth() const { return editor->getWidth(); }
+
+private:
+    lm::MidiFileBrowser* browser = nullptr;
+};
+
+} // namespace gui_support
