@@ -7,34 +7,16 @@
 #include "ControlTestSupport.h"
 #include "CorpusPadPlayback.h"
 #include "PadSourceTestSupport.h"
+#include "PanelTestSupport.h"
 
 using namespace gui_support;
 using namespace control_test;
+using panel_test::namedTracks;
 
 namespace
 {
 
 using Bounds = juce::Rectangle<int>;
-
-// One track per name, each with one note at the given beat.
-juce::MidiFile namedTracks (const juce::StringArray& names)
-{
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (pad_test::fileTicks);
-
-    for (int i = 0; i < names.size(); ++i)
-    {
-        juce::MidiMessageSequence track;
-        track.addEvent (juce::MidiMessage::textMetaEvent (3, names[i]));
-        track.addEvent (pad_test::stamped (juce::MidiMessage::noteOn (1 + i % 16, 60, (juce::uint8) 100), 0.0));
-        track.addEvent (pad_test::stamped (juce::MidiMessage::noteOff (1 + i % 16, 60), 0.5));
-        track.addEvent (pad_test::stamped (juce::MidiMessage::endOfTrack(), 4.0));
-        track.updateMatchedPairs();
-        file.addTrack (track);
-    }
-
-    return file;
-}
 
 juce::MouseEvent eventAt (juce::Component& component, int x, int clicks)
 {

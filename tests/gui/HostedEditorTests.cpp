@@ -6,6 +6,7 @@
 
 #include "../../tools/PluginProbe.h"
 #include "GuiTestSupport.h"
+#include "StoredChunk.h"
 #include "XPointer.h"
 
 #include <X11/keysym.h>
@@ -97,20 +98,7 @@ public:
 // A value of the combined source's, as the plug-in stores it in its state.
 double storedValue (juce::AudioPluginInstance& plugin, const juce::String& attribute)
 {
-    const auto chunk = PluginProbe::getChunk (plugin);
-    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-
-    if (state == nullptr)
-        return -1.0;
-
-    if (state->hasAttribute (attribute))
-        return state->getDoubleAttribute (attribute);
-
-    for (auto* e : state->getChildIterator())
-        if (e->hasAttribute (attribute))
-            return e->getDoubleAttribute (attribute);
-
-    return -1.0;
+    return StoredChunk (PluginProbe::getChunk (plugin)).value (attribute);
 }
 
 // The built plug-in's window in a host's window on the screen, with the keys

@@ -11,6 +11,7 @@
 
 #include "BrowserTestSupport.h"
 #include "HostedEditorLayout.h"
+#include "StoredChunk.h"
 #include "TestSupport.h"
 #include "XlibEditorHost.h"
 
@@ -27,30 +28,17 @@ using namespace gui_support;
 namespace
 {
 
-// A pad's "State" element as the plug-in stores it (root, "Preset", "States").
-std::unique_ptr<juce::XmlElement> storedPadState (XlibEditorHost& host, int pad)
-{
-    const auto chunk = PluginProbe::getChunk (host.plugin());
-    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-
-    if (state != nullptr)
-        if (auto* preset = state->getChildByName ("Preset"))
-            if (auto* states = preset->getChildByName ("States"))
-                if (auto* padState = states->getChildElement (pad))
-                    return std::make_unique<juce::XmlElement> (*padState);
-
-    return {};
-}
-
 juce::String storedPadLabel (XlibEditorHost& host, int pad)
 {
-    const auto state = storedPadState (host, pad);
+    const StoredChunk chunk (PluginProbe::getChunk (host.plugin()));
+    auto* state = chunk.pad (pad);
     return state != nullptr ? state->getStringAttribute ("labelName") : juce::String();
 }
 
 double storedPadValue (XlibEditorHost& host, int pad, const juce::String& attribute)
 {
-    const auto state = storedPadState (host, pad);
+    const StoredChunk chunk (PluginProbe::getChunk (host.plugin()));
+    auto* state = chunk.pad (pad);
     return state != nullptr ? state->getDoubleAttribute (attribute, -1.0) : -1.0;
 }
 

@@ -10,33 +10,16 @@
 
 #include "BrowserTestSupport.h"
 #include "ControlTestSupport.h"
+#include "PanelTestSupport.h"
 #include "PeerMouse.h"
 
 using namespace browser_test;
 using namespace gui_support;
 using namespace control_test;
+using panel_test::namedTracks;
 
 namespace
 {
-
-juce::MidiFile namedTracks (const juce::StringArray& names)
-{
-    juce::MidiFile file;
-    file.setTicksPerQuarterNote (pad_test::fileTicks);
-
-    for (int i = 0; i < names.size(); ++i)
-    {
-        juce::MidiMessageSequence track;
-        track.addEvent (juce::MidiMessage::textMetaEvent (3, names[i]));
-        track.addEvent (pad_test::stamped (juce::MidiMessage::noteOn (1, 60 + i, (juce::uint8) 100), 0.0));
-        track.addEvent (pad_test::stamped (juce::MidiMessage::noteOff (1, 60 + i), 0.5));
-        track.addEvent (pad_test::stamped (juce::MidiMessage::endOfTrack(), 4.0));
-        track.updateMatchedPairs();
-        file.addTrack (track);
-    }
-
-    return file;
-}
 
 // The volumes are left out before the base makes the processor.
 class KeyboardRuleRealWindow : public ::testing::Test, private NoVolumes, public EditorFixture

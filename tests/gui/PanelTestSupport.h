@@ -61,4 +61,25 @@ inline std::vector<int> notesPlayedFor (lm::MorvixMixerProcessor& p, int key)
     return notes;
 }
 
+// A file of one track per name (its track name), each with one note on beat
+// 0 on its own channel, four beats long.
+inline juce::MidiFile namedTracks (const juce::StringArray& names)
+{
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (pad_test::fileTicks);
+
+    for (int i = 0; i < names.size(); ++i)
+    {
+        juce::MidiMessageSequence track;
+        track.addEvent (juce::MidiMessage::textMetaEvent (3, names[i]));
+        track.addEvent (pad_test::stamped (juce::MidiMessage::noteOn (1 + i % 16, 60, (juce::uint8) 100), 0.0));
+        track.addEvent (pad_test::stamped (juce::MidiMessage::noteOff (1 + i % 16, 60), 0.5));
+        track.addEvent (pad_test::stamped (juce::MidiMessage::endOfTrack(), 4.0));
+        track.updateMatchedPairs();
+        file.addTrack (track);
+    }
+
+    return file;
+}
+
 } // namespace panel_test

@@ -1,5 +1,7 @@
 #include "XlibEditorHost.h"
 
+#include "StoredChunk.h"
+
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
@@ -357,19 +359,7 @@ double XlibEditorHost::storedValue (const juce::String& attribute, int limitMill
     testing_support::callWithWatchdog ("reading the plug-in's state chunk", limitMilliseconds,
                                        [&] { chunk = PluginProbe::getChunk (*loaded.instance); });
 
-    const auto state = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-
-    if (state == nullptr)
-        return -1.0;
-
-    if (state->hasAttribute (attribute))
-        return state->getDoubleAttribute (attribute);
-
-    for (auto* e : state->getChildIterator())
-        if (e->hasAttribute (attribute))
-            return e->getDoubleAttribute (attribute);
-
-    return -1.0;
+    return StoredChunk (chunk).value (attribute);
 }
 
 double XlibEditorHost::destroyPlugin (int limitMilliseconds)
