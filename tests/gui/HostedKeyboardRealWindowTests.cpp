@@ -331,9 +331,9 @@ TEST_F (HostedKeyboardRealWindow, keysNothingUsesReachTheHostAfterAClickOnAPadAT
         std::function<juce::Point<int>()> target;
     } clicks[] = {
         { "a pad", [&] { return t.layout->pad (2); } },
-        { "a tab", [&] { return t.layout->tab ("FILTER"); } },
         { "the file list", [&] { return t.layout->fileRow (t.tree.a); } },
         { "a value box's step button", [&] { return t.layout->tempoFactorBox() + juce::Point<int> (20, 22); } },
+        { "a tab", [&] { return t.layout->tab ("FILTER"); } },
     };
 
     int expected = 0;
@@ -348,6 +348,15 @@ TEST_F (HostedKeyboardRealWindow, keysNothingUsesReachTheHostAfterAClickOnAPadAT
         EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_space) == expected; }, 60));
         EXPECT_EQ (host->windowKeyPresses (XK_s), expected) << "Ctrl+S";
     }
+
+    // While a value box edits, it takes what it types and the host the rest.
+    host->click (layout->tab ("SLICE"));
+    host->click (layout->tempoFactorBox());
+    host->key (XK_space);
+    host->keyWith (XK_Control_L, XK_s);
+    EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_s) == expected + 1; }, 60)) << "Ctrl+S while a field edits";
+    EXPECT_EQ (host->windowKeyPresses (XK_space), expected) << "the field took its space";
+    host->key (XK_Escape);
 }
 
 // The browser rescans its folder when the host comes back from another
