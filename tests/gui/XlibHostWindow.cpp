@@ -1,6 +1,7 @@
 #include "XlibHostWindow.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace gui_support
@@ -149,6 +150,27 @@ bool XlibHostWindow::hasInputFocus()
     int revertTo = 0;
     XGetInputFocus (asDisplay (display), &focused, &revertTo);
     return focused == window;
+}
+
+void XlibHostWindow::takeInputFocus()
+{
+    if (window == 0)
+        return;
+
+    XSetInputFocus (asDisplay (display), window, RevertToParent, CurrentTime);
+    XSync (asDisplay (display), False);
+}
+
+void XlibHostWindow::setProcessId (unsigned long pid)
+{
+    if (window == 0)
+        return;
+
+    const auto atom = XInternAtom (asDisplay (display), "_NET_WM_PID", False);
+    long value = (long) pid;
+    XChangeProperty (asDisplay (display), window, atom, XA_CARDINAL, 32, PropModeReplace,
+                     reinterpret_cast<unsigned char*> (&value), 1);
+    XSync (asDisplay (display), False);
 }
 
 int XlibHostWindow::numChildWindows()

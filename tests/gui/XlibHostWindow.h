@@ -67,6 +67,13 @@ public:
     // True when the top-level window itself holds the X input focus.
     bool hasInputFocus();
 
+    // Takes the X input focus, as a window manager gives it to a window the
+    // user turns to.
+    void takeInputFocus();
+
+    // Marks the window as one of that process's (_NET_WM_PID), as toolkits do.
+    void setProcessId (unsigned long pid);
+
     // Windows inside the inner window (a plug-in's editor window, once opened).
     int numChildWindows();
 
