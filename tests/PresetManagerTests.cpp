@@ -181,24 +181,8 @@ TEST (BinaryXmlReader, a_null_pointer_yields_nothing_whatever_the_size)
 namespace
 {
 
-// The names in a folder, sorted; hidden files included.
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        names.add (f.getFileName());
-
-    names.sort (false);
-    return names;
-}
-
-juce::MemoryBlock contentOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    file.loadFileAsData (block);
-    return block;
-}
+using testing_support::contentOf;
+using testing_support::namesIn;
 
 struct ChangeCounter : public juce::ChangeListener
 {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -150,6 +151,58 @@ double callWithWatchdog (const juce::String& what, int limitMilliseconds, const 
     const auto took = juce::Time::getMillisecondCounterHiRes() - start;
     release();
     return took;
+}
+
+juce::StringArray namesIn (const juce::File& folder)
+{
+    juce::StringArray names;
+
+    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        names.add (f.getFileName());
+
+    names.sort (false);
+    return names;
+}
+
+juce::MemoryBlock contentOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+FolderEvents::FolderEvents (const juce::File& folder, std::uint32_t mask)
+    : descriptor (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+{
+    if (descriptor >= 0)
+        watching = ::inotify_add_watch (descriptor, folder.getFullPathName().toRawUTF8(), mask) >= 0;
+}
+
+FolderEvents::~FolderEvents()
+{
+    if (descriptor >= 0)
+        ::close (descriptor);
+}
+
+std::vector<FolderEvents::Event> FolderEvents::take()
+{
+    std::vector<Event> events;
+    alignas (inotify_event) char buffer[16384];
+
+    for (;;)
+    {
+        const auto length = descriptor >= 0 ? ::read (descriptor, buffer, sizeof (buffer)) : -1;
+
+        if (length <= 0)
+            return events;
+
+        for (const char* p = buffer; p < buffer + length;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*> (p);
+            events.push_back ({ event->mask, event->len > 0 ? std::string (event->name) : std::string() });
+            p += sizeof (inotify_event) + event->len;
+        }
+    }
 }
 
 ScopedFullDisk::ScopedFullDisk()

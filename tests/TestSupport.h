@@ -3,11 +3,14 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <set>
+#include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 namespace testing_support
 {
@@ -45,6 +48,42 @@ int xErrorsLogged();
 // cancelled and would hang the whole run. Otherwise returns how long the
 // call took, in milliseconds.
 double callWithWatchdog (const juce::String& what, int limitMilliseconds, const std::function<void()>& call);
+
+// The names of a folder's entries (hidden ones included), sorted.
+juce::StringArray namesIn (const juce::File& folder);
+
+// All of a file's bytes; none when it cannot be read.
+juce::MemoryBlock contentOf (const juce::File& file);
+
+// What the kernel reports about the entries of one folder (inotify), in the
+// order it happens: a test sees every step of a write, also the ones no
+// later look at the folder would show.
+class FolderEvents
+{
+public:
+    struct Event
+    {
+        std::uint32_t mask;    // the inotify event bits
+        std::string name;      // empty for the folder itself
+    };
+
+    // Watches the folder for the events in `mask` (IN_CREATE, IN_OPEN, ...).
+    FolderEvents (const juce::File& folder, std::uint32_t mask);
+    ~FolderEvents();
+
+    FolderEvents (const FolderEvents&) = delete;
+    FolderEvents& operator= (const FolderEvents&) = delete;
+
+    // False when the folder could not be watched.
+    bool isWatching() const noexcept { return watching; }
+
+    // Everything reported since the last call, in order.
+    std::vector<Event> take();
+
+private:
+    int descriptor = -1;
+    bool watching = false;
+};
 
 // While it lives, no file of this process may grow past a few bytes, as on a
 // full disk: writes fail part way (the size-limit signal is ignored, so the

@@ -14,7 +14,6 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace pad_test;
 
@@ -26,28 +25,12 @@ juce::MemoryBlock blockOf (const std::string& text)
     return juce::MemoryBlock (text.data(), text.size());
 }
 
-juce::MemoryBlock contentOf (const juce::File& file)
-{
-    juce::MemoryBlock block;
-    lm::WholeFileReader::read (file, block);
-    return block;
-}
+using testing_support::contentOf;
+using testing_support::namesIn;
 
 std::string textOf (const juce::File& file)
 {
     return contentOf (file).toString().toStdString();
-}
-
-// The names in a folder, sorted.
-juce::StringArray namesIn (const juce::File& folder)
-{
-    juce::StringArray names;
-
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-        names.add (f.getFileName());
-
-    names.sort (false);
-    return names;
 }
 
 // What happens to the entries of one folder, as the kernel reports it while
@@ -57,21 +40,11 @@ class FolderWatch
 {
 public:
     explicit FolderWatch (const juce::File& folder)
-        : fd (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
+        : events (folder, IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO)
     {
-        if (fd >= 0)
-            watching = ::inotify_add_watch (fd, folder.getFullPathName().toRawUTF8(),
-                                            IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE
-                                                | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO) >= 0;
     }
 
-    ~FolderWatch()
-    {
-        if (fd >= 0)
-            ::close (fd);
-    }
-
-    bool isWatching() const noexcept { return watching; }
+    bool isWatching() const noexcept { return events.isWatching(); }
 
     struct Event
     {
@@ -82,23 +55,12 @@ public:
     // Everything reported since the last call, in order.
     std::vector<Event> take()
     {
-        std::vector<Event> events;
-        alignas (inotify_event) char buffer[16384];
+        std::vector<Event> taken;
 
-        for (;;)
-        {
-            const auto length = ::read (fd, buffer, sizeof (buffer));
+        for (const auto& e : events.take())
+            taken.push_back ({ e.name, nameOf (e.mask) });
 
-            if (length <= 0)
-                return events;
-
-            for (const char* p = buffer; p < buffer + length;)
-            {
-                const auto* event = reinterpret_cast<const inotify_event*> (p);
-                events.push_back ({ event->len > 0 ? std::string (event->name) : std::string(), nameOf (event->mask) });
-                p += sizeof (inotify_event) + event->len;
-            }
-        }
+        return taken;
     }
 
     // What happened to one name.
@@ -126,8 +88,7 @@ private:
         return "other";
     }
 
-    int fd = -1;
-    bool watching = false;
+    testing_support::FolderEvents events;
 };
 
 //==============================================================================

@@ -74,15 +74,7 @@ inline juce::Image stretched (const juce::Image& image, int width, int height)
 
 inline bool samePixels (const juce::Image& a, const juce::Image& b)
 {
-    if (a.getWidth() != b.getWidth() || a.getHeight() != b.getHeight())
-        return false;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (! gui_support::sameColour (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
-                return false;
-
-    return true;
+    return gui_support::samePixels (a, b, 2);
 }
 
 } // namespace control_test

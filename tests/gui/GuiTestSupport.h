@@ -49,6 +49,10 @@ juce::Rectangle<int> screenArea();
 // premultiplied, so a translucent colour reads back a little off.
 bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 3);
 
+// Two images of the same size whose pixels are all the same colour within a
+// tolerance per channel.
+bool samePixels (const juce::Image& a, const juce::Image& b, int tolerance);
+
 // A component painted into an image of its size, with its children.
 juce::Image render (juce::Component& component);
 

@@ -18,7 +18,6 @@
 #include <X11/keysym.h>
 
 #include <sys/inotify.h>
-#include <unistd.h>
 
 #include <functional>
 #include <optional>
@@ -46,47 +45,22 @@ double storedPadValue (XlibEditorHost& host, int pad, const juce::String& attrib
 class FolderOpenings
 {
 public:
-    explicit FolderOpenings (const juce::File& folder)
-        : descriptor (inotify_init1 (IN_NONBLOCK))
-    {
-        if (descriptor >= 0)
-            inotify_add_watch (descriptor, folder.getFullPathName().toRawUTF8(), IN_OPEN);
-    }
+    explicit FolderOpenings (const juce::File& folder) : events (folder, IN_OPEN) {}
 
-    ~FolderOpenings()
-    {
-        if (descriptor >= 0)
-            ::close (descriptor);
-    }
-
-    bool isWatching() const { return descriptor >= 0; }
+    bool isWatching() const { return events.isWatching(); }
 
     int count()
     {
-        alignas (inotify_event) char buffer[4096];
+        // The folder itself, not a file inside it.
+        for (const auto& e : events.take())
+            if ((e.mask & IN_ISDIR) != 0 && e.name.empty())
+                ++openings;
 
-        for (;;)
-        {
-            const auto length = ::read (descriptor, buffer, sizeof (buffer));
-
-            if (length <= 0)
-                return openings;
-
-            for (auto* at = buffer; at < buffer + length;)
-            {
-                const auto* event = reinterpret_cast<const inotify_event*> (at);
-
-                // The folder itself, not a file inside it.
-                if ((event->mask & IN_ISDIR) != 0 && event->len == 0)
-                    ++openings;
-
-                at += sizeof (inotify_event) + event->len;
-            }
-        }
+        return openings;
     }
 
 private:
-    int descriptor = -1;
+    testing_support::FolderEvents events;
     int openings = 0;
 };
 
@@ -100,15 +74,7 @@ juce::String storedBrowsedFolder()
 
 bool differs (const juce::Image& a, const juce::Image& b)
 {
-    if (! a.isValid() || ! b.isValid() || a.getBounds() != b.getBounds())
-        return true;
-
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (! sameColour (a.getPixelAt (x, y), b.getPixelAt (x, y), 12))
-                return true;
-
-    return false;
+    return ! a.isValid() || ! b.isValid() || ! samePixels (a, b, 12);
 }
 
 class HostedKeyboardRealWindow : public ::testing::Test
@@ -414,7 +380,9 @@ TEST_F (HostedKeyboardRealWindow, closingWithARenameAPromptAMenuOrACallOutOpenWa
         SCOPED_TRACE (c.what);
 
         if (host == nullptr)
+        {
             ASSERT_NO_FATAL_FAILURE (openHost());
+        }
 
         c.open();
         EXPECT_LT (host->closeEditor(), 1000.0);

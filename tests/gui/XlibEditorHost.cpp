@@ -331,13 +331,7 @@ bool XlibEditorHost::clickAndWaitForChange (juce::Point<int> inEditor, juce::Rec
     return before.isValid() && idleUntil ([&]
     {
         const auto now = grabScreen (onScreenArea);
-
-        for (int y = 0; y < now.getHeight(); ++y)
-            for (int x = 0; x < now.getWidth(); ++x)
-                if (! sameColour (before.getPixelAt (x, y), now.getPixelAt (x, y), 12))
-                    return true;
-
-        return false;
+        return now.isValid() && ! samePixels (before, now, 12);
     });
 }
 

@@ -67,8 +67,7 @@ void XlibHostWindow::show()
         return;
 
     XMapRaised (asDisplay (display), window);
-    XSync (asDisplay (display), False);
-    processEvents();
+    settle();
 }
 
 void XlibHostWindow::hide()
@@ -77,8 +76,7 @@ void XlibHostWindow::hide()
         return;
 
     XUnmapWindow (asDisplay (display), window);
-    XSync (asDisplay (display), False);
-    processEvents();
+    settle();
 }
 
 void XlibHostWindow::destroy()
@@ -88,6 +86,11 @@ void XlibHostWindow::destroy()
 
     XDestroyWindow (asDisplay (display), window);
     window = inner = 0;
+    settle();
+}
+
+void XlibHostWindow::settle()
+{
     XSync (asDisplay (display), False);
     processEvents();
 }

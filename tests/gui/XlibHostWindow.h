@@ -84,6 +84,9 @@ public:
     std::vector<Key> keys() const;
 
 private:
+    // Waits until the server has done what was asked, then reads its events.
+    void settle();
+
     void handle (void* event);
 
     void* display = nullptr;

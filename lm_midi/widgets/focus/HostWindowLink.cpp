@@ -102,49 +102,41 @@ namespace host_window_link
         return window;
     }
 
-    bool hasProperty (::Display* display, ::Window window, const char* name)
+    // What a window holds under a property's name: whether the property is
+    // there at all, and its value when it is one 32-bit item (a window id, a
+    // process id), else 0.
+    struct Property
     {
-        const auto atom = x11().xInternAtom (display, name, True);
-
-        if (atom == 0)
-            return false;
-
-        ::Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-
-        const auto status = x11().xGetWindowProperty (display, window, atom, 0, 1, False, AnyPropertyType,
-                                                      &type, &format, &count, &remaining, &data);
-        if (data != nullptr)
-            x11().xFree (data);
-
-        return status == Success && type != 0;
-    }
-
-    // A 32-bit property of one item (a window id, a process id); 0 when absent.
-    unsigned long cardinalProperty (::Display* display, ::Window window, const char* name)
-    {
-        const auto atom = x11().xInternAtom (display, name, True);
-
-        if (atom == 0)
-            return 0;
-
-        ::Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
+        bool present = false;
         unsigned long value = 0;
+    };
+
+    Property readProperty (::Display* display, ::Window window, const char* name)
+    {
+        const auto atom = x11().xInternAtom (display, name, True);
+
+        if (atom == 0)
+            return {};
+
+        ::Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        Property property;
 
         if (x11().xGetWindowProperty (display, window, atom, 0, 1, False, AnyPropertyType,
-                                      &type, &format, &count, &remaining, &data) == Success
-            && data != nullptr && format == 32 && count == 1)
-            value = *reinterpret_cast<unsigned long*> (data);
+                                      &type, &format, &count, &remaining, &data) == Success)
+        {
+            property.present = type != 0;
+
+            if (data != nullptr && format == 32 && count == 1)
+                property.value = *reinterpret_cast<unsigned long*> (data);
+        }
 
         if (data != nullptr)
             x11().xFree (data);
 
-        return value;
+        return property;
     }
 
     // A window manager marks each application's top-level window with
@@ -157,7 +149,7 @@ namespace host_window_link
 
         for (auto w = parentOf (display, own); w != 0; w = parentOf (display, w))
         {
-            if (hasProperty (display, w, "WM_STATE"))
+            if (readProperty (display, w, "WM_STATE").present)
                 return w;
 
             outermost = w;
@@ -264,7 +256,7 @@ namespace host_window_link
     {
         const auto root = x11().xDefaultRootWindow (display);
 
-        if (const auto active = cardinalProperty (display, root, "_NET_ACTIVE_WINDOW"))
+        if (const auto active = readProperty (display, root, "_NET_ACTIVE_WINDOW").value)
             return (::Window) active;
 
         ::Window focused = 0;
@@ -278,7 +270,7 @@ namespace host_window_link
     unsigned long processOf (::Display* display, ::Window window)
     {
         for (auto w = window; w != 0; w = parentOf (display, w))
-            if (const auto pid = cardinalProperty (display, w, "_NET_WM_PID"))
+            if (const auto pid = readProperty (display, w, "_NET_WM_PID").value)
                 return pid;
 
         return 0;
@@ -364,7 +356,7 @@ bool HostWindowLink::sendKeyToHost (juce::Component&, const juce::KeyPress&)
 
 bool HostWindowLink::isHostApplicationActive (juce::Component&)
 {
-    return juce::SystemStats::isRunningInAppExtensionSandbox() || juce::Process::isForegroundProcess();
+    return juce::Process::isForegroundProcess();
 }
 
 #endif
