@@ -102,6 +102,7 @@
 #include "widgets/controls/InfoButton.cpp"
 #include "widgets/controls/InfoLabelComponent.cpp"
 #include "widgets/focus/EditorKeyboardFocus.cpp"
+#include "widgets/focus/EditorWindowRouting.cpp"
 #include "widgets/browser/DesktopHooks.cpp"
 #include "widgets/browser/DraggableFile.cpp"
 #include "widgets/browser/CustomFileListComponent.cpp"

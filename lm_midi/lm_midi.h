@@ -135,6 +135,7 @@
 #include "widgets/controls/InfoLabelComponent.h"
 #include "widgets/focus/HostWindowLink.h"
 #include "widgets/focus/EditorKeyboardFocus.h"
+#include "widgets/focus/EditorWindowRouting.h"
 #include "widgets/browser/DesktopHooks.h"
 #include "widgets/browser/DraggableFile.h"
 #include "widgets/browser/CustomFileListComponent.h"

@@ -104,10 +104,12 @@ MorvixAudioProcessorEditor::MorvixAudioProcessorEditor (MorvixAudioProcessor& p)
     applyWindowSize (chooseWindowSize());
 
     keyboardFocus = std::make_unique<lm::EditorKeyboardFocus> (*this);
+    windowRouting = std::make_unique<lm::EditorWindowRouting> (*this);
 }
 
 MorvixAudioProcessorEditor::~MorvixAudioProcessorEditor()
 {
+    windowRouting.reset();
     keyboardFocus.reset();
     processor.midiProcessor->removeChangeListener (this);
 

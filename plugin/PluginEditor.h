@@ -29,8 +29,8 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Focuses nothing by default and moves nowhere on Tab (see
-    // lm::EditorKeyboardFocus).
+    // Focuses none of the editor's controls by default and moves nowhere on
+    // Tab (see lm::EditorKeyboardFocus).
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
 
     // An engine change: restarts the pad grid's repaint burst and the piano
@@ -69,6 +69,7 @@ public:
     // call-out and the list clicked last take theirs; every other key goes
     // to the host.
     std::unique_ptr<lm::EditorKeyboardFocus> keyboardFocus;
+    std::unique_ptr<lm::EditorWindowRouting> windowRouting;
 
     static constexpr juce::uint32 headerColour = 0xb2eeeeee;
 

@@ -84,4 +84,11 @@ const lm::FavPath* entryFor (lm::MorvixMixerProcessor& processor, const juce::Fi
     return nullptr;
 }
 
+juce::String storedBrowsedFolder()
+{
+    lm::LMAppProperties properties;
+    auto* settings = properties.getGlobalAppProperties().getUserSettings();
+    return settings != nullptr ? settings->getValue ("LastBrowsedMidiDirectory") : juce::String();
+}
+
 } // namespace browser_test

@@ -32,6 +32,9 @@ void waitForScan (juce::DirectoryContentsList& list);
 juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys modifiers = {},
                           int clicks = 1);
 
+// The folder the browser shows, as a plug-in stored it last in the settings.
+juce::String storedBrowsedFolder();
+
 // The entry's index in the directory list, or -1.
 int rowOf (juce::DirectoryContentsList& list, const juce::File& file);
 

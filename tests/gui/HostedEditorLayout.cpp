@@ -73,6 +73,24 @@ juce::Point<int> HostedEditorLayout::infoButton() const
     return centreOf (*findChild<lm::InfoButton> (*editor->settings));
 }
 
+void HostedEditorLayout::addFavouriteFolder (const juce::File& folder)
+{
+    browser->folderManager->favPathListModel->setFav (folder.getFullPathName(), true, false);
+    browser->folderManager->storeFavourites();
+    browser->resetComboBoxItems();
+}
+
+juce::StringArray HostedEditorLayout::folderBoxFolders() const
+{
+    juce::StringArray folders;
+
+    for (juce::PopupMenu::MenuItemIterator items (*browser->folderBox.getRootMenu()); items.next();)
+        if (auto* entry = dynamic_cast<lm::CustomFileBrowserComponent::FavouriteMenuItem*> (items.getItem().customComponent.get()))
+            folders.add (entry->getPath());
+
+    return folders;
+}
+
 juce::Point<int> HostedEditorLayout::fileRow (const juce::File& entry) const
 {
     auto& list = *browser->getFileList();

@@ -35,6 +35,13 @@ public:
     juce::Point<int> bpmBox() const;
     juce::Point<int> infoButton() const;             // the settings' first "i"
 
+    // Makes the folder a favourite in the settings, where a plug-in opened
+    // later finds it in its folder box.
+    void addFavouriteFolder (const juce::File& folder);
+
+    // The folders the folder box's menu lists, in its order.
+    juce::StringArray folderBoxFolders() const;
+
     // A spot of the header that nothing covers and that does nothing.
     static juce::Point<int> quietSpot() { return { 200, 20 }; }
 

@@ -29,16 +29,12 @@ namespace
 
 juce::String storedPadLabel (XlibEditorHost& host, int pad)
 {
-    const StoredChunk chunk (PluginProbe::getChunk (host.plugin()));
-    auto* state = chunk.pad (pad);
-    return state != nullptr ? state->getStringAttribute ("labelName") : juce::String();
+    return StoredChunk (PluginProbe::getChunk (host.plugin())).padLabel (pad);
 }
 
 double storedPadValue (XlibEditorHost& host, int pad, const juce::String& attribute)
 {
-    const StoredChunk chunk (PluginProbe::getChunk (host.plugin()));
-    auto* state = chunk.pad (pad);
-    return state != nullptr ? state->getDoubleAttribute (attribute, -1.0) : -1.0;
+    return StoredChunk (PluginProbe::getChunk (host.plugin())).padValue (pad, attribute);
 }
 
 // Counts the times a folder is opened (a scan of it), from its creation to now.
@@ -63,14 +59,6 @@ private:
     testing_support::FolderEvents events;
     int openings = 0;
 };
-
-// The folder the browser shows, as the plug-in stored it last.
-juce::String storedBrowsedFolder()
-{
-    lm::LMAppProperties properties;
-    auto* settings = properties.getGlobalAppProperties().getUserSettings();
-    return settings != nullptr ? settings->getValue ("LastBrowsedMidiDirectory") : juce::String();
-}
 
 bool differs (const juce::Image& a, const juce::Image& b)
 {
@@ -280,8 +268,8 @@ TEST_F (HostedKeyboardRealWindow, theFileListMovesWithDownAndActsOnReturnWhileTh
     host->click (layout->fileRow (first));
     host->key (XK_Down);
     host->key (XK_Return);
-    EXPECT_TRUE (host->idleUntil ([&] { return storedBrowsedFolder() == second.getFullPathName(); }, 250))
-        << "Return opened the folder Down moved to (the browser shows " << storedBrowsedFolder() << ")";
+    EXPECT_TRUE (host->idleUntil ([&] { return browser_test::storedBrowsedFolder() == second.getFullPathName(); }, 250))
+        << "Return opened the folder Down moved to (the browser shows " << browser_test::storedBrowsedFolder() << ")";
     EXPECT_EQ (hostKeyCount(), keys) << "the host received the list's keys";
 
     host->key (XK_space);

@@ -12,6 +12,8 @@
 #include "ControlTestSupport.h"
 #include "PanelTestSupport.h"
 #include "PeerMouse.h"
+#include "XPointer.h"
+#include "XlibHostWindow.h"
 
 using namespace browser_test;
 using namespace gui_support;
@@ -120,7 +122,7 @@ public:
     lm::MidiFileBrowser* browser = nullptr;
 };
 
-TEST_F (KeyboardRuleRealWindow, aClickOnAnythingThatTakesNoTypingLeavesNothingFocusedSoReturnPressesNothing)
+TEST_F (KeyboardRuleRealWindow, aClickOnAnythingThatTakesNoTypingLeavesTheFocusWithTheEditorSoReturnPressesNothing)
 {
     const struct
     {
@@ -143,8 +145,8 @@ TEST_F (KeyboardRuleRealWindow, aClickOnAnythingThatTakesNoTypingLeavesNothingFo
         pump (60);
         const auto rows = grid().numRows;
 
-        EXPECT_TRUE (focused() == nullptr || lm::EditorKeyboardFocus::takesTyping (focused()))
-            << c.what << " left " << (focused() != nullptr ? typeid (*focused()).name() : "") << " focused";
+        EXPECT_EQ (focused(), editor.get())
+            << c.what << " left " << (focused() != nullptr ? typeid (*focused()).name() : "nothing") << " focused";
 
         key (juce::KeyPress::returnKey);
         key (juce::KeyPress::spaceKey);
@@ -272,6 +274,47 @@ TEST_F (KeyboardRuleRealWindow, aCallOutClosesOnEscapeOnAPressOutsideAndOnItsOwn
         EXPECT_TRUE (pumpUntil ([&] { return ! open(); })) << c.what;
         pump (100);
         EXPECT_FALSE (open()) << c.what << " closed it for good";
+    }
+}
+
+// Seen in Qt hosts and in Ardour: a click on a menu item closed the menu
+// without acting, and the press fell through to what lay beneath. At every
+// press into an embedded window the window manager or the host takes the
+// input focus for a moment, until the plug-in's window reads the press and
+// takes it back; a timer of the menu that ran in that moment, with the press
+// still unread (held in Xlib's queue by the timer's own round trip to the X
+// server), saw neither a focused component nor a focused window and closed
+// the menu.
+TEST_F (KeyboardRuleRealWindow, aMenuItemActsWhenTheInputFocusLeftTheWindowForAMomentAtThePress)
+{
+    XlibHostWindow focusTaker (1300, 40, 120, 80, 20);
+    XPointer pointer;
+    ASSERT_TRUE (focusTaker.isOpen() && pointer.isAvailable());
+
+    for (int round = 0; round < 4; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        clickPad (round, juce::ModifierKeys::rightButtonModifier);
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (menu, nullptr) << "the pad menu is open";
+        ASSERT_GE (menu->getNumChildComponents(), 4);
+        pump (300);
+
+        // Copy, Paste, Delete, Rename: the press on Rename, the focus taken
+        // away first, both left unread.
+        auto* rename = menu->getChildComponent (3);
+        pointer.moveTo (rename->localPointToGlobal (rename->getLocalBounds().getCentre()));
+        pump (100);
+        focusTaker.takeInputFocus();
+        pointer.buttonNow (true);
+        juce::ignoreUnused (juce::Desktop::getMousePosition());
+
+        pump (150);
+        pointer.button (false);
+        EXPECT_TRUE (pumpUntil ([&] { return grid().renameLabel.isBeingEdited(); })) << "Rename did not act";
+        grid().renameLabel.hideEditor (true);
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (60);
     }
 }
 

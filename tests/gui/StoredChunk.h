@@ -22,6 +22,13 @@ public:
     // A pad's "State" element; null when absent.
     const juce::XmlElement* pad (int index) const;
 
+    // A pad's name, and one of its values (-1 when absent).
+    juce::String padLabel (int index) const;
+    double padValue (int index, const juce::String& attribute) const;
+
+    // The trigger note of a binding slot; -1 when absent.
+    int slotTrigger (int index) const;
+
 private:
     std::unique_ptr<juce::XmlElement> root;
 };

@@ -52,9 +52,17 @@ void XPointer::moveTo (juce::Point<int> onScreen)
 
 void XPointer::button (bool down, unsigned int which)
 {
+    buttonNow (down, which);
+    pump (30);
+}
+
+void XPointer::buttonNow (bool down, unsigned int which)
+{
+    if (display == nullptr)
+        return;
+
     XTestFakeButtonEvent (asDisplay (display), which, down ? True : False, CurrentTime);
     XSync (asDisplay (display), False);
-    pump (30);
 }
 
 void XPointer::click (juce::Point<int> onScreen)

@@ -26,6 +26,10 @@ public:
     // One button (1 left, 3 right) pressed or released where the pointer is.
     void button (bool down, unsigned int which = 1);
 
+    // The same, but returns as soon as the X server has it, without running
+    // the message loop: the test decides when JUCE reads it.
+    void buttonNow (bool down, unsigned int which = 1);
+
     // A key pressed and released on the real keyboard: the X server sends it
     // to the window that has the input focus. keySym is an X key symbol
     // (XK_Return, XK_space, ...).

@@ -7,14 +7,13 @@
 
 #include "platform/vst2/VstInterface.h"
 
+#include <algorithm>
+
 namespace gui_support
 {
 
 namespace
 {
-    // Ardour idles its plug-in windows at about this pace.
-    constexpr int idleIntervalMilliseconds = 30;
-
     // The plug-in's own AEffect, under JUCE's host classes.
     AEffect* effectOf (juce::AudioPluginInstance& plugin)
     {
@@ -35,12 +34,134 @@ namespace
     }
 }
 
-XlibEditorHost::XlibEditorHost (juce::Point<int> topLeftOnScreen, int stripHeight)
+// The host's GUI thread: runs the calls posted to it one at a time, and in
+// between serves every window of the process in turn, every 30 ms.
+class XlibEditorHost::GuiThread
+{
+public:
+    explicit GuiThread (int idleIntervalMillisecondsToUse)
+        : idleInterval (idleIntervalMillisecondsToUse),
+          thread ([this] { run(); })
+    {
+    }
+
+    ~GuiThread()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (lock);
+            stopping = true;
+        }
+
+        changed.notify_all();
+        thread.join();
+    }
+
+    // Runs a call on the thread and waits for it, under a watchdog.
+    void post (const juce::String& what, std::function<void()> work, int limitMilliseconds)
+    {
+        const std::lock_guard<std::mutex> oneAtATime (callers);
+
+        testing_support::callWithWatchdog (what + " (on the host's GUI thread)", limitMilliseconds, [&]
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            task = std::move (work);
+            taskDone = false;
+            changed.notify_all();
+            changed.wait (guard, [this] { return taskDone; });
+        });
+    }
+
+    // Called on the thread (inside a posted call).
+    void add (XlibEditorHost& host)    { hosts.push_back (&host); }
+    void remove (XlibEditorHost& host) { hosts.erase (std::remove (hosts.begin(), hosts.end(), &host), hosts.end()); }
+
+    // Waits until the thread has served the windows that many more times
+    // with the host's idle calls on; returns at once when they are off.
+    void waitForIdles (const XlibEditorHost& host, int count)
+    {
+        testing_support::callWithWatchdog ("waiting for idle calls", 10000 + count * 1000, [&]
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            const auto target = idleCalls + count;
+            changed.wait (guard, [&] { return ! host.idling || idleCalls >= target; });
+        });
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+
+        while (! stopping)
+        {
+            if (task != nullptr)
+            {
+                auto posted = std::move (task);
+                task = nullptr;
+                guard.unlock();
+                posted();
+                guard.lock();
+                taskDone = true;
+                changed.notify_all();
+                continue;
+            }
+
+            // The list changes only inside posted calls, on this thread.
+            guard.unlock();
+            bool anyIdled = false;
+
+            for (auto* host : hosts)
+            {
+                anyIdled = anyIdled || host->idling;
+                host->serve();
+            }
+
+            guard.lock();
+
+            if (anyIdled)
+            {
+                ++idleCalls;
+                changed.notify_all();
+            }
+
+            changed.wait_for (guard, std::chrono::milliseconds (idleInterval),
+                              [this] { return stopping || task != nullptr; });
+        }
+    }
+
+    std::vector<XlibEditorHost*> hosts;
+    const int idleInterval;
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::function<void()> task;        // the posted call, until it has run
+    bool taskDone = false;
+    bool stopping = false;
+    long long idleCalls = 0;
+
+    std::mutex callers;                // one posted call at a time
+    std::thread thread;
+};
+
+XlibEditorHost::XlibEditorHost (juce::Point<int> topLeftOnScreen, int stripHeight, XlibHostWindow::Habits habitsToUse)
     : loaded (PluginProbe::loadVst (juce::File (MORVIX_VST_PLUGIN_PATH), 48000.0, 256)),
       topLeft (topLeftOnScreen),
-      strip (stripHeight)
+      strip (stripHeight),
+      habits (habitsToUse),
+      thread (std::make_shared<GuiThread> (habitsToUse.idleIntervalMilliseconds))
 {
-    hostThread = std::thread ([this] { run(); });
+    onHostThread ("registering the plug-in's window", [this] { thread->add (*this); });
+}
+
+XlibEditorHost::XlibEditorHost (XlibEditorHost& sameProcessAs, juce::Point<int> topLeftOnScreen, int stripHeight,
+                                XlibHostWindow::Habits habitsToUse)
+    : loaded (PluginProbe::loadVst (juce::File (MORVIX_VST_PLUGIN_PATH), 48000.0, 256)),
+      topLeft (topLeftOnScreen),
+      strip (stripHeight),
+      habits (habitsToUse),
+      thread (sameProcessAs.thread)
+{
+    onHostThread ("registering the plug-in's window", [this] { thread->add (*this); });
 }
 
 XlibEditorHost::~XlibEditorHost()
@@ -50,65 +171,25 @@ XlibEditorHost::~XlibEditorHost()
 
     onHostThread ("destroying the host's window", [this]
     {
+        thread->remove (*this);
+
         if (window != nullptr)
             window->destroy();
+
+        window.reset();
     });
 
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        stopping = true;
-    }
-
-    changed.notify_all();
-    hostThread.join();
-    window.reset();
+    // The last plug-in of the process stops the thread.
+    thread.reset();
 
     if (loaded.instance != nullptr)
         destroyPlugin();
 }
 
 //==============================================================================
-void XlibEditorHost::run()
+void XlibEditorHost::serve()
 {
-    std::unique_lock<std::mutex> guard (lock);
-
-    while (! stopping)
-    {
-        if (task != nullptr)
-        {
-            auto posted = std::move (task);
-            task = nullptr;
-            guard.unlock();
-            posted();
-            guard.lock();
-            taskDone = true;
-            changed.notify_all();
-            continue;
-        }
-
-        if (idling)
-        {
-            guard.unlock();
-            idleOnce();
-            guard.lock();
-            ++idleCalls;
-            changed.notify_all();
-        }
-        else if (window != nullptr)
-        {
-            guard.unlock();
-            window->processEvents();
-            guard.lock();
-        }
-
-        changed.wait_for (guard, std::chrono::milliseconds (idleIntervalMilliseconds),
-                          [this] { return stopping || task != nullptr; });
-    }
-}
-
-void XlibEditorHost::idleOnce()
-{
-    if (editorOpen)
+    if (idling && editorOpen)
         call (effectOf (*loaded.instance), effEditIdle);
 
     if (window != nullptr)
@@ -117,16 +198,7 @@ void XlibEditorHost::idleOnce()
 
 void XlibEditorHost::onHostThread (const juce::String& what, std::function<void()> work, int limitMilliseconds)
 {
-    const std::lock_guard<std::mutex> oneAtATime (callers);
-
-    testing_support::callWithWatchdog (what + " (on the host's GUI thread)", limitMilliseconds, [&]
-    {
-        std::unique_lock<std::mutex> guard (lock);
-        task = std::move (work);
-        taskDone = false;
-        changed.notify_all();
-        changed.wait (guard, [this] { return taskDone; });
-    });
+    thread->post (what, std::move (work), limitMilliseconds);
 }
 
 void XlibEditorHost::setIdling (bool shouldIdle)
@@ -134,19 +206,13 @@ void XlibEditorHost::setIdling (bool shouldIdle)
     // Through the host thread, so that no idle call is under way once this returns.
     onHostThread (shouldIdle ? "starting the idle calls" : "stopping the idle calls", [this, shouldIdle]
     {
-        const std::lock_guard<std::mutex> guard (lock);
         idling = shouldIdle;
     });
 }
 
 void XlibEditorHost::waitForIdles (int count)
 {
-    testing_support::callWithWatchdog ("waiting for idle calls", 10000 + count * 1000, [&]
-    {
-        std::unique_lock<std::mutex> guard (lock);
-        const auto target = idleCalls + count;
-        changed.wait (guard, [&] { return ! idling || idleCalls >= target; });
-    });
+    thread->waitForIdles (*this, count);
 }
 
 bool XlibEditorHost::idleUntil (const std::function<bool()>& condition, int maxIdles)
@@ -182,7 +248,7 @@ bool XlibEditorHost::openEditor()
         area = { topLeft.x, topLeft.y + strip, rect->right - rect->left, rect->bottom - rect->top };
 
         if (window == nullptr)
-            window = std::make_unique<XlibHostWindow> (topLeft.x, topLeft.y, area.getWidth(), area.getHeight(), strip);
+            window = std::make_unique<XlibHostWindow> (topLeft.x, topLeft.y, area.getWidth(), area.getHeight(), strip, habits);
 
         if (! window->isOpen())
             return;
@@ -190,8 +256,6 @@ bool XlibEditorHost::openEditor()
         call (effect, effEditOpen, reinterpret_cast<void*> (window->editorParentId()));
         editorOpen = true;
         opened = true;
-
-        const std::lock_guard<std::mutex> guard (lock);
         idling = true;
     });
 
@@ -204,10 +268,7 @@ double XlibEditorHost::closeEditor()
 
     onHostThread ("closing the editor (effEditClose)", [this, &took]
     {
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            idling = false;
-        }
+        idling = false;
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
         call (effectOf (*loaded.instance), effEditClose);
@@ -230,6 +291,18 @@ void XlibEditorHost::hideWindow()
 void XlibEditorHost::showWindow()
 {
     onHostThread ("showing the host's window", [this] { if (window != nullptr) window->show(); });
+}
+
+void XlibEditorHost::moveWindow (juce::Point<int> newTopLeftOnScreen)
+{
+    onHostThread ("moving the host's window", [this, newTopLeftOnScreen]
+    {
+        if (window != nullptr)
+            window->move (newTopLeftOnScreen.x, newTopLeftOnScreen.y);
+
+        area += newTopLeftOnScreen - topLeft;
+        topLeft = newTopLeftOnScreen;
+    });
 }
 
 void XlibEditorHost::destroyWindow()
@@ -278,9 +351,28 @@ juce::Rectangle<int> XlibEditorHost::editorWindowSize()
 }
 
 //==============================================================================
+void XlibEditorHost::moveTo (juce::Point<int> inEditor)
+{
+    pointer.moveTo (onScreen (inEditor));
+    waitForIdles (2);
+}
+
 void XlibEditorHost::click (juce::Point<int> inEditor)
 {
     press (inEditor, 1);
+}
+
+void XlibEditorHost::slowClick (juce::Point<int> inEditor)
+{
+    const auto at = onScreen (inEditor);
+    pointer.moveTo (at);
+    pointer.button (true);
+    waitForIdles (4);
+    pointer.button (false);
+    waitForIdles (2);
+    pointer.moveTo (at + juce::Point<int> (1, 0));
+    pointer.moveTo (at);
+    waitForIdles();
 }
 
 void XlibEditorHost::rightClick (juce::Point<int> inEditor)
@@ -361,7 +453,7 @@ double XlibEditorHost::destroyPlugin (int limitMilliseconds)
     if (loaded.instance == nullptr)
         return 0.0;
 
-    if (hostThread.joinable())
+    if (thread != nullptr)
         setIdling (false);
 
     return testing_support::callWithWatchdog ("destroying the plug-in (effClose through JUCE's instance destructor)",

@@ -6,6 +6,7 @@
 #include "XPointer.h"
 #include "XlibHostWindow.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -19,7 +20,8 @@ namespace gui_support
 // The built VST 2 plug-in's editor in a host window written with Xlib alone
 // (XlibHostWindow), driven as Ardour's Linux VST support drives one: a host
 // GUI thread of its own calls the plug-in's dispatcher directly (effEditGetRect,
-// effEditOpen with the window's id, effEditIdle every 30 ms, effEditClose)
+// effEditOpen with the window's id, effEditIdle every 30 ms or at the pace the
+// host's habits give, effEditClose)
 // and reads its window's events between the idle calls. While the editor is
 // open the plug-in's JUCE takes that thread for its message thread, so the
 // plug-in's timers, messages and X events run inside those idle calls.
@@ -30,6 +32,9 @@ namespace gui_support
 // Calls that might hang run under a watchdog (callWithWatchdog) that ends the
 // process with a report instead of hanging the run.
 //
+// Several plug-ins of one host process share one host GUI thread, which
+// serves all their windows in turn, as a host's GUI thread does.
+//
 // Coordinates in the editor are relative to its top-left corner; those in
 // the host's window to the top-left corner of its strip, above the editor.
 class XlibEditorHost
@@ -37,8 +42,15 @@ class XlibEditorHost
 public:
     // Loads the plug-in and starts the host thread; the editor is not open.
     // The host's window will have its top-left corner there on the screen,
-    // and a strip of its own of that height above the editor.
-    explicit XlibEditorHost (juce::Point<int> topLeftOnScreen = { 40, 40 }, int stripHeight = 32);
+    // and a strip of its own of that height above the editor; it has the
+    // habits asked for.
+    explicit XlibEditorHost (juce::Point<int> topLeftOnScreen = { 40, 40 }, int stripHeight = 32,
+                             XlibHostWindow::Habits habits = {});
+
+    // Another instance of the plug-in in the same host process: its window is
+    // served by the same host GUI thread as the other's.
+    XlibEditorHost (XlibEditorHost& sameProcessAs, juce::Point<int> topLeftOnScreen, int stripHeight = 32,
+                    XlibHostWindow::Habits habits = {});
 
     // Closes whatever is still open as a careful host does (editor, then its
     // window), stops the host thread, then destroys the plug-in on this thread.
@@ -93,6 +105,10 @@ public:
     void hideWindow();
     void showWindow();
 
+    // Moves the host's window (the editor moves inside it) so that its
+    // top-left corner lies there on the screen.
+    void moveWindow (juce::Point<int> newTopLeftOnScreen);
+
     // Destroys the host's window, whatever is still inside it.
     void destroyWindow();
 
@@ -123,7 +139,15 @@ public:
 
     juce::Point<int> onScreen (juce::Point<int> inEditor) const noexcept { return area.getPosition() + inEditor; }
 
+    // Moves the pointer there, as a hand does before it clicks.
+    void moveTo (juce::Point<int> inEditor);
+
     void click (juce::Point<int> inEditor);
+
+    // A click as a hand makes it: the button held down for a few idle calls
+    // (about a tenth of a second) before it is released.
+    void slowClick (juce::Point<int> inEditor);
+
     void rightClick (juce::Point<int> inEditor);
     void key (unsigned long keySym);
     void keyWith (unsigned long modifierKeySym, unsigned long keySym);
@@ -155,32 +179,28 @@ public:
     double destroyPlugin (int limitMilliseconds = 5000);
 
 private:
+    class GuiThread;
+
     // A press and release of one button (1 left, 3 right) at a point.
     void press (juce::Point<int> inEditor, unsigned int button);
 
-    void run();
-    void idleOnce();
+    // On the host thread: one idle call and a read of the window's events, or
+    // only the read while the idle calls are off.
+    void serve();
 
     PluginProbe::Loaded loaded;
     juce::Point<int> topLeft;
     int strip = 0;
+    XlibHostWindow::Habits habits;
     juce::Rectangle<int> area;
     XPointer pointer;
 
     // Made and used on the host thread; other threads read only its keys.
     std::unique_ptr<XlibHostWindow> window;
 
-    std::mutex lock;
-    std::condition_variable changed;
-    std::function<void()> task;        // the posted call, until it has run
-    bool taskDone = false;
-    bool idling = false;
-    bool stopping = false;
-    long long idleCalls = 0;
-
-    std::mutex callers;                // one posted call at a time
+    std::atomic<bool> idling { false };
     bool editorOpen = false;           // set on the host thread, inside a posted call
-    std::thread hostThread;
+    std::shared_ptr<GuiThread> thread;
 };
 
 } // namespace gui_support

@@ -15,7 +15,8 @@ namespace
                               | FocusChangeMask | StructureNotifyMask | ExposureMask;
 }
 
-XlibHostWindow::XlibHostWindow (int x, int y, int width, int height, int stripHeight)
+XlibHostWindow::XlibHostWindow (int x, int y, int width, int height, int stripHeight, Habits habitsToUse)
+    : habits (habitsToUse)
 {
     auto* d = XOpenDisplay (nullptr);
 
@@ -50,6 +51,12 @@ XlibHostWindow::XlibHostWindow (int x, int y, int width, int height, int stripHe
                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     XMapWindow (d, inner);
 
+    // Every press inside the window comes here first, with the pointer held
+    // until it is passed on, as a window manager's click-to-focus grab does.
+    if (habits.takesFocusAtEveryPress)
+        XGrabButton (d, AnyButton, AnyModifier, window, False, ButtonPressMask | ButtonReleaseMask,
+                     GrabModeSync, GrabModeAsync, None, None);
+
     show();
 }
 
@@ -76,6 +83,15 @@ void XlibHostWindow::hide()
         return;
 
     XUnmapWindow (asDisplay (display), window);
+    settle();
+}
+
+void XlibHostWindow::move (int x, int y)
+{
+    if (window == 0)
+        return;
+
+    XMoveWindow (asDisplay (display), window, x, y);
     settle();
 }
 
@@ -123,6 +139,11 @@ void XlibHostWindow::handle (void* e)
             // A host's window takes the keyboard when clicked (not scrolled), as GTK's do.
             if (event.xbutton.button <= Button3)
                 XSetInputFocus (asDisplay (display), window, RevertToParent, event.xbutton.time);
+
+            // A press the grab held goes on to the window under the pointer,
+            // the plug-in's included (a no-op for any other press).
+            if (habits.takesFocusAtEveryPress)
+                XAllowEvents (asDisplay (display), ReplayPointer, event.xbutton.time);
 
             XFlush (asDisplay (display));
             break;

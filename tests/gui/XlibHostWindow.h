@@ -6,6 +6,21 @@
 namespace gui_support
 {
 
+// How real hosts' windows differ.
+struct XlibHostHabits
+{
+    // Takes the X input focus for its top-level window at every press inside
+    // it, also in the plug-in's window, before the press goes on there: what
+    // Qt hosts under a click-to-focus window manager show (the manager
+    // focuses the host's window, the host keeps it).
+    bool takesFocusAtEveryPress = false;
+
+    // How often the host idles its plug-in windows (effEditIdle): Ardour
+    // every 30 ms or so, Qtractor every 67 ms. The plug-in reads its X
+    // events and runs its timers only then.
+    int idleIntervalMilliseconds = 30;
+};
+
 // A host's top-level window for a plug-in's editor, written with Xlib alone,
 // as a GTK host's is: it knows nothing of JUCE, has a display connection of
 // its own, and behaves as such a host window does without a window manager
@@ -30,6 +45,8 @@ public:
         bool synthetic = false;   // sent by a client (XSendEvent), not by the server
     };
 
+    using Habits = XlibHostHabits;
+
     // Its own colour (0xRRGGBB), so that a picture shows where a plug-in
     // did not draw.
     static constexpr unsigned long background = 0x2050a0;
@@ -37,7 +54,7 @@ public:
     // Opens the display, and a window at that place on the screen, shown,
     // whose inner window has that size below a strip of that height;
     // isOpen() is false when there is no display.
-    XlibHostWindow (int x, int y, int width, int height, int stripHeight);
+    XlibHostWindow (int x, int y, int width, int height, int stripHeight, Habits habits = {});
     ~XlibHostWindow();
 
     XlibHostWindow (const XlibHostWindow&) = delete;
@@ -56,6 +73,10 @@ public:
     // until the server has done it.
     void show();
     void hide();
+
+    // Moves the window to that place on the screen, with what is inside;
+    // waits until the server has done it.
+    void move (int x, int y);
 
     // Destroys the window, and with it whatever is inside; the display stays
     // open until the object goes.
@@ -91,6 +112,7 @@ private:
 
     void* display = nullptr;
     unsigned long window = 0, inner = 0;
+    Habits habits;
 
     mutable std::mutex keysLock;
     std::vector<Key> received;

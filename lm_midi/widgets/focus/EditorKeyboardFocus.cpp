@@ -5,8 +5,9 @@ namespace lm
 
 namespace editor_keyboard
 {
-    // Focuses nothing: no component of the editor holds the keyboard unless
-    // the user opened it (or the product gave it to a prompt).
+    // Focuses none of the editor's controls: besides the editor, only what
+    // the user opened to type in (or a prompt the product opened) holds the
+    // keyboard.
     struct NoTraversal : juce::ComponentTraverser
     {
         juce::Component* getDefaultComponent (juce::Component*) override  { return nullptr; }
@@ -32,7 +33,7 @@ EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& editorToUse)
     : editor (editorToUse)
 {
     editor.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
-    refuseFocus (editor);
+    editor.setWantsKeyboardFocus (true);
 
     // The editor's own presses only: a listener of the whole desktop would
     // have JUCE ask the X server for the pointer every few milliseconds.
@@ -77,16 +78,17 @@ bool EditorKeyboardFocus::takesTyping (const juce::Component* component)
         || component->findParentComponentOfClass<AlertComponent>() != nullptr;
 }
 
-void EditorKeyboardFocus::refuseFocus (juce::Component& component)
+juce::Component* EditorKeyboardFocus::typingHolderOf (juce::Component* component)
 {
-    if (dynamic_cast<AlertComponent*> (&component) != nullptr)
-        return;
+    // The outermost: a prompt rather than its field, a text field rather than
+    // the parts it is made of.
+    juce::Component* holder = nullptr;
 
-    if (! takesTyping (&component))
-        component.setWantsKeyboardFocus (false);
+    for (auto* c = component; c != nullptr; c = c->getParentComponent())
+        if (takesTyping (c))
+            holder = c;
 
-    for (auto* child : component.getChildren())
-        refuseFocus (*child);
+    return holder;
 }
 
 bool EditorKeyboardFocus::isInEditor (const juce::Component* component) const
@@ -145,47 +147,64 @@ void EditorKeyboardFocus::mouseDown (const juce::MouseEvent& e)
     keyList = list != nullptr ? list : pressed->findParentComponentOfClass<juce::ListBox>();
 
     endEditUnless (pressed);
+
+    auto* holder = typingHolderOf (pressed);
+
+    if (auto* target = typingTarget.getComponent())
+        if (holder == nullptr || ! (holder == target || holder->isParentOf (target)))
+            typingTarget = nullptr;
+
+    if (holder != nullptr)
+        return;
+
+    // A press that goes to no text leaves the focus with the editor, not with
+    // a control that a key would work (a button, a tab, a list). A control
+    // that took the focus keeps it until the click is over: a button that
+    // loses it halfway asks where the pointer is, and forgets the press when
+    // the answer disagrees with its own events.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused != nullptr && focused != &editor && isInEditor (focused))
+        controlToRefuse = focused;
+    else
+        editor.grabKeyboardFocus();
 }
 
 void EditorKeyboardFocus::mouseUp (const juce::MouseEvent&)
 {
-    if (std::exchange (settleOnRelease, false))
-        settleFocus (juce::Component::getCurrentlyFocusedComponent());
+    if (auto* control = std::exchange (controlToRefuse, nullptr).getComponent())
+    {
+        // From now on it leaves the focus alone, and the editor takes it
+        // (unless the click opened a text field, as a label does).
+        control->setWantsKeyboardFocus (false);
+
+        if (control->hasKeyboardFocus (false))
+            editor.grabKeyboardFocus();
+    }
+
+    // A text field the click opened (a value box opens on the release, a
+    // button may open a prompt) is the user's from now on.
+    noteTypingTarget (juce::Component::getCurrentlyFocusedComponent());
+}
+
+void EditorKeyboardFocus::noteTypingTarget (juce::Component* focused)
+{
+    if (isInEditor (focused) && takesTyping (focused))
+        typingTarget = focused;
 }
 
 void EditorKeyboardFocus::globalFocusChanged (juce::Component* focused)
 {
-    // A click in progress keeps its focus until the release: a button that
-    // loses the focus between its press and release forgets the press when
-    // the pointer has moved since.
-    if (juce::Desktop::getInstance().getMainMouseSource().isDragging())
-    {
-        settleOnRelease = true;
-        return;
-    }
-
-    settleFocus (focused);
-}
-
-void EditorKeyboardFocus::settleFocus (juce::Component* focused)
-{
     if (! isInEditor (focused))
         return;
 
-    if (takesTyping (focused))
-    {
-        typingTarget = focused;
-        return;
-    }
+    noteTypingTarget (focused);
 
-    // A component that takes no typing holds the focus: one the peer handed
-    // back, or one that came after the editor was built.
-    focused->setWantsKeyboardFocus (false);
-
-    if (auto* target = strandedTypingTarget())
-        target->grabKeyboardFocus();
-    else
-        focused->giveAwayKeyboardFocus();
+    // The peer handed the focus back to what held it before the window lost
+    // the input focus, while a field the user opened still edits.
+    if (! takesTyping (focused))
+        if (auto* target = strandedTypingTarget())
+            target->grabKeyboardFocus();
 }
 
 void EditorKeyboardFocus::componentParentHierarchyChanged (juce::Component&)

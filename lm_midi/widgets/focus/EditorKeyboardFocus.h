@@ -9,22 +9,28 @@ namespace lm
 
 // The editor's keyboard rule: the one place that decides where a key goes.
 //
-// Only what takes typing holds the keyboard focus: a text field being edited
-// (the value boxes, the settings' number boxes, the in-cell rename) and an
-// open prompt. Nothing else in the editor wants the focus (buttons, tabs, the
-// grid's arrows, combo boxes, lists), and the editor focuses nothing by
-// default or through Tab. An open pop-up menu gets the keys from JUCE while it
-// is open. A key that none of these used comes here last:
+// Only what takes typing holds the keyboard focus apart from the editor
+// itself: a text field being edited (the value boxes, the settings' number
+// boxes, the in-cell rename) and an open prompt. Every press that goes
+// elsewhere (buttons, tabs, the grid, combo boxes, lists, menus) leaves the
+// editor holding the focus. The editor uses no key: what it gets ends at the
+// window's outermost component, as every key nothing used does, and comes
+// here last:
 // - Escape closes an open call-out;
 // - the list the user clicked last (the browser's file list, the track list)
 //   takes its navigation keys and Return while the window has the input focus;
 // - every other key goes on to the host (HostWindowLink), so that its
 //   shortcuts keep working after any click in the window.
+// An open pop-up menu gets the keys from JUCE while it is open. JUCE's menus
+// close themselves as soon as no component of the process holds the focus
+// and its windows lack the input focus, which window managers and hosts take
+// for a moment at each press into an embedded window: the editor holding the
+// focus keeps the menus open through that.
 //
 // What the user clicked decides, not the order in which the window system
 // reports focus changes: a press anywhere outside the text field being edited
 // ends the edit as a loss of focus would. When JUCE's peer hands the focus
-// back to a component that held it before (it does whenever its window gets
+// back to the component that held it before (it does whenever its window gets
 // the input focus again, which can come just after the click that opened a
 // text field), the field the user opened takes it back.
 //
@@ -43,8 +49,8 @@ public:
     explicit EditorKeyboardFocus (juce::Component& editor);
     ~EditorKeyboardFocus() override;
 
-    // The editor's keyboard focus traverser: it focuses no component by
-    // default and moves nowhere on Tab.
+    // The editor's keyboard focus traverser: it focuses none of the editor's
+    // components by default and moves nowhere on Tab.
     static std::unique_ptr<juce::ComponentTraverser> createTraverser();
 
     // Whether the component may hold the keyboard focus: an editable text
@@ -59,9 +65,8 @@ public:
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
 
 private:
-    // The component and everything below it that takes no typing stop
-    // wanting the focus (a prompt keeps its own).
-    static void refuseFocus (juce::Component&);
+    // The text field or prompt that holds the component (or is it), if any.
+    static juce::Component* typingHolderOf (juce::Component*);
 
     // The label whose text field is being edited, if any.
     juce::Label* labelBeingEdited() const;
@@ -73,14 +78,11 @@ private:
     // A typing field the user opened that lost the focus without being told.
     juce::Component* strandedTypingTarget() const;
 
+    void noteTypingTarget (juce::Component* focused);
     bool listTakes (const juce::KeyPress&);
     void listenToKeysAtTop();
     void cancelPromptsBelow (juce::Component&);
     bool isInEditor (const juce::Component*) const;
-
-    // Keeps only what takes typing focused; a field the user opened takes
-    // back a focus the peer handed elsewhere.
-    void settleFocus (juce::Component* focused);
 
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -91,7 +93,7 @@ private:
     juce::Component::SafePointer<juce::Component> keyTop;
     juce::Component::SafePointer<juce::ListBox> keyList;
     juce::Component::SafePointer<juce::Component> typingTarget;
-    bool settleOnRelease = false;
+    juce::Component::SafePointer<juce::Component> controlToRefuse;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorKeyboardFocus)
 };

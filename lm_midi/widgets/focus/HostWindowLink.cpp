@@ -7,7 +7,9 @@
 #if JUCE_LINUX || JUCE_BSD
  #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
+ #include <algorithm>
  #include <atomic>
+ #include <vector>
  #include <unistd.h>
 #endif
 
@@ -347,6 +349,76 @@ bool HostWindowLink::isHostApplicationActive (juce::Component& component)
     return active;
 }
 
+void HostWindowLink::updateEmbeddedScreenPosition (juce::Component& component)
+{
+    using namespace host_window_link;
+
+    ::Window own = 0;
+    auto* display = displayOf (component, own);
+
+    if (display == nullptr)
+        return;
+
+    const auto parent = [&]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        ErrorTrap trap (display);
+        const auto p = parentOf (display, own);
+        return trap.anyFailed() ? (::Window) 0 : p;
+    }();
+
+    // JUCE's own measurement of a window with a parent stores the parent's
+    // place on the screen as the one for every embedded window.
+    if (parent != 0)
+        juce::XWindowSystem::getInstance()->getWindowBounds (own, parent);
+
+    serveQueuedEvents (display);
+}
+
+juce::ComponentPeer* HostWindowLink::peerUnderPointer()
+{
+    using namespace host_window_link;
+
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+
+    if (display == nullptr)
+        return nullptr;
+
+    // The windows from the root down to the deepest one under the pointer.
+    std::vector<::Window> chain;
+
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        ErrorTrap trap (display);
+        auto window = x11().xDefaultRootWindow (display);
+
+        for (int depth = 0; depth < 64 && window != 0; ++depth)
+        {
+            ::Window rootReturn = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int mask = 0;
+
+            if (! x11().xQueryPointer (display, window, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask))
+                break;
+
+            chain.push_back (window);
+            window = child;
+        }
+
+        if (trap.anyFailed())
+            chain.clear();
+    }
+
+    serveQueuedEvents (display);
+
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            if (std::find (chain.begin(), chain.end(), (::Window) peer->getNativeHandle()) != chain.end())
+                return peer;
+
+    return nullptr;
+}
+
 #else
 
 bool HostWindowLink::sendKeyToHost (juce::Component&, const juce::KeyPress&)
@@ -357,6 +429,13 @@ bool HostWindowLink::sendKeyToHost (juce::Component&, const juce::KeyPress&)
 bool HostWindowLink::isHostApplicationActive (juce::Component&)
 {
     return juce::Process::isForegroundProcess();
+}
+
+void HostWindowLink::updateEmbeddedScreenPosition (juce::Component&) {}
+
+juce::ComponentPeer* HostWindowLink::peerUnderPointer()
+{
+    return nullptr;
 }
 
 #endif

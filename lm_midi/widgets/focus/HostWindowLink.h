@@ -20,6 +20,12 @@ namespace lm
 //   which flip whenever the input focus moves between the host's window and
 //   the plug-in's, inside the same application.
 //
+// - Where the plug-in's window lies on the screen. JUCE keeps one screen
+//   position for all embedded windows of the process, measured from whichever
+//   window it last looked at, and not told when the host moves its window.
+// - Which of the process's windows lies under the pointer, where several
+//   plug-in windows overlap in JUCE's screen coordinates.
+//
 // Only X11 work happens here; what gives the keyboard to whom is decided by
 // EditorKeyboardFocus. Every request runs under the X lock inside a trap for
 // its X errors, which hands the errors of other connections to the handler
@@ -45,6 +51,16 @@ public:
     // component is on no screen, no window marks its process); on other
     // platforms, the framework's answer.
     static bool isHostApplicationActive (juce::Component& component);
+
+    // Measures where the component's window, embedded in a host's, now lies
+    // on the screen, which JUCE then uses for every embedded window of the
+    // process. Nothing for a top-level window, or on other platforms.
+    static void updateEmbeddedScreenPosition (juce::Component& component);
+
+    // The peer of this process's windows that holds the pointer: the window
+    // under the pointer is its window or lies inside it. Null when none does,
+    // or on other platforms.
+    static juce::ComponentPeer* peerUnderPointer();
 };
 
 } // namespace lm

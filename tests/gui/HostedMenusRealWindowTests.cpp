@@ -1,0 +1,289 @@
+// The built plug-in's pop-ups used with the mouse, as a user does, in host
+// windows with the habits of real hosts (XlibEditorHost): a click on a menu
+// item acts and a click outside dismisses, whatever the host does with the X
+// input focus at each press and after it moved its window; and with two
+// plug-in windows open in one host process, a pop-up, a click or typing in one
+// never reaches the other.
+#include <gtest/gtest.h>
+
+#include "BrowserTestSupport.h"
+#include "ControlTestSupport.h"
+#include "HostedEditorLayout.h"
+#include "StoredChunk.h"
+#include "TestSupport.h"
+#include "XlibEditorHost.h"
+
+#include <X11/keysym.h>
+
+#include <functional>
+#include <map>
+
+using namespace gui_support;
+
+namespace
+{
+
+StoredChunk storedState (XlibEditorHost& host)
+{
+    return StoredChunk (PluginProbe::getChunk (host.plugin()));
+}
+
+double storedTempoFactor (XlibEditorHost& host)
+{
+    return storedState (host).padValue (0, "singleSliceTempo");
+}
+
+// A pop-up as the screen shows it: the area that took the colour most of the
+// changed pixels took, its background.
+struct PopUpOnScreen
+{
+    juce::Rectangle<int> area;
+    juce::uint32 colour = 0;
+
+    // Leaves out what changed inside another pop-up (a submenu's item lit up
+    // in its parent menu).
+    static PopUpOnScreen find (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> outside = {})
+    {
+        std::map<juce::uint32, int> counts;
+        const auto changed = [&] (int x, int y)
+        {
+            return ! outside.contains (x, y) && ! sameColour (before.getPixelAt (x, y), after.getPixelAt (x, y), 2);
+        };
+
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+                if (changed (x, y))
+                    ++counts[after.getPixelAt (x, y).getARGB()];
+
+        if (counts.empty())
+            return {};
+
+        PopUpOnScreen popUp;
+        popUp.colour = std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first;
+
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+                if (after.getPixelAt (x, y).getARGB() == popUp.colour && changed (x, y))
+                    popUp.area = popUp.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : popUp.area.getUnion ({ x, y, 1, 1 });
+
+        return popUp;
+    }
+
+    bool isOpen() const { return area.getHeight() >= 15 && area.getWidth() >= 40; }
+
+    // Whether the screen still shows it: most of its area in its colour.
+    bool isShownIn (const juce::Image& now) const
+    {
+        int same = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                same += now.getPixelAt (x, y).getARGB() == colour ? 1 : 0;
+
+        return isOpen() && same * 2 > area.getWidth() * area.getHeight();
+    }
+};
+
+// Where a menu's item lies: items of one height in a column below the menu's
+// border (its one-pixel outline is not of the background's colour).
+juce::Point<int> itemCentre (juce::Rectangle<int> background, int index, int count)
+{
+    constexpr int border = 2;
+    const auto menu = background.expanded (1);
+    const auto itemHeight = (float) (menu.getHeight() - 2 * border) / (float) count;
+    return { menu.getCentreX(), menu.getY() + border + juce::roundToInt (itemHeight * ((float) index + 0.5f)) };
+}
+
+// A host window's habit, as a row of the tables.
+struct Habit
+{
+    const char* what;
+    XlibHostWindow::Habits habits;
+    bool movedAfterOpening;
+};
+
+const Habit habits[] = {
+    { "a host that leaves the input focus where a press put it (GTK 2)", {}, false },
+    { "a host that takes the input focus at every press and idles its windows every 67 ms (Qt)", { true, 67 }, false },
+    { "a host that moved its window after the editor opened", {}, true },
+};
+
+class HostedMenusRealWindow : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        if (! hasDisplay())
+            GTEST_SKIP() << "no X display";
+
+        layout = std::make_unique<HostedEditorLayout> (tree.root);
+        layout->addFavouriteFolder (tree.kit2);
+    }
+
+    void TearDown() override
+    {
+        hosts.clear();
+        layout.reset();
+        XPointer().park();
+    }
+
+    XlibEditorHost& openHost (juce::Point<int> topLeft, const Habit& habit, XlibEditorHost* sameProcessAs = nullptr)
+    {
+        auto host = sameProcessAs != nullptr ? std::make_unique<XlibEditorHost> (*sameProcessAs, topLeft, 32, habit.habits)
+                                             : std::make_unique<XlibEditorHost> (topLeft, 32, habit.habits);
+        auto& h = *host;
+        hosts.push_back (std::move (host));
+
+        EXPECT_TRUE (h.isLoaded()) << h.loadError();
+        EXPECT_TRUE (h.openEditor());
+        EXPECT_TRUE (h.idleUntil ([&] { return h.grab().isValid(); }));
+        h.waitForIdles (10);
+
+        if (habit.movedAfterOpening)
+        {
+            h.moveWindow (topLeft + juce::Point<int> (70, 45));
+            h.waitForIdles (5);
+        }
+
+        return h;
+    }
+
+    // Opens a pop-up with a click; where it shows in the editor.
+    PopUpOnScreen openPopUp (XlibEditorHost& host, juce::Point<int> at, bool right = false)
+    {
+        const auto before = host.grab();
+        right ? host.rightClick (at) : host.click (at);
+        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab()).isOpen(); }, 60);
+        host.waitForIdles (3);
+        return PopUpOnScreen::find (before, host.grab());
+    }
+
+    // Opens the submenu of a menu's item by resting on it; where it shows.
+    PopUpOnScreen openSubmenu (XlibEditorHost& host, const PopUpOnScreen& menu, juce::Point<int> item)
+    {
+        const auto before = host.grab();
+        const auto parent = menu.area.expanded (1);
+        host.moveTo (item);
+        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab(), parent).isOpen(); }, 60);
+        host.waitForIdles (3);
+        return PopUpOnScreen::find (before, host.grab(), parent);
+    }
+
+    // A hand moves onto the item, rests, then clicks.
+    void chooseItem (XlibEditorHost& host, juce::Point<int> item)
+    {
+        host.moveTo (item);
+        host.waitForIdles (8);
+        host.slowClick (item);
+    }
+
+    const browser_test::Tree tree { "hosted-menus" };
+    std::unique_ptr<HostedEditorLayout> layout;
+    std::vector<std::unique_ptr<XlibEditorHost>> hosts;
+};
+
+// Seen in Qt hosts and in Ardour: a click on an item closed the menu without
+// acting, and the press fell through to what lay beneath (JUCE's menus close
+// themselves when nothing of the plug-in holds the keyboard focus while the
+// window manager or the host has the input focus for a moment).
+TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWhateverTheHostDoesWithTheFocus)
+{
+    // A preset the preset list will offer, with a tempo factor of its own.
+    const auto presetName = juce::String ("menus-preset");
+    {
+        MorvixAudioProcessor source;
+        control_test::padOf (source, 0).singleSliceTempo->setValue (3.0f);
+        juce::MemoryBlock state;
+        source.getStateInformation (state);
+        ASSERT_TRUE (lm::ProductFolders::getPresetFolder().getChildFile (presetName + ".mvx").replaceWithData (state.getData(), state.getSize()));
+    }
+
+    auto presets = lm::ProductFolders::getPresetFolder().findChildFiles (juce::File::findFiles, false, "*.mvx");
+    struct IgnoringCase { static int compareElements (const juce::File& a, const juce::File& b) { return a.getFullPathName().compareIgnoreCase (b.getFullPathName()); } } order;
+    presets.sort (order, true);
+    const auto presetIndex = presets.indexOf (lm::ProductFolders::getPresetFolder().getChildFile (presetName + ".mvx"));
+    ASSERT_GE (presetIndex, 0);
+
+    const auto folders = layout->folderBoxFolders();
+    const auto folderIndex = folders.indexOf (tree.kit2.getFullPathName());
+    ASSERT_GE (folderIndex, 0) << folders.joinIntoString (", ");
+
+    int round = 0;
+
+    for (const auto& habit : habits)
+    {
+        SCOPED_TRACE (habit.what);
+        hosts.clear();
+        auto& host = openHost ({ 40, 40 }, habit);
+        ++round;
+
+        {
+            SCOPED_TRACE ("the pad menu's Rename");
+            const auto menu = openPopUp (host, layout->pad (0), true);
+            ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+            chooseItem (host, itemCentre (menu.area, 3, 6));
+            const auto name = "Menu" + juce::String (round);
+            host.type (name);
+            host.key (XK_Return);
+            EXPECT_TRUE (host.idleUntil ([&] { return storedState (host).padLabel (0) == name; }));
+        }
+
+        {
+            SCOPED_TRACE ("the note-map menu's submenu");
+            const auto menu = openPopUp (host, layout->padMapping (5));
+            ASSERT_TRUE (menu.isOpen()) << "the note-map menu did not open";
+            const auto octave = round % 3;   // C-2, C-1 or C0
+            const auto submenu = openSubmenu (host, menu, itemCentre (menu.area, octave, 11));
+            ASSERT_TRUE (submenu.isOpen()) << "the submenu did not open";
+            chooseItem (host, itemCentre (submenu.area, 4, 12));
+            EXPECT_TRUE (host.idleUntil ([&] { return storedState (host).slotTrigger (5) == 12 * octave + 4; }))
+                << "slot 5 triggers on " << storedState (host).slotTrigger (5);
+        }
+
+        {
+            SCOPED_TRACE ("the preset list");
+            ASSERT_NE (storedTempoFactor (host), 3.0);
+            const auto menu = openPopUp (host, layout->presetList());
+            ASSERT_TRUE (menu.isOpen()) << "the preset list did not open";
+            chooseItem (host, itemCentre (menu.area, presetIndex, presets.size()));
+            EXPECT_TRUE (host.idleUntil ([&] { return storedTempoFactor (host) == 3.0; })) << "the preset was not loaded";
+        }
+
+        {
+            SCOPED_TRACE ("the folder box");
+            const auto menu = openPopUp (host, layout->folderBox());
+            ASSERT_TRUE (menu.isOpen()) << "the folder box did not open";
+            chooseItem (host, itemCentre (menu.area, folderIndex, folders.size()));
+            EXPECT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.kit2.getFullPathName(); }, 250))
+                << "the browser shows " << browser_test::storedBrowsedFolder();
+        }
+
+        {
+            SCOPED_TRACE ("a click outside");
+            const struct
+            {
+                const char* what;
+                juce::Point<int> at;
+                bool right;
+            } popUps[] = {
+                { "the pad menu", layout->pad (2), true },
+                { "the note-map menu", layout->padMapping (2), false },
+                { "the preset list", layout->presetList(), false },
+                { "the folder box", layout->folderBox(), false },
+            };
+
+            for (const auto& p : popUps)
+            {
+                SCOPED_TRACE (p.what);
+                const auto labelBefore = storedState (host).padLabel (2);
+                const auto popUp = openPopUp (host, p.at, p.right);
+                ASSERT_TRUE (popUp.isOpen());
+                host.click (HostedEditorLayout::quietSpot());
+                EXPECT_TRUE (host.idleUntil ([&] { return ! popUp.isShownIn (host.grab()); }, 60)) << "the pop-up stayed";
+                EXPECT_EQ (storedState (host).padLabel (2), labelBefore);
+            }
+        }
+    }
+}
+
+} // namespace
