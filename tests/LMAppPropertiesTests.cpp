@@ -6,7 +6,15 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace
 {
@@ -197,6 +205,236 @@ TEST_F (SettingsFileTest, a_settings_file_edited_by_hand_with_a_byte_order_mark_
                juce::String::fromUTF8 ("/M\xc3\xbcsik"));
     EXPECT_FALSE (settingsFile().getSiblingFile ("Morvix2.settings.unreadable").exists());
 }
+
+//==============================================================================
+namespace
+{
+juce::File unreadableCopyOfTheSettings()
+{
+    return settingsFile().getSiblingFile ("Morvix2.settings.unreadable");
+}
+
+// What stands at a path, links not followed.
+std::string kindAt (const juce::File& file)
+{
+    struct stat status {};
+
+    if (::lstat (file.getFullPathName().toRawUTF8(), &status) != 0)
+        return "nothing";
+
+    if (S_ISREG (status.st_mode)) return "file";
+    if (S_ISDIR (status.st_mode)) return "folder";
+    if (S_ISLNK (status.st_mode)) return "link";
+    if (S_ISFIFO (status.st_mode)) return "named pipe";
+    if (S_ISSOCK (status.st_mode)) return "socket";
+    return "device";
+}
+
+bool makeNamedPipe (const juce::File& file)
+{
+    return ::mkfifo (file.getFullPathName().toRawUTF8(), 0644) == 0;
+}
+
+// A listening socket's file. Bound through a descriptor of its folder: the
+// scratch folder's path may be longer than a socket address holds.
+bool makeSocket (const juce::File& file)
+{
+    const auto folder = ::open (file.getParentDirectory().getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto path = "/proc/self/fd/" + std::to_string (folder) + "/" + file.getFileName().toStdString();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::strncpy (address.sun_path, path.c_str(), sizeof (address.sun_path) - 1);
+
+    const auto bound = folder >= 0 && fd >= 0 && ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    ::close (fd);
+    ::close (folder);
+    return bound;
+}
+
+bool makeLink (const juce::File& link, const juce::File& target)
+{
+    return ::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()) == 0;
+}
+
+// Not juce::File::deleteFile: JUCE takes a socket for a folder (it tests the
+// folder bit of the file type), so that removes no socket.
+void removeEntry (const juce::File& file)
+{
+    ::unlink (file.getFullPathName().toRawUTF8());
+}
+} // namespace
+
+// A named pipe, a socket or a link that loops where the settings file should
+// be: opening a pipe waits until something writes to it, so none is ever
+// opened. Opening the settings returns at once with none, the thing is moved
+// aside as an unreadable file is, and the next save writes a settings file.
+struct NotAFileCase
+{
+    const char* name;
+    std::function<bool (const juce::File& settings)> make;
+    const char* keptAs;       // what the unreadable copy is then
+    bool beforeSaving;        // put there after the settings were opened, before a save
+
+    friend void PrintTo (const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsNotAFile : public SettingsFileTest,
+                         public ::testing::WithParamInterface<NotAFileCase>
+{
+protected:
+    void TearDown() override
+    {
+        removeEntry (unreadableCopyOfTheSettings());
+        removeEntry (settingsFile());
+        SettingsFileTest::TearDown();
+    }
+};
+
+TEST_P (SettingsNotAFile, what_is_no_file_is_set_aside_unopened_and_the_next_save_writes_a_settings_file)
+{
+    const auto& c = GetParam();
+    settingsFile().getParentDirectory().createDirectory();
+    lm::LMAppProperties settings;
+    auto& access = settings.getGlobalAppProperties();
+
+    if (c.beforeSaving)
+    {
+        settings.setGUIMainPanelSize (1086, 543);
+        ASSERT_TRUE (access.saveIfNeeded());
+        ASSERT_TRUE (settingsFile().deleteFile());
+    }
+
+    ASSERT_TRUE (c.make (settingsFile()));
+
+    testing_support::callWithWatchdog ("opening the settings", 10000, [&] { access.getUserSettings(); });
+
+    if (! c.beforeSaving)
+    {
+        EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), c.keptAs);
+        EXPECT_EQ (kindAt (settingsFile()), "nothing");
+        EXPECT_EQ (access.getUserSettings()->getAllProperties().size(), 0);
+    }
+
+    settings.setGUIMainPanelSize (1352, 676);
+    auto saved = false;
+    testing_support::callWithWatchdog ("saving the settings", 10000, [&] { saved = access.saveIfNeeded(); });
+
+    EXPECT_TRUE (saved);
+    EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), c.keptAs);
+    EXPECT_EQ (kindAt (settingsFile()), "file");
+
+    lm::LMAppProperties next;
+    EXPECT_EQ (next.getGUIMainPanelWidth(), 1352);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LMAppProperties, SettingsNotAFile,
+    ::testing::Values (
+        NotAFileCase { "a_named_pipe", makeNamedPipe, "named pipe", false },
+        NotAFileCase { "a_socket", makeSocket, "socket", false },
+        // The link is moved aside; the pipe it leads to, in another folder, stays.
+        NotAFileCase { "a_link_to_a_named_pipe",
+                       [] (const juce::File& settings)
+                       {
+                           const auto pipe = testing_support::freshFolder ("pipe-elsewhere").getChildFile ("pipe");
+                           return makeNamedPipe (pipe) && makeLink (settings, pipe);
+                       },
+                       "link", false },
+        NotAFileCase { "a_link_to_itself", [] (const juce::File& settings) { return makeLink (settings, settings); }, "link", false },
+        NotAFileCase { "a_named_pipe_put_there_before_a_save", makeNamedPipe, "named pipe", true }));
+
+// A pipe put in place after the settings path was looked at, before the
+// settings object reads it (another program may do so at any moment): the
+// object itself never opens it either.
+TEST_F (SettingsFileTest, a_settings_object_made_on_a_named_pipe_reads_none_without_waiting)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (makeNamedPipe (settingsFile()));
+
+    testing_support::callWithWatchdog ("making a settings object on a named pipe", 10000, [&]
+    {
+        lm::MergingPropertiesFile settings (settingsFile(), lm::LMAppProperties::getSettingsOptions());
+        EXPECT_EQ (settings.getAllProperties().size(), 0);
+    });
+}
+
+//==============================================================================
+// A settings file kept elsewhere (with the user's other dotfiles) and linked
+// into place stays linked: the link is read through, and a save writes the
+// file it leads to. Unreadable bytes there are copied aside, the link kept;
+// a link to a file not there yet gets that file.
+struct LinkedSettingsCase
+{
+    const char* name;
+    const char* content;       // what the linked file holds; null: no file
+    bool readable;
+
+    friend void PrintTo (const LinkedSettingsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LinkedSettings : public SettingsFileTest,
+                       public ::testing::WithParamInterface<LinkedSettingsCase>
+{
+protected:
+    void TearDown() override
+    {
+        removeEntry (unreadableCopyOfTheSettings());
+        SettingsFileTest::TearDown();
+    }
+};
+
+TEST_P (LinkedSettings, a_linked_settings_file_stays_a_link_and_the_file_it_leads_to_gets_the_save)
+{
+    const auto& c = GetParam();
+    const auto dotfiles = testing_support::freshFolder ("dotfiles");
+    const auto linked = dotfiles.getChildFile ("morvix.settings");
+
+    if (c.content != nullptr)
+    {
+        ASSERT_TRUE (linked.replaceWithText (c.content));
+    }
+
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (makeLink (settingsFile(), linked));
+
+    {
+        lm::LMAppProperties settings;
+        EXPECT_EQ (settings.getGUIMainPanelWidth(), c.readable ? 722 : 1086);
+        settings.setGUIMainPanelSize (1352, 676);
+        ASSERT_TRUE (settings.getGlobalAppProperties().saveIfNeeded());
+    }
+
+    EXPECT_EQ (kindAt (settingsFile()), "link");
+    EXPECT_EQ (settingsFile().getLinkedTarget(), linked);
+    EXPECT_EQ (testing_support::namesIn (dotfiles), juce::StringArray ("morvix.settings")) << "a temporary file was left";
+
+    juce::StringPairArray stored;
+    ASSERT_TRUE (lm::SettingsFileAccess::readStoredValues (linked, stored));
+    EXPECT_EQ (stored["GUIMainPanelHeight"], "676");
+
+    if (c.readable)
+    {
+        EXPECT_EQ (stored["ShowBrowser"], "0");
+    }
+
+    if (c.content != nullptr && ! c.readable)
+    {
+        EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), "file");
+        EXPECT_EQ (unreadableCopyOfTheSettings().loadFileAsString(), c.content);
+    }
+    else
+    {
+        EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), "nothing");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LMAppProperties, LinkedSettings,
+    ::testing::Values (
+        LinkedSettingsCase { "holding_settings", "<PROPERTIES><VALUE name=\"ShowBrowser\" val=\"0\"/></PROPERTIES>", true },
+        LinkedSettingsCase { "holding_unreadable_bytes", "<!DOCTYPE PROPERTIES><PROPERTIES/>", false },
+        LinkedSettingsCase { "to_a_file_not_there_yet", nullptr, false }));
 
 //==============================================================================
 struct WidthCase

@@ -442,6 +442,41 @@ TEST_F (Presets, a_small_binding_preset_saved_on_a_full_disk_fails_and_keeps_the
     EXPECT_EQ (namesIn (mappingFolder), juce::StringArray ("Short.map"));
 }
 
+// A preset kept in a folder of its own (a shared library) and linked into
+// the preset folder stays linked: a save under its name writes the file the
+// link leads to, and the preset loads back through the link.
+TEST_F (Presets, a_linked_preset_stays_a_link_and_the_file_it_leads_to_gets_the_saved_state)
+{
+    const auto library = folder.getChildFile ("Library");
+    library.createDirectory();
+    const auto linked = library.getChildFile ("Groove.mvx");
+    ASSERT_TRUE (linked.replaceWithText (repeated ("x", 20000)));
+
+    const auto preset = presetFolder.getChildFile ("Groove.mvx");
+    presetFolder.createDirectory();
+    ASSERT_EQ (::symlink ("../Library/Groove.mvx", preset.getFullPathName().toRawUTF8()), 0);
+
+    configurePad (*processor, 2, 8.0f);
+    ASSERT_TRUE (presets().saveAsPreset ("Groove"));
+
+    EXPECT_TRUE (preset.isSymbolicLink());
+    EXPECT_EQ (preset.getLinkedTarget(), linked);
+    juce::MemoryBlock state;
+    presets().getStateInformation (state);
+    EXPECT_TRUE (contentOf (linked) == state);
+    EXPECT_EQ (namesIn (presetFolder), juce::StringArray ("Groove.mvx"));
+    EXPECT_EQ (namesIn (library), juce::StringArray ("Groove.mvx")) << "a temporary file was left";
+
+    other = makeProcessor();
+
+    {
+        const lm::MidiProcessor::OutOfPlay outOfPlay (*other->midiProcessor);
+        ASSERT_EQ (other->presetManager->loadPresetFile (preset), lm::MPresetManager::LoadResult::loaded);
+    }
+
+    EXPECT_EQ (combined (*other).padBank.getPad (2)->singleSliceSize->getValue(), 8.0f);
+}
+
 struct IsPresetCase
 {
     const char* name;

@@ -8,6 +8,8 @@
 #include "plugin/PluginProcessor.h"
 #include "TestSupport.h"
 
+#include <unistd.h>
+
 namespace juce
 {
    #if ! JUCE_MODAL_LOOPS_PERMITTED
@@ -190,6 +192,109 @@ TEST_F (SettingsMerge, a_file_made_unreadable_meanwhile_is_kept_aside_and_this_c
     EXPECT_EQ (stored["ShowBrowser"], "0");
     EXPECT_EQ (stored["GUIMainPanelHeight"], "676");
 }
+
+// A file written by hand with a byte order mark reads as settings at a save
+// too: its values are merged, and it is not taken for an unreadable one.
+TEST_F (SettingsMerge, a_file_with_a_byte_order_mark_written_meanwhile_is_merged_not_kept_aside)
+{
+    lm::LMAppProperties instance;
+    settingsOf (instance).setValue ("GUIMainPanelHeight", 543);
+    ASSERT_TRUE (settingsOf (instance).saveIfNeeded());
+
+    const std::string edited = "\xef\xbb\xbf<PROPERTIES><VALUE name=\"ShowBrowser\" val=\"0\"/></PROPERTIES>";
+    ASSERT_TRUE (settingsFile().replaceWithData (edited.data(), edited.size()));
+
+    settingsOf (instance).setValue ("GUIMainPanelHeight", 676);
+    ASSERT_TRUE (settingsOf (instance).saveIfNeeded());
+
+    EXPECT_FALSE (unreadableCopy().exists());
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["ShowBrowser"], "0") << "the edited file's value was dropped";
+    EXPECT_EQ (stored["GUIMainPanelHeight"], "676");
+}
+
+//==============================================================================
+// A damaged settings file whose bytes cannot be kept aside (something holding
+// files sits where the copy goes) is never written over: the user's bytes
+// stay, whether the file was damaged when the settings were opened (behind a
+// link or not) or became so before a save. The settings live in memory.
+struct CannotKeepCase
+{
+    const char* name;
+    bool damagedBeforeOpening;
+    bool behindALink;
+
+    friend void PrintTo (const CannotKeepCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsCannotKeepDamaged : public SettingsMerge, public ::testing::WithParamInterface<CannotKeepCase>
+{
+protected:
+    void TearDown() override
+    {
+        unreadableCopy().deleteRecursively();
+        SettingsMerge::TearDown();
+    }
+};
+
+TEST_P (SettingsCannotKeepDamaged, a_damaged_file_whose_bytes_cannot_be_kept_aside_is_not_written_over)
+{
+    const auto& c = GetParam();
+    const std::string damaged = "<!DOCTYPE PROPERTIES><PROPERTIES><VALUE name=\"ShowBrowser\" val=\"0\"/></PROPERTIES>";
+    const auto obstacle = unreadableCopy().getChildFile ("inside.txt");
+    ASSERT_TRUE (unreadableCopy().createDirectory().wasOk());
+    ASSERT_TRUE (obstacle.replaceWithText ("kept"));
+
+    auto file = settingsFile();
+
+    if (c.behindALink)
+    {
+        file = testing_support::freshFolder ("dotfiles").getChildFile ("morvix.settings");
+        ASSERT_TRUE (file.replaceWithText ("<PROPERTIES/>"));
+        ASSERT_EQ (::symlink (file.getFullPathName().toRawUTF8(), settingsFile().getFullPathName().toRawUTF8()), 0);
+    }
+
+    if (c.damagedBeforeOpening)
+    {
+        ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
+    }
+
+    {
+        lm::LMAppProperties instance;
+        settingsOf (instance).setValue ("GUIMainPanelHeight", 543);
+
+        if (c.damagedBeforeOpening)
+        {
+            EXPECT_FALSE (settingsOf (instance).containsKey ("ShowBrowser")) << "unreadable bytes were read";
+        }
+        else
+        {
+            ASSERT_TRUE (settingsOf (instance).saveIfNeeded());
+            ASSERT_TRUE (file.replaceWithData (damaged.data(), damaged.size()));
+            settingsOf (instance).setValue ("GUIMainPanelHeight", 676);
+        }
+
+        EXPECT_FALSE (settingsOf (instance).saveIfNeeded());
+        EXPECT_EQ (settingsOf (instance).getValue ("GUIMainPanelHeight"), c.damagedBeforeOpening ? "543" : "676");
+    }
+
+    EXPECT_EQ (testing_support::contentOf (file), juce::MemoryBlock (damaged.data(), damaged.size()))
+        << "the damaged file was written over, its bytes lost";
+    EXPECT_EQ (obstacle.loadFileAsString(), "kept");
+
+    if (c.behindALink)
+    {
+        EXPECT_EQ (settingsFile().getLinkedTarget(), file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsCannotKeepDamaged,
+    ::testing::Values (
+        CannotKeepCase { "damaged_before_opening", true, false },
+        CannotKeepCase { "damaged_before_opening_behind_a_link", true, true },
+        CannotKeepCase { "damaged_before_a_save", false, false },
+        CannotKeepCase { "damaged_before_a_save_behind_a_link", false, true }));
 
 // Everything in the settings folder, by name.
 juce::StringArray namesBesideTheSettings()

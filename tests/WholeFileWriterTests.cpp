@@ -12,8 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include <climits>
+
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pad_test;
 
@@ -175,6 +178,156 @@ INSTANTIATE_TEST_SUITE_P (
                              return processor->presetManager->saveAsPreset ("Groove");
                          },
                          nullptr }));
+
+//==============================================================================
+// A symbolic link at the target (a settings file or a preset kept elsewhere
+// and linked into place) stays the user's link: the file it finally leads to
+// is replaced, through a temporary file in that file's own folder.
+std::string linkTextOf (const juce::File& file)
+{
+    char text[PATH_MAX] {};
+    const auto length = ::readlink (file.getFullPathName().toRawUTF8(), text, sizeof (text));
+    return length > 0 ? std::string (text, (size_t) length) : std::string();
+}
+
+bool makeLink (const juce::File& link, const std::string& text)
+{
+    return link.getParentDirectory().createDirectory() && ::symlink (text.c_str(), link.getFullPathName().toRawUTF8()) == 0;
+}
+
+struct LinkCase
+{
+    const char* name;
+    // Lays out links and files in `base`; returns the file the write must
+    // replace (none: the write must fail). The write goes to base/links/Morvix2.settings.
+    std::function<juce::File (const juce::File& base)> make;
+
+    friend void PrintTo (const LinkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class WholeFileThroughLink : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P (WholeFileThroughLink, a_link_stays_a_link_and_only_the_file_it_leads_to_is_replaced)
+{
+    const auto& c = GetParam();
+    const auto base = testing_support::freshFolder ("link-" + juce::String (c.name));
+    const auto path = base.getChildFile ("links/Morvix2.settings");
+    const auto target = c.make (base);
+    const auto linkText = linkTextOf (path);
+    ASSERT_FALSE (linkText.empty());
+
+    // Every folder of the layout, as the write must leave it (the replaced
+    // file's folder gets that file if it had none).
+    std::vector<std::pair<juce::File, juce::StringArray>> folders;
+
+    for (const auto& folder : { base, base.getChildFile ("links"), base.getChildFile ("real"), base.getChildFile ("real/inner"),
+                                base.getChildFile ("real/shared") })
+        folders.emplace_back (folder, namesIn (folder));
+
+    std::unique_ptr<FolderWatch> watch;
+
+    if (target != juce::File())
+    {
+        watch = std::make_unique<FolderWatch> (target.getParentDirectory());
+        ASSERT_TRUE (watch->isWatching());
+    }
+
+    EXPECT_EQ (lm::WholeFileWriter::replace (path, blockOf ("new")), target != juce::File());
+
+    EXPECT_EQ (linkTextOf (path), linkText) << "the link was replaced or changed";
+
+    if (target != juce::File())
+    {
+        EXPECT_EQ (textOf (target), "new");
+
+        const auto events = watch->take();
+        EXPECT_EQ (FolderWatch::to (events, target.getFileName()), std::vector<std::string> { "renamed into place" });
+        EXPECT_TRUE (std::any_of (events.begin(), events.end(), [&] (const FolderWatch::Event& e)
+                                  {
+                                      return e.what == "created" && e.name != target.getFileName().toStdString();
+                                  }))
+            << "the temporary file was not written in the folder of the file the link leads to";
+    }
+
+    for (auto& [folder, before] : folders)
+    {
+        if (target != juce::File() && folder == target.getParentDirectory())
+            before.addIfNotAlreadyThere (target.getFileName());
+
+        before.sort (false);
+        EXPECT_EQ (namesIn (folder), before) << folder.getFullPathName() << ": a temporary file was left, or something made or removed";
+    }
+
+    EXPECT_FALSE (base.getChildFile ("missing").exists()) << "a folder was made for a link";
+}
+
+juce::File withOld (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (juce::String::repeatedString ("o", 3000));
+    return file;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, WholeFileThroughLink,
+    ::testing::Values (
+        LinkCase { "an_absolute_link",
+                   [] (const juce::File& base)
+                   {
+                       const auto target = withOld (base.getChildFile ("real/Morvix2.settings"));
+                       makeLink (base.getChildFile ("links/Morvix2.settings"), target.getFullPathName().toStdString());
+                       return target;
+                   } },
+        LinkCase { "a_relative_link",
+                   [] (const juce::File& base)
+                   {
+                       makeLink (base.getChildFile ("links/Morvix2.settings"), "../real/Dotfile.settings");
+                       return withOld (base.getChildFile ("real/Dotfile.settings"));
+                   } },
+        LinkCase { "a_chain_of_links",
+                   [] (const juce::File& base)
+                   {
+                       makeLink (base.getChildFile ("links/Morvix2.settings"), "../real/hop.settings");
+                       makeLink (base.getChildFile ("real/hop.settings"), base.getChildFile ("real/shared/last.settings").getFullPathName().toStdString());
+                       return withOld (base.getChildFile ("real/shared/last.settings"));
+                   } },
+        // The link's ".." is taken from the real place of its folder, which
+        // is reached through a link of its own: by name, it would be base/shared.
+        LinkCase { "a_relative_link_in_a_linked_folder",
+                   [] (const juce::File& base)
+                   {
+                       base.getChildFile ("real/inner").createDirectory();
+                       makeLink (base.getChildFile ("real/inner/Morvix2.settings"), "../shared/Morvix2.settings");
+                       makeLink (base.getChildFile ("links"), "real/inner");
+                       return withOld (base.getChildFile ("real/shared/Morvix2.settings"));
+                   } },
+        LinkCase { "a_dangling_link_into_a_folder_that_exists",
+                   [] (const juce::File& base)
+                   {
+                       base.getChildFile ("real").createDirectory();
+                       makeLink (base.getChildFile ("links/Morvix2.settings"), "../real/New.settings");
+                       return base.getChildFile ("real/New.settings");
+                   } },
+        LinkCase { "a_dangling_link_into_a_missing_folder",
+                   [] (const juce::File& base)
+                   {
+                       makeLink (base.getChildFile ("links/Morvix2.settings"), "../missing/Morvix2.settings");
+                       return juce::File();
+                   } },
+        LinkCase { "a_loop_of_links",
+                   [] (const juce::File& base)
+                   {
+                       makeLink (base.getChildFile ("links/Morvix2.settings"), "../real/back.settings");
+                       makeLink (base.getChildFile ("real/back.settings"), "../links/Morvix2.settings");
+                       return juce::File();
+                   } },
+        LinkCase { "a_link_to_a_folder",
+                   [] (const juce::File& base)
+                   {
+                       base.getChildFile ("real/inner").createDirectory();
+                       makeLink (base.getChildFile ("links/Morvix2.settings"), "../real/inner");
+                       return juce::File();
+                   } }));
 
 //==============================================================================
 // Temporary files that exist already: another writer's, being written, or
@@ -369,7 +522,13 @@ TEST_P (WholeFileRead, only_a_regular_file_is_read_and_nothing_waits_for_a_write
 
     juce::MemoryBlock bytes;
     bytes.append ("stale", 5);
-    EXPECT_EQ (lm::WholeFileReader::read (file, bytes), c.read);
+    auto read = false;
+
+    // An open that waits for a writer to the pipe would never return.
+    testing_support::callWithWatchdog ("WholeFileReader::read of " + juce::String (c.name), 10000,
+                                       [&] { read = lm::WholeFileReader::read (file, bytes); });
+
+    EXPECT_EQ (read, c.read);
     EXPECT_EQ (bytes.toString().toStdString(), c.read ? std::string (20000, 'x') : std::string());
 }
 

@@ -4,12 +4,12 @@ namespace lm
 {
 
 MergingPropertiesFile::MergingPropertiesFile (const juce::File& file, const Options& options)
-    : juce::PropertiesFile (file, options),
+    : juce::PropertiesFile (juce::File(), options),
+      settingsFile (file),
       settingsOptions (options)
 {
-    // JUCE's reader stops early when another instance renames a new version
-    // into place while it reads (see WholeFileReader): the values are taken
-    // from one whole read of the file, where there is one.
+    // One whole read of the file, also when another instance renames a new
+    // version into place meanwhile (see WholeFileReader).
     juce::StringPairArray values (getAllProperties().getIgnoresCase());
 
     if (file != juce::File() && SettingsFileAccess::readStoredValues (file, values))
@@ -137,6 +137,10 @@ bool MergingPropertiesFile::save()
 
     // Settings kept in memory only (see SettingsFileAccess) are never written.
     if (file == juce::File() || settingsOptions.doNotSave)
+        return false;
+
+    // Put there meanwhile: never opened, and never replaced unkept.
+    if (SettingsFileAccess::entryAt (file) == SettingsFileAccess::Entry::other && ! SettingsFileAccess::moveAside (file))
         return false;
 
     juce::StringPairArray stored (getAllProperties().getIgnoresCase());

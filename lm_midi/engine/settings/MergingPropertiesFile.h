@@ -24,22 +24,31 @@ namespace lm
 // does not notice a write cut short (a full disk) and puts the cut file in
 // place of the old one; these write through WholeFileWriter instead, which
 // keeps the old file and reports the failure. Message thread.
+//
+// JUCE's reader never sees the file: it opens whatever stands at the path and
+// waits there for a writer when that is a named pipe. The base is given no
+// file, and this one reads it whole without waiting (WholeFileReader), so
+// the base's getFile and reload know nothing of it.
 class MergingPropertiesFile : public juce::PropertiesFile
 {
 public:
-    // The file is read at once, by JUCE's reader and again whole: the caller
-    // passes only a file that is missing or holds readable settings
-    // (SettingsFileAccess).
+    // Reads the file at once; a file that is missing or holds no readable
+    // settings gives none (SettingsFileAccess sets an unreadable one aside
+    // before).
     MergingPropertiesFile (const juce::File& file, const Options& options);
     ~MergingPropertiesFile() override;
+
+    // The settings file; hides the base's, which is none.
+    const juce::File& getFile() const noexcept { return settingsFile; }
 
     // Reads the file again and writes it with this copy's changes laid over;
     // this copy then holds what was written. The bytes of a file that cannot
     // be read safely any more are copied aside first
     // (SettingsFileAccess::getUnreadableCopyOf), or nothing is written, and
-    // this copy is written whole. False when the file could not be written
-    // whole: the file on disk is then as it was, and this copy's changes stay
-    // pending for the next save.
+    // this copy is written whole; a named pipe, socket or device put in its
+    // place is moved aside unread, or nothing is written. False when the file
+    // could not be written whole: the file on disk is then as it was, and
+    // this copy's changes stay pending for the next save.
     bool save();
 
     // The same, only when this copy changed since it last wrote.
@@ -76,6 +85,7 @@ private:
         MergingPropertiesFile& owner;
     };
 
+    const juce::File settingsFile;
     const Options settingsOptions;
 
     // The values as this copy last read or wrote them: a key whose value

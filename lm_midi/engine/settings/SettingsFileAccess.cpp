@@ -1,7 +1,12 @@
 #include "../../lm_midi.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lm
 {
@@ -26,19 +31,62 @@ MergingPropertiesFile* SettingsFileAccess::getUserSettings()
 
 std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const juce::File& file) const
 {
+    const auto opened = [this] (const juce::File& settingsFile) { return std::make_unique<MergingPropertiesFile> (settingsFile, options); };
+
+    switch (entryAt (file))
+    {
+        // Nothing to read; a folder is never written over either.
+        case Entry::nothing:
+        case Entry::folder:
+            return opened (file);
+
+        // Never opened: a named pipe would wait for a writer.
+        case Entry::other:
+            return opened (moveAside (file) ? file : juce::File());
+
+        case Entry::regularFile:
+            break;
+    }
+
     juce::MemoryBlock bytes;
 
-    // A missing file, a folder, or one that cannot be read: JUCE's reader
-    // reads nothing there either.
-    if (! file.existsAsFile() || ! WholeFileReader::read (file, bytes) || holdsReadableSettings (bytes))
-        return std::make_unique<MergingPropertiesFile> (file, options);
+    // A file that cannot be read (no permission) holds nothing, as for JUCE's
+    // reader.
+    if (! WholeFileReader::read (file, bytes) || holdsReadableSettings (bytes))
+        return opened (file);
 
-    if (file.moveFileTo (getUnreadableCopy()))
-        return std::make_unique<MergingPropertiesFile> (file, options);
+    // Moved, so that no other instance reads it meanwhile; a link stays, and
+    // so does the file it leads to until the next save replaces it.
+    const auto kept = file.isSymbolicLink() ? WholeFileWriter::replace (getUnreadableCopy(), bytes)
+                                            : moveAside (file);
 
-    // Neither readable nor movable: settings in memory only, never saved over
-    // the file.
-    return std::make_unique<MergingPropertiesFile> (juce::File(), options);
+    // Nothing kept aside: settings in memory only, never saved over the file.
+    return opened (kept ? file : juce::File());
+}
+
+SettingsFileAccess::Entry SettingsFileAccess::entryAt (const juce::File& settingsFile)
+{
+    struct stat status {};
+
+    if (::stat (settingsFile.getFullPathName().toRawUTF8(), &status) != 0)
+        return errno == ELOOP ? Entry::other : Entry::nothing;
+
+    if (S_ISREG (status.st_mode))
+        return Entry::regularFile;
+
+    return S_ISDIR (status.st_mode) ? Entry::folder : Entry::other;
+}
+
+bool SettingsFileAccess::moveAside (const juce::File& settingsFile)
+{
+    const auto copy = getUnreadableCopyOf (settingsFile).getFullPathName();
+
+    // Not juce::File::moveFileTo: where its rename fails it copies, opening
+    // the thing, and a named pipe would wait there for a writer. An empty
+    // folder in the copy's place goes, as moveFileTo removes it; rmdir leaves
+    // a file, a link or a folder with anything in it.
+    ::rmdir (copy.toRawUTF8());
+    return std::rename (settingsFile.getFullPathName().toRawUTF8(), copy.toRawUTF8()) == 0;
 }
 
 juce::File SettingsFileAccess::getUnreadableCopy() const
@@ -49,45 +97,6 @@ juce::File SettingsFileAccess::getUnreadableCopy() const
 juce::File SettingsFileAccess::getUnreadableCopyOf (const juce::File& settingsFile)
 {
     return settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable");
-}
-
-bool SettingsFileAccess::readStoredValues (const juce::File& file, juce::StringPairArray& values)
-{
-    juce::MemoryBlock bytes;
-
-    // As when the file is opened: what cannot be read holds nothing.
-    if (! file.existsAsFile() || ! WholeFileReader::read (file, bytes))
-    {
-        values.clear();
-        return true;
-    }
-
-    if (! holdsReadableSettings (bytes))
-        return false;
-
-    const auto root = GuardedXml::parseUntrustedBytes (bytes.getData(), bytes.getSize());
-
-    if (root == nullptr)
-        return false;
-
-    values.clear();
-
-    // The layout JUCE's XML properties reader reads: a value is the "val"
-    // attribute, or the element it holds, written on one line.
-    for (const auto* entry : root->getChildWithTagNameIterator ("VALUE"))
-    {
-        const auto name = entry->getStringAttribute ("name");
-
-        if (name.isEmpty())
-            continue;
-
-        if (const auto* element = entry->getFirstChildElement())
-            values.set (name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
-        else
-            values.set (name, entry->getStringAttribute ("val"));
-    }
-
-    return true;
 }
 
 namespace settings_file
@@ -115,28 +124,75 @@ namespace settings_file
 
         return text && elements;
     }
+
+    // The document of a settings file, when its bytes are the XML properties
+    // document that JUCE writes and safe to give to its reader.
+    std::unique_ptr<juce::XmlElement> readableSettings (const juce::MemoryBlock& bytes)
+    {
+        const auto* data = static_cast<const char*> (bytes.getData());
+        auto size = bytes.getSize();
+
+        // A byte order mark, which JUCE's reader skips.
+        if (size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
+        {
+            data += 3;
+            size -= 3;
+        }
+
+        // JUCE tries its binary formats first; the document must start with markup.
+        const auto* first = std::find_if (data, data + size, [] (char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
+
+        if (first == data + size || *first != '<')
+            return {};
+
+        auto root = GuardedXml::parseUntrustedBytes (data, size);
+
+        if (root == nullptr || ! root->hasTagName ("PROPERTIES") || holdsMixedContent (*root))
+            return {};
+
+        return root;
+    }
 } // namespace settings_file
 
 bool SettingsFileAccess::holdsReadableSettings (const juce::MemoryBlock& bytes)
 {
-    const auto* data = static_cast<const char*> (bytes.getData());
-    auto size = bytes.getSize();
+    return settings_file::readableSettings (bytes) != nullptr;
+}
 
-    // A byte order mark, which JUCE's reader skips.
-    if (size >= 3 && std::memcmp (data, "\xef\xbb\xbf", 3) == 0)
+bool SettingsFileAccess::readStoredValues (const juce::File& file, juce::StringPairArray& values)
+{
+    juce::MemoryBlock bytes;
+
+    // As when the file is opened: what cannot be read holds nothing.
+    if (! file.existsAsFile() || ! WholeFileReader::read (file, bytes))
     {
-        data += 3;
-        size -= 3;
+        values.clear();
+        return true;
     }
 
-    // JUCE tries its binary formats first; the document must start with markup.
-    const auto* first = std::find_if (data, data + size, [] (char c) { return c != ' ' && c != '\t' && c != '\r' && c != '\n'; });
+    const auto root = settings_file::readableSettings (bytes);
 
-    if (first == data + size || *first != '<')
+    if (root == nullptr)
         return false;
 
-    const auto root = GuardedXml::parseUntrustedBytes (data, size);
-    return root != nullptr && root->hasTagName ("PROPERTIES") && ! settings_file::holdsMixedContent (*root);
+    values.clear();
+
+    // The layout JUCE's XML properties reader reads: a value is the "val"
+    // attribute, or the element it holds, written on one line.
+    for (const auto* entry : root->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = entry->getStringAttribute ("name");
+
+        if (name.isEmpty())
+            continue;
+
+        if (const auto* element = entry->getFirstChildElement())
+            values.set (name, element->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+        else
+            values.set (name, entry->getStringAttribute ("val"));
+    }
+
+    return true;
 }
 
 bool SettingsFileAccess::saveIfNeeded()

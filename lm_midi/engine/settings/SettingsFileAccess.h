@@ -28,12 +28,16 @@ public:
     // Opens the file at the first call (a missing or unreadable file gives
     // empty settings). Null while no application name has been set.
     //
-    // JUCE's own reader parses the file without the guards that every other
-    // document from outside gets (a DTD, unlimited nesting, text that is not
-    // UTF-8, mixed content that its single-line writer cannot write back), so
-    // it is handed only a file that passes them. A file that does not is
-    // moved aside (its name with ".unreadable" appended, replacing an earlier
-    // one) and the settings start empty; the next save writes a new file.
+    // The file is read only through the guards that every other document
+    // from outside gets (a DTD, unlimited nesting, text that is not UTF-8,
+    // mixed content that JUCE's single-line writer cannot write back). A file
+    // that fails them is moved aside (its name with ".unreadable" appended,
+    // replacing an earlier one) and the settings start empty; the next save
+    // writes a new file. Through a symbolic link the bytes are copied aside
+    // instead, and the link stays for the next save to write through. A named
+    // pipe, socket or device, or a link that loops, is moved aside unread:
+    // opening a pipe waits for a writer. When nothing can be kept aside, the
+    // settings live in memory only and the file is never written over.
     MergingPropertiesFile* getUserSettings();
 
     // Whether bytes of a settings file are the XML properties document that
@@ -48,6 +52,17 @@ public:
     // Where an unreadable settings file is kept.
     juce::File getUnreadableCopy() const;
     static juce::File getUnreadableCopyOf (const juce::File& settingsFile);
+
+    // What a settings path leads to, links followed. A link whose file is
+    // missing leads to nothing (a save writes that file); one that loops, to
+    // something other.
+    enum class Entry { nothing, regularFile, folder, other };
+    static Entry entryAt (const juce::File& settingsFile);
+
+    // Renames what stands at the settings path (a link itself, not what it
+    // leads to) to its unreadable copy, without ever opening it. False when
+    // it could not be moved.
+    static bool moveAside (const juce::File& settingsFile);
 
     // True when nothing was pending or the pending changes were written.
     bool saveIfNeeded();

@@ -2,6 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,7 +68,59 @@ namespace whole_file
             ::close (fd);
         }
     }
+
+    // The real place of a folder, links and ".." resolved by the kernel;
+    // empty when it is missing.
+    std::string realFolder (const std::string& folder)
+    {
+        auto* real = ::realpath (folder.empty() ? "/" : folder.c_str(), nullptr);
+
+        if (real == nullptr)
+            return {};
+
+        std::string resolved (real);
+        std::free (real);
+        return resolved;
+    }
 } // namespace whole_file
+
+juce::File WholeFileWriter::finalTargetOf (const juce::File& path)
+{
+    // As many links as the kernel follows in one path before it reports a loop.
+    constexpr int maxLinks = 40;
+    auto current = path.getFullPathName().toStdString();
+
+    for (int links = 0; links <= maxLinks; ++links)
+    {
+        struct stat entry {};
+
+        // Whatever is no link (also nothing at all) is what gets replaced.
+        if (::lstat (current.c_str(), &entry) != 0 || ! S_ISLNK (entry.st_mode))
+            return links == 0 ? path : juce::File (juce::String::fromUTF8 (current.c_str()));
+
+        std::vector<char> text (PATH_MAX + 1);
+        const auto length = ::readlink (current.c_str(), text.data(), text.size() - 1);
+
+        if (length <= 0)
+            return {};
+
+        const std::string linked (text.data(), (size_t) length);
+
+        // A relative link counts from the folder it is in. The folder part is
+        // resolved by the kernel, not by name: "../x" from a folder reached
+        // through a link is beside that link's target, not beside the link.
+        const auto named = linked.front() == '/' ? linked : current.substr (0, current.rfind ('/')) + "/" + linked;
+        const auto slash = named.rfind ('/');
+        const auto folder = whole_file::realFolder (named.substr (0, slash));
+
+        if (folder.empty())
+            return {};
+
+        current = (folder == "/" ? folder : folder + "/") + named.substr (slash + 1);
+    }
+
+    return {};
+}
 
 juce::File WholeFileWriter::uniqueTemporaryFileFor (const juce::File& target)
 {
@@ -90,12 +146,18 @@ bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock
     if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
         return false;
 
+    // Where a link leads; its folder is never created for it.
+    const auto file = finalTargetOf (target);
+
+    if (file == juce::File() || file.isDirectory())
+        return false;
+
     struct stat replaced {};
-    const auto replacesAFile = ::stat (target.getFullPathName().toRawUTF8(), &replaced) == 0;
+    const auto replacesAFile = ::stat (file.getFullPathName().toRawUTF8(), &replaced) == 0;
 
     for (int attempt = 0; attempt < maxAttempts; ++attempt)
     {
-        const auto temporary = names (target, attempt);
+        const auto temporary = names (file, attempt);
         const auto temporaryPath = temporary.getFullPathName().toStdString();
 
         // Never a file that exists: it may be another writer's, being written.
@@ -110,13 +172,13 @@ bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock
         }
 
         if (! whole_file::fill (fd, bytes, replacesAFile ? &replaced : nullptr)
-            || ::rename (temporaryPath.c_str(), target.getFullPathName().toRawUTF8()) != 0)
+            || ::rename (temporaryPath.c_str(), file.getFullPathName().toRawUTF8()) != 0)
         {
             ::unlink (temporaryPath.c_str());
             return false;
         }
 
-        whole_file::syncFolder (target.getParentDirectory());
+        whole_file::syncFolder (file.getParentDirectory());
         return true;
     }
 

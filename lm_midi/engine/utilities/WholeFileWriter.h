@@ -19,6 +19,13 @@ namespace lm
 // the disk and renamed over the target. The rename is the only thing that
 // touches the target, so a reader sees the old file or the new one, whole.
 //
+// A symbolic link at the target stays a link: the file it finally leads to
+// (through a chain of links) is the one replaced, with the temporary file in
+// that file's folder, so that the move is still a rename. A rename over the
+// link itself would put a file of its own where the user's link was. A
+// dangling link's file is written when the folder it names exists; nothing
+// is created elsewhere because of a link.
+//
 // A write cut short is not always reported: on a full disk (or past a
 // file-size limit) write() takes the bytes that still fit and returns their
 // count, and juce::FileOutputStream drops that count when it flushes its
@@ -26,15 +33,18 @@ namespace lm
 class WholeFileWriter
 {
 public:
-    // Writes the bytes and moves them over the target. False when any step
-    // fails, with the target exactly as it was before (a folder in the way is
-    // never replaced) and the temporary file removed. No bytes make an empty
+    // Writes the bytes and moves them over the target (or the file a link
+    // there leads to). False when any step fails, with the target exactly as
+    // it was before (a folder in the way is never replaced, nor is a link
+    // that loops or leads into a missing folder) and the temporary file
+    // removed. No bytes make an empty
     // file. Any thread; writes to one target at the same time each leave the
     // target holding one of them whole.
     static bool replace (const juce::File& target, const juce::MemoryBlock& bytes);
 
-    // The names a write tries for its temporary file, by attempt (0, 1, ...);
-    // each must lie in the target's folder, so that the move is a rename.
+    // The names a write tries for its temporary file, by attempt (0, 1, ...),
+    // given the file that is replaced (finalTargetOf the target); each must
+    // lie in that file's folder, so that the move is a rename.
     using TemporaryNames = std::function<juce::File (const juce::File& target, int attempt)>;
 
     // The same, with the temporary names given: a name whose file exists is
@@ -46,6 +56,13 @@ public:
     // shows up as one of the target's kind, a preset in a preset folder),
     // then the process id, a count of this process's writes and random bits.
     static juce::File uniqueTemporaryFileFor (const juce::File& target);
+
+    // The file a write to this path replaces: the path itself when it is no
+    // symbolic link; else the end of its chain of links, each relative link
+    // taken from the real place of the folder it is in, as the kernel takes
+    // it (it may not exist: a dangling link). None when the chain loops, is
+    // longer than the kernel follows, or ends in a folder that is missing.
+    static juce::File finalTargetOf (const juce::File& path);
 
     static constexpr int maxAttempts = 16;
 };
