@@ -1000,13 +1000,17 @@ TEST_F (PadGrid, theRenameEditorShowsTheNameWhereTheCellDrewItInBothGuiSizes)
         field->setText ("", false);
         const auto editingInk = inkBetween (editing, render (g));
 
-        // Both pictures, the cell and what lies below it, four times as large.
-        const auto shown = g.getCellArea (4).getSmallestIntegerContainer().withHeight (g.getCellArea (4).toNearestInt().getHeight() * 3 / 2);
+        // Both pictures, the cell and half a cell below it, four times as large.
+        const auto cell = g.getCellArea (4).toNearestInt();
+        const auto shown = cell.withHeight (cell.getHeight() * 3 / 2);
+        const auto enlarged = [&] (const juce::Image& image)
+        {
+            return image.getClippedImage (shown).rescaled (shown.getWidth() * 4, shown.getHeight() * 4, juce::Graphics::lowResamplingQuality);
+        };
+
         const auto name = juce::String ("grid-rename-text-") + (large ? "large" : "small");
-        saveScreenshot (drawn.getClippedImage (shown).rescaled (shown.getWidth() * 4, shown.getHeight() * 4, juce::Graphics::lowResamplingQuality),
-                        name + "-drawn");
-        saveScreenshot (editing.getClippedImage (shown).rescaled (shown.getWidth() * 4, shown.getHeight() * 4, juce::Graphics::lowResamplingQuality),
-                        name + "-editing");
+        saveScreenshot (enlarged (drawn), name + "-drawn");
+        saveScreenshot (enlarged (editing), name + "-editing");
 
         ASSERT_FALSE (drawnInk.isEmpty());
         ASSERT_FALSE (editingInk.isEmpty());
