@@ -268,6 +268,103 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
+// A note on an exact half sample, k + 1/2 samples after the key-down, where
+// k + 1 is a block edge: rounding (halves to even, or the last bits of a
+// tempo that is no exact binary fraction) may put it on sample k, the last
+// of the block before the edge. The window of each block is worked out in
+// beats, from other products and quotients than the note's sample, so one
+// block's window may end a hair before the note and the next one's start
+// after it: the note is then in neither block and never sent.
+struct HalfSampleCase
+{
+    const char* name;
+    int sampleRate;
+    int tempoHundredths;         // bpm x 100: exact in the check, not in the engine's doubles
+    int beatNumerator;           // the note lies beatNumerator / beatDenominator beats into slice [8, 12)
+    int beatDenominator;         // a power of two, so that the clip beat is exact
+    int loop;                    // the loop of the held slice it is sent in
+    int blockSize;
+    int keyDown;                 // the key-down's sample in the first block
+
+    friend void PrintTo (const HalfSampleCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerHalfSample : public ::testing::TestWithParam<HalfSampleCase>
+{
+};
+
+TEST_P (SlicePlayerHalfSample, aNoteOnAHalfSampleAtABlockEdgeIsSentOnceOnItsSample)
+{
+    const auto& c = GetParam();
+
+    // The case's premise in whole numbers: 2 x samplesPerBeat x loop beat is
+    // odd (the note lies on k + 1/2 samples from the key-down) and the
+    // key-down's sample + k + 1 is a block edge.
+    const auto loopBeatsNumerator = (juce::int64) c.loop * 4 * c.beatDenominator + c.beatNumerator;
+    const auto twiceSamples = 2 * 60 * 100 * (juce::int64) c.sampleRate * loopBeatsNumerator;
+    const auto divisor = (juce::int64) c.tempoHundredths * c.beatDenominator;
+    ASSERT_EQ (twiceSamples % divisor, 0);
+    ASSERT_EQ ((twiceSamples / divisor) % 2, 1);
+    const auto k = twiceSamples / divisor / 2;
+    ASSERT_EQ ((c.keyDown + k + 1) % c.blockSize, 0);
+
+    const auto tempo = c.tempoHundredths / 100.0;
+    const auto noteStart = 8.0 + (double) c.beatNumerator / c.beatDenominator;
+    auto clip = beatMarkers();
+    clip.push_back ({ 95, noteStart, noteStart + 0.25 });
+
+    Rig rig ((double) c.sampleRate, c.blockSize);
+    rig.source.setClip (clip, 16.0);
+    rig.sampler.player.tryLoadSource();
+    rig.sampler.tempo = tempo;
+
+    const auto spb = samplesPerBeat (c.sampleRate, tempo, 1.0);
+    const Hold hold { rig.source.slices[36], c.keyDown };
+    const auto until = c.keyDown + k + 1 + c.blockSize;
+    const auto expected = expectedEvents (clip, hold, std::nullopt, spb, until);
+
+    // Rounded as the engine rounds: to sample k, or on a tie to even, k + 1.
+    const auto noteOn = on (c.keyDown + nearest (spb * ((double) loopBeatsNumerator / c.beatDenominator)), 95);
+    ASSERT_GE (noteOn.sample, c.keyDown + k);
+    ASSERT_LE (noteOn.sample, c.keyDown + k + 1);
+    ASSERT_EQ (std::count (expected.begin(), expected.end(), noteOn), 1);
+
+    std::vector<Event> played;
+
+    while (rig.now < until)
+    {
+        const auto n = (int) juce::jmin ((juce::int64) c.blockSize, until - rig.now);
+        const auto events = rig.block (n, rig.now == 0 ? std::vector<Input> { keyDown (c.keyDown, 36) } : std::vector<Input> {});
+        played.insert (played.end(), events.begin(), events.end());
+    }
+
+    EXPECT_EQ (std::count (played.begin(), played.end(), noteOn), 1) << "the note-on due at " << noteOn;
+
+    sortByTime (played);
+    ASSERT_EQ (played.size(), expected.size());
+
+    for (size_t i = 0; i < played.size(); ++i)
+        ASSERT_EQ (played[i], expected[i]) << "event " << i << " of " << played.size() << ", expected " << expected[i];
+}
+
+// Each case loses its note when the blocks' windows have no margin beyond
+// their half-sample edges; a search over tempos, sample rates, note beats and
+// block sizes finds such cases in about half of all exact half samples.
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SlicePlayerHalfSample,
+    ::testing::Values (
+        // A tie rounded down to even: on the last sample of the block.
+        HalfSampleCase { "aTieAt63bpmAnd44100Hz", 44100, 6300, 25, 32, 0, 512, 467 },
+        // A product a hair below the half.
+        HalfSampleCase { "justBelowTheHalfAt147bpmAnd44100Hz", 44100, 14700, 3, 32, 0, 512, 360 },
+        HalfSampleCase { "aTempoOfHundredthsAt81_34bpm", 44100, 8134, 83, 64, 0, 1000, 812 },
+        HalfSampleCase { "inBlocksOf64At112bpmAnd48000Hz", 48000, 11200, 7, 64, 0, 64, 3 },
+        HalfSampleCase { "at75_52bpmAnd96000Hz", 96000, 7552, 59, 64, 0, 1024, 343 },
+        // In the second loop, whose beats come from the loop start.
+        HalfSampleCase { "inTheSecondLoopAt147bpm", 44100, 14700, 1, 32, 1, 128, 13 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 struct TempoChangeCase
 {
     const char* name;

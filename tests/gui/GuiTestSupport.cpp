@@ -153,6 +153,26 @@ bool samePixels (const juce::Image& a, const juce::Image& b, int tolerance)
     return true;
 }
 
+juce::Rectangle<int> inkBetween (const juce::Image& with, const juce::Image& without)
+{
+    juce::Rectangle<int> ink;
+
+    for (int y = 0; y < juce::jmin (with.getHeight(), without.getHeight()); ++y)
+    {
+        for (int x = 0; x < juce::jmin (with.getWidth(), without.getWidth()); ++x)
+        {
+            const auto a = with.getPixelAt (x, y), b = without.getPixelAt (x, y);
+            const auto difference = juce::jmax (std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                                std::abs (a.getBlue() - b.getBlue()));
+
+            if (difference > 64)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        }
+    }
+
+    return ink;
+}
+
 juce::Image render (juce::Component& component)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);

@@ -53,6 +53,11 @@ bool sameColour (juce::Colour a, juce::Colour b, int tolerance = 3);
 // tolerance per channel.
 bool samePixels (const juce::Image& a, const juce::Image& b, int tolerance);
 
+// Where a text (or anything) was drawn: the box of the pixels that differ
+// clearly between a render with it and one without, anti-aliased fringes left
+// out. Empty when nothing differs.
+juce::Rectangle<int> inkBetween (const juce::Image& with, const juce::Image& without);
+
 // A component painted into an image of its size, with its children.
 juce::Image render (juce::Component& component);
 

@@ -945,14 +945,15 @@ TEST_F (PadGrid, theRenameEditorLiesOverThePadsCellInBothGuiSizes)
         juce::Rectangle<int> bounds;
     };
 
-    // The cell's inner width, and its inner height from iconSize above the
-    // middle: 104 x 64 cells give 96 x 56 from y + 17, 83 x 51 give 75 x 43
-    // from y + 10.
+    // The name's box across (the cell's inner width less 1, from x + 5), and
+    // from iconSize above the cell's middle as high as centres the editor's
+    // line on the name: 104 x 64 cells give 95 x 24 from y + 17, 83 x 51
+    // give 74 x 25 from y + 10. It stays inside the cell.
     const Case cases[] = {
-        { true, 4, { 420, 17, 96, 56 } },
-        { true, 13, { 524, 81, 96, 56 } },
-        { false, 13, { 419, 61, 75, 43 } },
-        { false, 0, { 4, 10, 75, 43 } },
+        { true, 4, { 421, 17, 95, 24 } },
+        { true, 13, { 525, 81, 95, 24 } },
+        { false, 13, { 420, 61, 74, 25 } },
+        { false, 0, { 5, 10, 74, 25 } },
     };
 
     for (const auto& c : cases)
@@ -961,6 +962,64 @@ TEST_F (PadGrid, theRenameEditorLiesOverThePadsCellInBothGuiSizes)
         loadPads ({ { c.pad, 60 } });
         g.handlePadMenuResult (GridKeyboardComponent::renameItem, c.pad);
         EXPECT_EQ (g.renameLabel.getBounds(), c.bounds) << c.large << " " << c.pad;
+        closeEditor();
+    }
+}
+
+// The rename editor shows the pad's name where the cell drew it, in the same
+// font: opening it for typing must not make the name jump. Measured on the
+// ink of the name alone (each render against one without the name), with the
+// old name unselected and no caret, as once typing has begun.
+TEST_F (PadGrid, theRenameEditorShowsTheNameWhereTheCellDrewItInBothGuiSizes)
+{
+    for (const auto large : { true, false })
+    {
+        SCOPED_TRACE (large ? "large" : "small");
+        auto& g = openGrid (large);
+        loadPads ({ { 4, 60 } });
+
+        const auto renderWithName = [&] (const juce::String& name)
+        {
+            pad (4).labelName = name;
+            g.repaint();
+            return render (g);
+        };
+
+        const auto drawn = renderWithName ("Kick");
+        const auto drawnInk = inkBetween (drawn, renderWithName (""));
+        pad (4).labelName = "Kick";
+
+        g.showRenameEditor (4);
+        auto* field = g.renameLabel.getCurrentTextEditor();
+        ASSERT_NE (field, nullptr);
+        ASSERT_EQ (field->getText(), "Kick");
+        EXPECT_EQ (field->getJustificationType().getFlags(), g.renameLabel.getJustificationType().getFlags());
+        field->setHighlightedRegion ({});
+        field->setCaretVisible (false);
+        const auto editing = render (g);
+        field->setText ("", false);
+        const auto editingInk = inkBetween (editing, render (g));
+
+        // Both pictures, the cell and half a cell below it, four times as large.
+        const auto cell = g.getCellArea (4).toNearestInt();
+        const auto shown = cell.withHeight (cell.getHeight() * 3 / 2);
+        const auto enlarged = [&] (const juce::Image& image)
+        {
+            return image.getClippedImage (shown).rescaled (shown.getWidth() * 4, shown.getHeight() * 4, juce::Graphics::lowResamplingQuality);
+        };
+
+        const auto name = juce::String ("grid-rename-text-") + (large ? "large" : "small");
+        saveScreenshot (enlarged (drawn), name + "-drawn");
+        saveScreenshot (enlarged (editing), name + "-editing");
+
+        ASSERT_FALSE (drawnInk.isEmpty());
+        ASSERT_FALSE (editingInk.isEmpty());
+        EXPECT_NEAR (editingInk.getY(), drawnInk.getY(), 1) << "drawn " << drawnInk.toString() << ", editing " << editingInk.toString();
+        EXPECT_NEAR (editingInk.getBottom(), drawnInk.getBottom(), 1);
+        EXPECT_NEAR (editingInk.getX(), drawnInk.getX(), 1) << "drawn " << drawnInk.toString() << ", editing " << editingInk.toString();
+        EXPECT_NEAR (editingInk.getRight(), drawnInk.getRight(), 1);
+
+        g.renameLabel.hideEditor (true);
         closeEditor();
     }
 }

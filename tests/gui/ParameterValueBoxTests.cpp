@@ -198,6 +198,51 @@ TEST_F (ValueBoxes, aParameterOfAnotherKindCountsAsNone)
     EXPECT_EQ (box.nameLabel.getText(), "");
 }
 
+// The value's editor shows the value centred across the box as the label
+// does: a click to edit must not throw the value to the box's left edge.
+// Measured on the ink of the value alone, unselected and with no caret, as
+// once typing has begun. (Down the box the editor's own indent and its label
+// font, a little smaller than the value's, place it a pixel or two lower.)
+TEST_F (ValueBoxes, theValueEditorCentresTheValueAsTheLabelDoesInBothGuiSizes)
+{
+    for (const auto large : { true, false })
+    {
+        SCOPED_TRACE (large ? "large" : "small");
+        setWindowSettings (processor, large ? 676 : 543, true);
+        auto* box = findChild<lm::ParameterValueBox> (openEditor(), [] (lm::ParameterValueBox& b)
+                                                      { return b.isVisible() && b.valueLabel.isVisible(); });
+        ASSERT_NE (box, nullptr);
+        auto& label = box->valueLabel;
+
+        const auto renderWithValue = [&] (const juce::String& value)
+        {
+            label.setText (value, juce::dontSendNotification);
+            return render (*box);
+        };
+
+        const auto drawnInk = inkBetween (renderWithValue ("40"), renderWithValue (""));
+        label.setText ("40", juce::dontSendNotification);
+
+        label.showEditor();
+        auto* field = label.getCurrentTextEditor();
+        ASSERT_NE (field, nullptr);
+        EXPECT_EQ (field->getJustificationType().getFlags(), label.getJustificationType().getFlags());
+        field->setHighlightedRegion ({});
+        field->setCaretVisible (false);
+        const auto editing = render (*box);
+        field->setText ("", false);
+        const auto editingInk = inkBetween (editing, render (*box));
+
+        ASSERT_FALSE (drawnInk.isEmpty());
+        ASSERT_FALSE (editingInk.isEmpty());
+        EXPECT_NEAR (editingInk.getCentreX(), drawnInk.getCentreX(), 1)
+            << "drawn " << drawnInk.toString() << ", editing " << editingInk.toString();
+
+        label.hideEditor (true);
+        closeEditor();
+    }
+}
+
 //==============================================================================
 struct LayoutCase
 {

@@ -245,17 +245,19 @@ namespace pad_area
         };
     }
 
-    // The rename editor's line: the grid's rename bounds in the cell (its
-    // inner width, its inner height from iconSize above the middle), and in
-    // them one line of the label font (14) centred in what the editor's
-    // border (1) and its indents (4 at the left and the top) leave. It falls
-    // across the face and the darker lower band.
+    // The rename editor's line: the grid's rename bounds in the cell (the
+    // name's box across; from iconSize above the middle, as high as centres
+    // the editor's line on the name's middle), and in them one line of the
+    // label font (14) centred in what the editor's border (1) and its indents
+    // (4 at the left and the top) leave. It lies where the label does.
     Area renameLine()
     {
         return [] (float w, float h)
         {
             const auto iw = juce::jmax (0.0f, w - 8.0f), ih = juce::jmax (0.0f, h - 8.0f);
-            const juce::Rectangle<float> editor (4.0f, 4.0f + std::floor (ih / 2.0f) - iconSize, iw, ih);
+            const auto top = 4.0f + std::floor (ih / 2.0f) - iconSize;
+            const auto nameMiddle = 4.0f + ((float) juce::roundToInt (ih) - 2.0f) / 2.0f;
+            const juce::Rectangle<float> editor (5.0f, top, (float) juce::roundToInt (iw) - 1.0f, 2.0f * (nameMiddle - 2.0f - top));
             return textLine (editor.reduced (1.0f).withTrimmedLeft (4.0f).withTrimmedTop (4.0f), 14.0f);
         };
     }

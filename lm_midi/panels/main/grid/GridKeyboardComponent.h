@@ -183,8 +183,12 @@ public:
     // nothing).
     void applyRename();
 
-    // The rename editor's bounds over a pad: the cell's inner width, the
-    // pad's inner height from just above its middle.
+    // The box a pad's name is drawn centred in: the cell's inner area.
+    juce::Rectangle<int> getCellLabelArea (int pad) const;
+
+    // The rename editor's bounds over a pad: from iconSize above the pad's
+    // middle, as wide as the name's box and as high as puts the typed name
+    // where the cell draws it.
     juce::Rectangle<int> getRenameBounds (int pad) const;
 
     // Builds the pad menu as it stands now, for the pad under the mouse.
@@ -293,10 +297,10 @@ public:
     static constexpr juce::uint32 favouriteColour = 0xfffafad2;
     static constexpr juce::uint32 buttonArrowColour = 0xff85b4e1;
 
-    // The rename editor lies over the pad's skin, across its light face and
-    // its darker lower band. The name is typed in black, as the pad's label
-    // is drawn; the selected name (the old one, when the editor opens) is the
-    // palette's light text on a dark block; the caret is black.
+    // The rename editor lies over the pad's skin, its line where the pad's
+    // label is drawn, on the light face. The name is typed in black, as the
+    // label is drawn; the selected name (the old one, when the editor opens)
+    // is the palette's light text on a dark block; the caret is black.
     static constexpr juce::uint32 renameTextColour = 0xff000000;
     static constexpr juce::uint32 renameSelectionColour = 0xff1e2123;
     static constexpr juce::uint32 renameSelectedTextColour = 0xffeeeeee;

@@ -171,13 +171,7 @@ void GridKeyboardComponent::drawCell (int pad, juce::Graphics& g, juce::Rectangl
     if (label.isNotEmpty())
     {
         g.setColour (textColour);
-        const auto roundedHeight = juce::roundToInt (juce::jmax (0.0f, area.getHeight() - 8.0f));
-        g.drawText (label,
-                    juce::roundToInt (area.getX() + 4.0f) + 1,
-                    juce::roundToInt (area.getY() + 4.0f),
-                    juce::jmax (0, juce::roundToInt (juce::jmax (0.0f, area.getWidth() - 8.0f)) - 1),
-                    roundedHeight > 2 ? roundedHeight - 2 : 0,
-                    juce::Justification::centred, false);
+        g.drawText (label, getCellLabelArea (pad), juce::Justification::centred, false);
     }
 
     // The outline: the edited pad, and the pads a drop would fill.
@@ -191,6 +185,17 @@ void GridKeyboardComponent::drawCell (int pad, juce::Graphics& g, juce::Rectangl
         g.setColour (outlineColour);
         g.drawRect (juce::Rectangle<float> (area.getX() + 1.0f, area.getY(), area.getWidth() - 1.0f, area.getHeight() - 3.0f), 2.0f);
     }
+}
+
+juce::Rectangle<int> GridKeyboardComponent::getCellLabelArea (int pad) const
+{
+    const auto cell = getCellArea (pad);
+    const auto innerHeight = juce::roundToInt (juce::jmax (0.0f, cell.getHeight() - 8.0f));
+
+    return { juce::roundToInt (cell.getX() + 4.0f) + 1,
+             juce::roundToInt (cell.getY() + 4.0f),
+             juce::jmax (0, juce::roundToInt (juce::jmax (0.0f, cell.getWidth() - 8.0f)) - 1),
+             innerHeight > 2 ? innerHeight - 2 : 0 };
 }
 
 juce::String GridKeyboardComponent::getCellText (int pad)

@@ -25,13 +25,18 @@ void GridKeyboardComponent::setUpRenameLabel()
 juce::Rectangle<int> GridKeyboardComponent::getRenameBounds (int pad) const
 {
     const auto cell = getCellArea (pad);
-    const auto innerWidth = juce::jmax (0.0f, cell.getWidth() - 8.0f);
+    const auto name = getCellLabelArea (pad);
     const auto innerHeight = juce::jmax (0.0f, cell.getHeight() - 8.0f);
+    const auto top = juce::roundToInt (cell.getY() + 4.0f + std::floor (innerHeight / 2.0f) - (float) iconSize);
 
-    return { juce::roundToInt (cell.getX() + 4.0f),
-             juce::roundToInt (cell.getY() + 4.0f + std::floor (innerHeight / 2.0f) - (float) iconSize),
-             juce::roundToInt (innerWidth),
-             juce::roundToInt (innerHeight) };
+    // JUCE's text editor centres its line in what its border (1 at the top
+    // and bottom, 1 at the left and 3 at the right) and its indents (4 at the
+    // left and the top, 2 kept free at the right) leave: across, in the middle
+    // of its bounds; down, 2 px below their middle. So the editor is as wide
+    // as the name's box and its middle lies 2 px above the name's: the typed
+    // name lies where the cell drew it, in the same font.
+    const auto height = juce::roundToInt (2.0f * (name.toFloat().getCentreY() - 2.0f - (float) top));
+    return { name.getX(), top, name.getWidth(), juce::jmax (0, height) };
 }
 
 void GridKeyboardComponent::showRenameEditor (int pad)
