@@ -287,3 +287,64 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
 }
 
 } // namespace
+
+namespace
+{
+
+// Seen in Ardour with two tracks holding the plug-in, both windows open: with
+// a pop-up open in one window, a click on a value box in the other opened the
+// first window's value box at the same place, and the typing changed that
+// instance (JUCE keeps one screen position for every embedded window of the
+// process, so the windows overlap in its coordinates, and it brought the
+// window with the open menu back to the front at the press).
+TEST_F (HostedMenusRealWindow, withTwoPlugInWindowsOpenAPopUpClickOrTypingInOneNeverReachesTheOther)
+{
+    const Habit plain { "plain", {}, false };
+    auto& upper = openHost ({ 20, 20 }, plain);
+    auto& lower = openHost ({ 60, 600 }, plain, &upper);
+
+    // The host moves the lower window after it opened.
+    lower.moveWindow ({ 20, 615 });
+    lower.waitForIdles (5);
+
+    struct PopUp
+    {
+        const char* what;
+        std::function<juce::Point<int>()> at;
+        bool right;
+    };
+
+    const PopUp popUps[] = {
+        { "the pad menu", [&] { return layout->pad (2); }, true },
+        { "the note-map menu", [&] { return layout->padMapping (2); }, false },
+        { "the folder box", [&] { return layout->folderBox(); }, false },
+        { "the preset list", [&] { return layout->presetList(); }, false },
+    };
+
+    int digit = 2;
+
+    for (auto* from : { &upper, &lower })
+    {
+        auto& other = from == &upper ? lower : upper;
+
+        for (const auto& p : popUps)
+        {
+            SCOPED_TRACE (juce::String (p.what) + (from == &upper ? " in the upper window" : " in the lower window"));
+            const auto before = storedTempoFactor (*from);
+            const auto popUp = openPopUp (*from, p.at(), p.right);
+            ASSERT_TRUE (popUp.isOpen()) << "the pop-up did not open";
+
+            digit = digit % 8 + 2;
+            other.click (layout->tempoFactorBox());
+            other.type (juce::String (digit));
+            other.key (XK_Return);
+
+            EXPECT_TRUE (other.idleUntil ([&] { return storedTempoFactor (other) == digit; }))
+                << "the other window's value box holds " << storedTempoFactor (other);
+            EXPECT_EQ (storedTempoFactor (*from), before) << "the typing reached the window with the pop-up";
+            EXPECT_FALSE (popUp.isShownIn (from->grab())) << "the pop-up stayed open";
+        }
+    }
+}
+
+} // namespace
