@@ -277,6 +277,11 @@ juce::Rectangle<int> XlibEditorHost::editorWindowSize()
     return { width, height };
 }
 
+void XlibEditorHost::withWindow (const juce::String& what, std::function<void (XlibHostWindow&)> call)
+{
+    onHostThread (what, [this, &call] { if (window != nullptr) call (*window); });
+}
+
 //==============================================================================
 void XlibEditorHost::click (juce::Point<int> inEditor)
 {

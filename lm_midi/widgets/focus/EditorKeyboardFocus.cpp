@@ -40,6 +40,9 @@ EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& editorToUse)
     juce::Desktop::getInstance().addFocusChangeListener (this);
     editor.addComponentListener (this);
     listenToKeysAtTop();
+
+    // Keys go on to the host as they were pressed.
+    HostWindowLink::noteKeyEvents();
 }
 
 EditorKeyboardFocus::~EditorKeyboardFocus()
@@ -151,6 +154,33 @@ void EditorKeyboardFocus::mouseUp (const juce::MouseEvent&)
 {
     if (std::exchange (settleOnRelease, false))
         settleFocus (juce::Component::getCurrentlyFocusedComponent());
+
+    handKeysBackAfterClick();
+}
+
+void EditorKeyboardFocus::handKeysBackAfterClick()
+{
+    // JUCE's peer took the input focus for the press. Checked after what the
+    // click started has run: a combo box opens its menu a message later.
+    juce::MessageManager::callAsync ([self = juce::WeakReference<EditorKeyboardFocus> (this)]
+    {
+        if (self == nullptr || ! self->editor.isShowing() || self->keysStayHere())
+            return;
+
+        if (! HostWindowLink::hostReadsSentKeys (self->editor))
+            HostWindowLink::giveInputFocusToHost (self->editor);
+    });
+}
+
+bool EditorKeyboardFocus::keysStayHere() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    return (isInEditor (focused) && takesTyping (focused))
+        || labelBeingEdited() != nullptr
+        || getKeyList() != nullptr
+        || juce::Component::getNumCurrentlyModalComponents() > 0
+        || EditorCallOut::findOpen (editor) != nullptr;
 }
 
 void EditorKeyboardFocus::globalFocusChanged (juce::Component* focused)
@@ -228,6 +258,11 @@ bool EditorKeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component
         return true;
 
     return HostWindowLink::sendKeyToHost (editor, key);
+}
+
+bool EditorKeyboardFocus::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    return isKeyDown && editor.isShowing() && HostWindowLink::sendUnmappedKeyToHost (editor);
 }
 
 bool EditorKeyboardFocus::listTakes (const juce::KeyPress& key)
