@@ -8,7 +8,7 @@ packages=(
     juce-modules-source fst-dev
     libgtest-dev libgmock-dev
     xvfb xauth x11-utils fonts-inter
-    libxtst-dev
+    libxtst-dev x11-xkb-utils xkb-data libgtk-3-dev
 )
 
 missing=()

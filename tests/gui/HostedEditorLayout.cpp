@@ -103,6 +103,14 @@ int HostedEditorLayout::fileListRow (const juce::File& entry) const
     return browser_test::rowOf (*browser->directoryList, entry);
 }
 
+int HostedEditorLayout::fileListRowAfter (int row, const juce::KeyPress& key) const
+{
+    auto& list = *browser->getFileList();
+    list.selectRow (row);
+    list.keyPressed (key);
+    return list.getSelectedRow();
+}
+
 juce::File HostedEditorLayout::fileListEntry (int row) const
 {
     return browser->directoryList->getFile (row);

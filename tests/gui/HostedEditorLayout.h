@@ -29,6 +29,7 @@ public:
     juce::Point<int> fileRow (const juce::File& entry) const;
     juce::File fileListEntry (int row) const;
     int fileListRow (const juce::File& entry) const;
+    int fileListRowAfter (int row, const juce::KeyPress& key) const;  // where the key moves the list from that row
     juce::Point<int> settingsIcon() const;
     juce::Point<int> settingsClose() const;
     juce::Point<int> customTempoSwitch() const;

@@ -350,6 +350,11 @@ juce::Rectangle<int> XlibEditorHost::editorWindowSize()
     return { width, height };
 }
 
+void XlibEditorHost::withWindow (const juce::String& what, std::function<void (XlibHostWindow&)> call)
+{
+    onHostThread (what, [this, &call] { if (window != nullptr) call (*window); });
+}
+
 //==============================================================================
 void XlibEditorHost::moveTo (juce::Point<int> inEditor)
 {

@@ -126,6 +126,10 @@ public:
     // The size of the editor's X window inside the host's; empty when none.
     juce::Rectangle<int> editorWindowSize();
 
+    // Runs a call with the host's window on the host thread (once the editor
+    // has opened it), and waits for it.
+    void withWindow (const juce::String& what, std::function<void (XlibHostWindow&)> call);
+
     //==============================================================================
     // The real pointer and keyboard. Each waits for a few idle calls after it,
     // so that the plug-in has read what it did.

@@ -24,6 +24,8 @@ XlibHostWindow::XlibHostWindow (int x, int y, int width, int height, int stripHe
         return;
 
     display = d;
+    left = x;
+    top = y;
 
     XSetWindowAttributes attributes {};
     attributes.background_pixel = background;
@@ -74,6 +76,7 @@ void XlibHostWindow::show()
         return;
 
     XMapRaised (asDisplay (display), window);
+    markActive (true);
     settle();
 }
 
@@ -83,6 +86,7 @@ void XlibHostWindow::hide()
         return;
 
     XUnmapWindow (asDisplay (display), window);
+    markActive (false);
     settle();
 }
 
@@ -100,8 +104,9 @@ void XlibHostWindow::destroy()
     if (window == 0)
         return;
 
-    XDestroyWindow (asDisplay (display), window);
-    window = inner = 0;
+    markActive (false);
+    XDestroyWindow (asDisplay (display), frame != 0 ? frame : window);
+    window = inner = frame = 0;
     settle();
 }
 
@@ -138,7 +143,10 @@ void XlibHostWindow::handle (void* e)
         case ButtonPress:
             // A host's window takes the keyboard when clicked (not scrolled), as GTK's do.
             if (event.xbutton.button <= Button3)
+            {
                 XSetInputFocus (asDisplay (display), window, RevertToParent, event.xbutton.time);
+                markActive (true);
+            }
 
             // A press the grab held goes on to the window under the pointer,
             // the plug-in's included (a no-op for any other press).
@@ -155,8 +163,15 @@ void XlibHostWindow::handle (void* e)
             char text[8];
             XLookupString (&event.xkey, text, (int) sizeof (text), &keySym, nullptr);
 
-            const std::lock_guard<std::mutex> lock (keysLock);
-            received.push_back ({ (unsigned long) keySym, event.type == KeyPress, event.xkey.send_event != False });
+            {
+                const std::lock_guard<std::mutex> lock (keysLock);
+                received.push_back ({ (unsigned long) keySym, event.type == KeyPress, event.xkey.send_event != False,
+                                      event.xkey.keycode, event.xkey.state, event.xkey.window });
+            }
+
+            if (forwarding)
+                forward (&event);
+
             break;
         }
 
@@ -182,6 +197,7 @@ void XlibHostWindow::takeInputFocus()
         return;
 
     XSetInputFocus (asDisplay (display), window, RevertToParent, CurrentTime);
+    markActive (true);
     XSync (asDisplay (display), False);
 }
 
@@ -250,6 +266,84 @@ std::vector<XlibHostWindow::Key> XlibHostWindow::keys() const
 {
     const std::lock_guard<std::mutex> lock (keysLock);
     return received;
+}
+
+void XlibHostWindow::putInFrame (int titleHeight)
+{
+    if (window == 0 || frame != 0)
+        return;
+
+    auto* d = asDisplay (display);
+    XWindowAttributes attributes {};
+    XGetWindowAttributes (d, window, &attributes);
+
+    XSetWindowAttributes frameAttributes {};
+    frameAttributes.background_pixel = 0x404040;
+    frame = XCreateWindow (d, DefaultRootWindow (d), left, top - titleHeight, (unsigned int) attributes.width,
+                           (unsigned int) (attributes.height + titleHeight), 0, CopyFromParent, InputOutput,
+                           CopyFromParent, CWBackPixel, &frameAttributes);
+
+    // A manager marks the windows it manages as shown (NormalState, no icon).
+    const auto wmState = XInternAtom (d, "WM_STATE", False);
+    long state[] = { NormalState, None };
+    XChangeProperty (d, window, wmState, wmState, 32, PropModeReplace, reinterpret_cast<unsigned char*> (state), 2);
+
+    XReparentWindow (d, window, frame, 0, titleHeight);
+    XMapWindow (d, frame);
+    markActive (true);
+    settle();
+}
+
+void XlibHostWindow::markActive (bool active)
+{
+    if (frame == 0)
+        return;
+
+    auto* d = asDisplay (display);
+    const auto root = DefaultRootWindow (d);
+    const auto atom = XInternAtom (d, "_NET_ACTIVE_WINDOW", False);
+
+    if (active)
+    {
+        long value = (long) window;
+        XChangeProperty (d, root, atom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*> (&value), 1);
+        return;
+    }
+
+    // Only its own mark: another window may be the active one by now.
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+
+    if (XGetWindowProperty (d, root, atom, 0, 1, False, XA_WINDOW, &type, &format, &count, &remaining, &data) == Success
+         && data != nullptr && count == 1 && *reinterpret_cast<unsigned long*> (data) == window)
+        XDeleteProperty (d, root, atom);
+
+    if (data != nullptr)
+        XFree (data);
+}
+
+void XlibHostWindow::forward (void* e)
+{
+    auto* d = asDisplay (display);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (d, inner, &root, &parent, &children, &count) == 0)
+        return;
+
+    if (count > 0)
+    {
+        auto event = *static_cast<XEvent*> (e);
+        event.xkey.window = children[0];
+        event.xkey.subwindow = None;
+        XSendEvent (d, children[0], False, event.type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+        XFlush (d);
+    }
+
+    if (children != nullptr)
+        XFree (children);
 }
 
 } // namespace gui_support

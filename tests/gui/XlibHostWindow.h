@@ -43,6 +43,9 @@ public:
         unsigned long keySym = 0; // with the modifiers applied (shift gives 'A')
         bool pressed = false;     // false for a release
         bool synthetic = false;   // sent by a client (XSendEvent), not by the server
+        unsigned int keyCode = 0; // the key as pressed: its code,
+        unsigned int state = 0;   // and the modifiers, locks and layout group (X's state)
+        unsigned long window = 0; // the window the event names
     };
 
     using Habits = XlibHostHabits;
@@ -104,14 +107,35 @@ public:
     // Every key event it received, in order.
     std::vector<Key> keys() const;
 
+    // Puts the top-level window into a frame window, as a reparenting window
+    // manager does with a window it manages: the frame becomes the outermost
+    // window, with a title bar of that height above the host's window, which
+    // keeps its place on the screen and is marked with WM_STATE. The window
+    // becomes the active one (_NET_ACTIVE_WINDOW on the root), as it does
+    // from then on whenever it takes the input focus or is shown; hidden or
+    // destroyed, it takes the mark away.
+    void putInFrame (int titleHeight = 20);
+
+    // The frame's id; 0 without one.
+    unsigned long frameId() const noexcept { return frame; }
+
+    // Sends every key event it receives (sent ones too) on to the window of
+    // the plug-in's editor, the inner window's first child, as a host that
+    // forwards its keys to a plug-in does.
+    void forwardKeysToEditor (bool shouldForward) { forwarding = shouldForward; }
+
 private:
     // Waits until the server has done what was asked, then reads its events.
     void settle();
 
     void handle (void* event);
+    void forward (void* event);
+    void markActive (bool active);
 
     void* display = nullptr;
-    unsigned long window = 0, inner = 0;
+    unsigned long window = 0, inner = 0, frame = 0;
+    int left = 0, top = 0;
+    bool forwarding = false;
     Habits habits;
 
     mutable std::mutex keysLock;

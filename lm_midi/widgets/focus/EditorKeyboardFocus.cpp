@@ -41,6 +41,9 @@ EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& editorToUse)
     juce::Desktop::getInstance().addFocusChangeListener (this);
     editor.addComponentListener (this);
     listenToKeysAtTop();
+
+    // Keys go on to the host as they were pressed.
+    HostWindowLink::noteKeyEvents();
 }
 
 EditorKeyboardFocus::~EditorKeyboardFocus()
@@ -185,12 +188,38 @@ void EditorKeyboardFocus::mouseUp (const juce::MouseEvent&)
     // A text field the click opened (a value box opens on the release, a
     // button may open a prompt) is the user's from now on.
     noteTypingTarget (juce::Component::getCurrentlyFocusedComponent());
+    handKeysBackAfterClick();
 }
 
 void EditorKeyboardFocus::noteTypingTarget (juce::Component* focused)
 {
     if (isInEditor (focused) && takesTyping (focused))
         typingTarget = focused;
+}
+
+void EditorKeyboardFocus::handKeysBackAfterClick()
+{
+    // JUCE's peer took the input focus for the press. Checked after what the
+    // click started has run: a combo box opens its menu a message later.
+    juce::MessageManager::callAsync ([self = juce::WeakReference<EditorKeyboardFocus> (this)]
+    {
+        if (self == nullptr || ! self->editor.isShowing() || self->keysStayHere())
+            return;
+
+        if (! HostWindowLink::hostReadsSentKeys (self->editor))
+            HostWindowLink::giveInputFocusToHost (self->editor);
+    });
+}
+
+bool EditorKeyboardFocus::keysStayHere() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    return (isInEditor (focused) && takesTyping (focused))
+        || labelBeingEdited() != nullptr
+        || getKeyList() != nullptr
+        || juce::Component::getNumCurrentlyModalComponents() > 0
+        || EditorCallOut::findOpen (editor) != nullptr;
 }
 
 void EditorKeyboardFocus::globalFocusChanged (juce::Component* focused)
@@ -247,6 +276,11 @@ bool EditorKeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component
         return true;
 
     return HostWindowLink::sendKeyToHost (editor, key);
+}
+
+bool EditorKeyboardFocus::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    return isKeyDown && editor.isShowing() && HostWindowLink::sendUnmappedKeyToHost (editor);
 }
 
 bool EditorKeyboardFocus::listTakes (const juce::KeyPress& key)

@@ -20,7 +20,13 @@ namespace lm
 // - the list the user clicked last (the browser's file list, the track list)
 //   takes its navigation keys and Return while the window has the input focus;
 // - every other key goes on to the host (HostWindowLink), so that its
-//   shortcuts keep working after any click in the window.
+//   shortcuts keep working after any click in the window; so does a key that
+//   JUCE makes no KeyPress of (a letter of a second layout group), unless a
+//   text field took it.
+// A host that reads no keys sent to it (GTK 3 and 4) gets the input focus
+// back at the end of a click that leaves nothing here taking keys (no text
+// being edited, no list, no menu or call-out open), and else at the first
+// key nothing used.
 // An open pop-up menu gets the keys from JUCE while it is open. JUCE's menus
 // close themselves as soon as no component of the process holds the focus
 // and its windows lack the input focus, which window managers and hosts take
@@ -64,6 +70,10 @@ public:
     // sent to the host.
     bool keyPressed (const juce::KeyPress&, juce::Component* originatingComponent) override;
 
+    // A key went down that nothing focused took: one that JUCE makes no
+    // KeyPress of goes to the host here.
+    bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
+
 private:
     // The text field or prompt that holds the component (or is it), if any.
     static juce::Component* typingHolderOf (juce::Component*);
@@ -82,6 +92,14 @@ private:
     bool listTakes (const juce::KeyPress&);
     void listenToKeysAtTop();
     void cancelPromptsBelow (juce::Component&);
+
+    // Whether anything here takes keys now: text being edited, the list
+    // clicked last, a menu or other modal component, a call-out.
+    bool keysStayHere() const;
+
+    // Gives a host that reads no sent keys the input focus back once the
+    // click's own consequences have run, unless something here takes keys.
+    void handKeysBackAfterClick();
     bool isInEditor (const juce::Component*) const;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -95,6 +113,7 @@ private:
     juce::Component::SafePointer<juce::Component> typingTarget;
     juce::Component::SafePointer<juce::Component> controlToRefuse;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EditorKeyboardFocus)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorKeyboardFocus)
 };
 

@@ -105,15 +105,18 @@ namespace host_window_link
     }
 
     // What a window holds under a property's name: whether the property is
-    // there at all, and its value when it is one 32-bit item (a window id, a
-    // process id), else 0.
+    // there at all, and its first 32-bit items (window ids, process ids,
+    // atoms).
     struct Property
     {
         bool present = false;
-        unsigned long value = 0;
+        std::vector<unsigned long> items;
+
+        // The value of a property of one item (a window id, a process id), else 0.
+        unsigned long value() const { return items.size() == 1 ? items.front() : 0; }
     };
 
-    Property readProperty (::Display* display, ::Window window, const char* name)
+    Property readProperty (::Display* display, ::Window window, const char* name, long maxItems = 1)
     {
         const auto atom = x11().xInternAtom (display, name, True);
 
@@ -126,13 +129,15 @@ namespace host_window_link
         unsigned char* data = nullptr;
         Property property;
 
-        if (x11().xGetWindowProperty (display, window, atom, 0, 1, False, AnyPropertyType,
+        if (x11().xGetWindowProperty (display, window, atom, 0, maxItems, False, AnyPropertyType,
                                       &type, &format, &count, &remaining, &data) == Success)
         {
             property.present = type != 0;
 
-            if (data != nullptr && format == 32 && count == 1)
-                property.value = *reinterpret_cast<unsigned long*> (data);
+            // Xlib hands 32-bit items over as longs.
+            if (data != nullptr && format == 32 && (maxItems > 1 || count == 1))
+                property.items.assign (reinterpret_cast<unsigned long*> (data),
+                                       reinterpret_cast<unsigned long*> (data) + count);
         }
 
         if (data != nullptr)
@@ -160,11 +165,18 @@ namespace host_window_link
         return outermost;
     }
 
-    bool isViewable (::Display* display, ::Window window)
+    // The window's attributes when it is viewable.
+    bool viewable (::Display* display, ::Window window, XWindowAttributes& attributes)
     {
-        XWindowAttributes attributes {};
         return x11().xGetWindowAttributes (display, window, &attributes) != 0
             && attributes.map_state == IsViewable;
+    }
+
+    // A toolkit that reads keys through XInput 2 (GTK 3 and 4) selects no
+    // core key events, and a key sent with XSendEvent is a core event.
+    bool readsSentKeys (const XWindowAttributes& attributes)
+    {
+        return (attributes.all_event_masks & KeyPressMask) != 0;
     }
 
     // The X key symbol JUCE made the key from (its X11 peer keeps Latin-1
@@ -207,21 +219,180 @@ namespace host_window_link
         return state;
     }
 
-    void sendKeyEvent (::Display* display, ::Window host, int type, ::KeyCode keyCode, unsigned int state)
+    // A key as it goes to the host.
+    struct HostKey
+    {
+        unsigned int keyCode = 0, state = 0;
+        ::Time time = CurrentTime;
+    };
+
+    void sendKeyEvent (::Display* display, ::Window host, int type, const HostKey& key)
     {
         XEvent event {};
-        auto& key = event.xkey;
-        key.type = type;
-        key.display = display;
-        key.window = host;
-        key.root = x11().xDefaultRootWindow (display);
-        key.subwindow = None;
-        key.time = CurrentTime;
-        key.state = state;
-        key.keycode = keyCode;
-        key.same_screen = True;
+        auto& sent = event.xkey;
+        sent.type = type;
+        sent.display = display;
+        sent.window = host;
+        sent.root = x11().xDefaultRootWindow (display);
+        sent.subwindow = None;
+        sent.time = key.time;
+        sent.state = key.state;
+        sent.keycode = key.keyCode;
+        sent.same_screen = True;
 
         x11().xSendEvent (display, host, True, type == keyPressType ? KeyPressMask : KeyReleaseMask, &event);
+    }
+
+    // Whether the window takes part in the WM_TAKE_FOCUS protocol (ICCCM):
+    // it then puts the focus where it wants it itself.
+    bool takesFocusItself (::Display* display, ::Window window)
+    {
+        const auto takeFocus = x11().xInternAtom (display, "WM_TAKE_FOCUS", True);
+        const auto protocols = readProperty (display, window, "WM_PROTOCOLS", 32).items;
+
+        return takeFocus != 0 && std::find (protocols.begin(), protocols.end(), (unsigned long) takeFocus) != protocols.end();
+    }
+
+    // Gives the input focus to the host's top-level window as a window
+    // manager does. Set on the top-level window itself, the focus would
+    // still send keys to the editor's window while the pointer rests over
+    // it (keys go to the window under the pointer when that lies inside the
+    // focus window); GTK answers WM_TAKE_FOCUS with a focus window of its
+    // own, outside which the pointer always lies.
+    void handFocusTo (::Display* display, ::Window host)
+    {
+        if (! takesFocusItself (display, host))
+        {
+            x11().xSetInputFocus (display, host, RevertToParent, CurrentTime);
+            return;
+        }
+
+        XEvent event {};
+        auto& message = event.xclient;
+        message.type = ClientMessage;
+        message.display = display;
+        message.window = host;
+        message.message_type = x11().xInternAtom (display, "WM_PROTOCOLS", False);
+        message.format = 32;
+        message.data.l[0] = (long) x11().xInternAtom (display, "WM_TAKE_FOCUS", False);
+        message.data.l[1] = CurrentTime;
+
+        x11().xSendEvent (display, host, False, NoEventMask, &event);
+    }
+
+    // Sends the key to the host's top-level window, or hands that window the
+    // focus when it reads no sent keys. Under the X lock, in a trap.
+    bool deliverToHost (::Display* display, ::Window own, const HostKey& key)
+    {
+        const auto host = hostTopLevelAbove (display, own);
+        XWindowAttributes attributes {};
+
+        if (host == 0 || key.keyCode == 0 || ! viewable (display, host, attributes))
+            return false;
+
+        if (! readsSentKeys (attributes))
+        {
+            handFocusTo (display, host);
+            return true;
+        }
+
+        sendKeyEvent (display, host, keyPressType, key);
+        sendKeyEvent (display, host, KeyRelease, key);
+        return true;
+    }
+
+    //==============================================================================
+    // The X key press JUCE's peer is handling, as its lookup saw it. Message
+    // thread only (JUCE handles X events there).
+    struct NotedKey
+    {
+        XKeyEvent event {};
+        ::KeySym keySym = NoSymbol;
+        bool hasText = false;
+        bool live = false;   // JUCE is handling it still
+        bool used = false;   // passed on or refused: a key goes on at most once
+        juce::uint32 number = 0;
+    };
+
+    NotedKey& notedKey()
+    {
+        static NotedKey key;
+        return key;
+    }
+
+    using LookupFunction = decltype (X11Symbols::xLookupString);
+
+    LookupFunction& lookupBefore()
+    {
+        static LookupFunction lookup = nullptr;
+        return lookup;
+    }
+
+    int noteKeyLookup (XKeyEvent* event, const char* text, int size, ::KeySym* keySym, XComposeStatus* status)
+    {
+        const auto length = lookupBefore() (event, text, size, keySym, status);
+
+        if (event != nullptr && event->type == keyPressType && juce::MessageManager::existsAndIsCurrentThread())
+        {
+            auto& noted = notedKey();
+            noted = { *event, keySym != nullptr ? *keySym : NoSymbol, length > 0 && text[0] != 0, true, false, noted.number + 1 };
+
+            // JUCE hands the key to its components within the same event; a
+            // key handled after that has no X event of its own.
+            juce::MessageManager::callAsync ([number = noted.number]
+            {
+                if (notedKey().number == number)
+                    notedKey().live = false;
+            });
+        }
+
+        return length;
+    }
+
+    // The key press of the window that JUCE is handling, if any.
+    NotedKey* handledKeyOf (::Window own)
+    {
+        auto& noted = notedKey();
+        return noted.live && noted.event.window == own ? &noted : nullptr;
+    }
+
+    // Whether JUCE 7.0.5's peer makes a KeyPress of a key press
+    // (XWindowSystem::handleKeyPressEvent): one with text or a Latin-1 key
+    // symbol, or one of the keys it names by their symbol in the first
+    // layout group (arrows, page keys, Home, End, Insert, Delete, Tab,
+    // Return, Escape, BackSpace and the keypad's), or F1 to F35.
+    bool juceMakesKeyPress (::Display* display, const NotedKey& key)
+    {
+        const auto sym = key.keySym;
+
+        if (key.hasText || ((sym & 0xff00) == 0 && sym >= 8))
+            return true;
+
+        const auto shifted = (key.event.state & ShiftMask) != 0 ? 1 : 0;
+        auto named = x11().xkbKeycodeToKeysym (display, (::KeyCode) key.event.keycode, 0, shifted);
+
+        if ((sym & 0xff00) != 0xff00 && named != XK_ISO_Left_Tab)
+            return false;
+
+        if (sym >= XK_F1 && sym <= XK_F35)
+            return true;
+
+        const std::pair<::KeySym, ::KeySym> keypad[] = {
+            { XK_KP_Enter, XK_Return }, { XK_KP_Insert, XK_Insert }, { XK_KP_Delete, XK_Delete },
+            { XK_KP_Left, XK_Left }, { XK_KP_Right, XK_Right }, { XK_KP_Up, XK_Up }, { XK_KP_Down, XK_Down },
+            { XK_KP_Home, XK_Home }, { XK_KP_End, XK_End }, { XK_KP_Page_Up, XK_Page_Up },
+            { XK_KP_Page_Down, XK_Page_Down } };
+
+        for (const auto& [keypadSym, mainSym] : keypad)
+            if (sym == keypadSym)
+                named = mainSym;
+
+        for (auto s : { XK_Left, XK_Right, XK_Up, XK_Down, XK_Page_Up, XK_Page_Down, XK_End, XK_Home, XK_Delete,
+                        XK_Insert, XK_Tab, XK_Return, XK_Escape, XK_BackSpace, XK_ISO_Left_Tab })
+            if (named == (::KeySym) s)
+                return true;
+
+        return false;
     }
 
     // A round trip to the X server moves the events that have arrived into
@@ -258,7 +429,7 @@ namespace host_window_link
     {
         const auto root = x11().xDefaultRootWindow (display);
 
-        if (const auto active = readProperty (display, root, "_NET_ACTIVE_WINDOW").value)
+        if (const auto active = readProperty (display, root, "_NET_ACTIVE_WINDOW").value())
             return (::Window) active;
 
         ::Window focused = 0;
@@ -272,47 +443,157 @@ namespace host_window_link
     unsigned long processOf (::Display* display, ::Window window)
     {
         for (auto w = window; w != 0; w = parentOf (display, w))
-            if (const auto pid = readProperty (display, w, "_NET_WM_PID").value)
+            if (const auto pid = readProperty (display, w, "_NET_WM_PID").value())
                 return pid;
 
         return 0;
     }
+
+    // Passes the key JUCE is handling on, once; a key that a client sent (the
+    // host, sending back what it got from here or forwarding its own) is not.
+    bool passOn (::Display* display, ::Window own, NotedKey& key)
+    {
+        if (std::exchange (key.used, true) || key.event.send_event != False)
+            return false;
+
+        const auto delivered = [&]
+        {
+            juce::XWindowSystemUtilities::ScopedXLock xLock;
+            ErrorTrap trap (display);
+
+            return deliverToHost (display, own, { key.event.keycode, key.event.state, key.event.time }) && ! trap.anyFailed();
+        }();
+
+        serveQueuedEvents (display);
+        return delivered;
+    }
 } // namespace host_window_link
+
+void HostWindowLink::noteKeyEvents()
+{
+    using namespace host_window_link;
+
+    // Without a display there are no key events; X11Symbols comes and goes
+    // with JUCE's window system, so the lookup is put in place per instance.
+    if (juce::XWindowSystem::getInstance()->getDisplay() == nullptr)
+        return;
+
+    if (auto* symbols = X11Symbols::getInstanceWithoutCreating(); symbols != nullptr && symbols->xLookupString != &noteKeyLookup)
+    {
+        lookupBefore() = symbols->xLookupString;
+        symbols->xLookupString = &noteKeyLookup;
+    }
+}
 
 bool HostWindowLink::sendKeyToHost (juce::Component& editor, const juce::KeyPress& key)
 {
     using namespace host_window_link;
 
-    const auto keySym = keySymFor (key);
     ::Window own = 0;
     auto* display = displayOf (editor, own);
 
-    if (display == nullptr || keySym == NoSymbol)
+    if (display == nullptr)
         return false;
 
-    const auto sent = [&]
+    if (auto* handled = handledKeyOf (own))
+        return passOn (display, own, *handled);
+
+    const auto keySym = keySymFor (key);
+
+    if (keySym == NoSymbol)
+        return false;
+
+    const auto delivered = [&]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        ErrorTrap trap (display);
+
+        const HostKey rebuilt { x11().xKeysymToKeycode (display, keySym), stateFor (key.getModifiers()) };
+        return deliverToHost (display, own, rebuilt) && ! trap.anyFailed();
+    }();
+
+    serveQueuedEvents (display);
+    return delivered;
+}
+
+bool HostWindowLink::sendUnmappedKeyToHost (juce::Component& editor)
+{
+    using namespace host_window_link;
+
+    ::Window own = 0;
+    auto* display = displayOf (editor, own);
+    auto* handled = display != nullptr ? handledKeyOf (own) : nullptr;
+
+    if (handled == nullptr || handled->used || IsModifierKey (handled->keySym))
+        return false;
+
+    const auto mapped = [&]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        ErrorTrap trap (display);
+
+        // A key whose layout JUCE cannot read tells nothing: it stays here.
+        return juceMakesKeyPress (display, *handled) || trap.anyFailed();
+    }();
+
+    return ! mapped && passOn (display, own, *handled);
+}
+
+bool HostWindowLink::hostReadsSentKeys (juce::Component& editor)
+{
+    using namespace host_window_link;
+
+    ::Window own = 0;
+    auto* display = displayOf (editor, own);
+
+    if (display == nullptr)
+        return true;
+
+    const auto reads = [&]
     {
         juce::XWindowSystemUtilities::ScopedXLock xLock;
         ErrorTrap trap (display);
 
         const auto host = hostTopLevelAbove (display, own);
+        XWindowAttributes attributes {};
 
-        if (host == 0 || ! isViewable (display, host))
+        if (host == 0 || ! viewable (display, host, attributes))
+            return true;
+
+        return readsSentKeys (attributes) || trap.anyFailed();
+    }();
+
+    serveQueuedEvents (display);
+    return reads;
+}
+
+bool HostWindowLink::giveInputFocusToHost (juce::Component& editor)
+{
+    using namespace host_window_link;
+
+    ::Window own = 0;
+    auto* display = displayOf (editor, own);
+
+    if (display == nullptr)
+        return false;
+
+    const auto given = [&]
+    {
+        juce::XWindowSystemUtilities::ScopedXLock xLock;
+        ErrorTrap trap (display);
+
+        const auto host = hostTopLevelAbove (display, own);
+        XWindowAttributes attributes {};
+
+        if (host == 0 || ! viewable (display, host, attributes))
             return false;
 
-        const auto keyCode = x11().xKeysymToKeycode (display, keySym);
-
-        if (keyCode == 0)
-            return false;
-
-        const auto state = stateFor (key.getModifiers());
-        sendKeyEvent (display, host, keyPressType, keyCode, state);
-        sendKeyEvent (display, host, KeyRelease, keyCode, state);
+        handFocusTo (display, host);
         return ! trap.anyFailed();
     }();
 
     serveQueuedEvents (display);
-    return sent;
+    return given;
 }
 
 bool HostWindowLink::isHostApplicationActive (juce::Component& component)
@@ -421,7 +702,24 @@ juce::ComponentPeer* HostWindowLink::peerUnderPointer()
 
 #else
 
+void HostWindowLink::noteKeyEvents() {}
+
 bool HostWindowLink::sendKeyToHost (juce::Component&, const juce::KeyPress&)
+{
+    return false;
+}
+
+bool HostWindowLink::sendUnmappedKeyToHost (juce::Component&)
+{
+    return false;
+}
+
+bool HostWindowLink::hostReadsSentKeys (juce::Component&)
+{
+    return true;
+}
+
+bool HostWindowLink::giveInputFocusToHost (juce::Component&)
 {
     return false;
 }
