@@ -348,12 +348,17 @@ TEST_F (HostedKeyboardRealWindow, closingWithARenameAPromptAMenuOrACallOutOpenWa
         std::function<void()> check;
     } cases[] = {
         { "the rename editor",
-          [&] { t.host->click (t.layout->pad (1)); t.clickOpens (t.layout->pad (2), true);
+          [&] { t.host->click (t.layout->pad (1)); EXPECT_TRUE (t.clickOpens (t.layout->pad (2), true));
                 for (int i = 0; i < 4; ++i) t.host->key (XK_Down);
                 t.host->key (XK_Return); t.host->type ("Hats"); },
           [&] { EXPECT_EQ (storedPadLabel (*t.host, 2), "Hats") << "the rename was lost"; } },
+        // Open, with the name typed into it (the host got none of it), so
+        // that no file afterwards means cancelled, not never opened.
         { "the SAVE AS prompt",
-          [&] { t.host->click (t.layout->saveAsButton()); t.host->type ("unsaved"); },
+          [&] { const auto keys = t.hostKeyCount();
+                EXPECT_TRUE (t.clickOpens (t.layout->saveAsButton())) << "the prompt did not open";
+                t.host->type ("unsaved");
+                EXPECT_EQ (t.hostKeyCount(), keys) << "the name was not typed into the prompt"; },
           [&] { EXPECT_FALSE (lm::ProductFolders::getPresetFolder().getChildFile ("unsaved.mvx").exists()) << "not cancelled"; } },
         { "the pad menu",
           [&] { EXPECT_TRUE (t.clickOpens (t.layout->pad (2), true)); },
@@ -375,7 +380,9 @@ TEST_F (HostedKeyboardRealWindow, closingWithARenameAPromptAMenuOrACallOutOpenWa
         c.open();
         EXPECT_LT (host->closeEditor(), 1000.0);
         c.check();
-        EXPECT_LT (host->destroyPlugin (1000), 1000.0);
+
+        // The watchdog only stops a hang; the time is the assertion.
+        EXPECT_LT (host->destroyPlugin (30000), 1000.0);
         host.reset();
     }
 }

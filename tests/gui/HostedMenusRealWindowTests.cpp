@@ -283,6 +283,21 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
                 EXPECT_EQ (storedState (host).padLabel (2), labelBefore);
             }
         }
+
+        {
+            SCOPED_TRACE ("the settings' info call-out");
+            host.click (layout->settingsIcon());
+            const auto callOut = openPopUp (host, layout->infoButton());
+            ASSERT_TRUE (callOut.isOpen()) << "the call-out did not open";
+
+            host.click (callOut.area.getCentre());
+            host.waitForIdles (10);
+            EXPECT_TRUE (callOut.isShownIn (host.grab())) << "a click inside closed it";
+
+            host.click (HostedEditorLayout::quietSpot());
+            EXPECT_TRUE (host.idleUntil ([&] { return ! callOut.isShownIn (host.grab()); }, 60)) << "the call-out stayed";
+            host.click (layout->settingsClose());
+        }
     }
 }
 

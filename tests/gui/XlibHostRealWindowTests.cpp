@@ -223,9 +223,11 @@ TEST_F (XlibHostRealWindow, closingWhileAValueBoxEditsNeitherWaitsNorLosesTheTyp
     ASSERT_NO_FATAL_FAILURE (startEditingCustomSampleRate (host));
     host.type ("32000");
 
-    host.closeEditor();
+    EXPECT_LT (host.closeEditor(), 1000.0);
     EXPECT_EQ (host.storedValue ("customSampleRate"), 32000.0) << "the typing was lost at close";
-    host.destroyPlugin (1000);
+
+    // The watchdog only stops a hang; the time is the assertion.
+    EXPECT_LT (host.destroyPlugin (30000), 1000.0);
 }
 
 // A host hides the plug-in's window (unmaps its own) before it closes it.
