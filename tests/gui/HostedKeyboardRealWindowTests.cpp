@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserTestSupport.h"
+#include "HostedEditorFixture.h"
 #include "HostedEditorLayout.h"
 #include "StoredChunk.h"
 #include "TestSupport.h"
@@ -65,44 +66,14 @@ bool differs (const juce::Image& a, const juce::Image& b)
     return ! a.isValid() || ! b.isValid() || ! samePixels (a, b, 12);
 }
 
-class HostedKeyboardRealWindow : public ::testing::Test
+class HostedKeyboardRealWindow : public HostedEditorFixture
 {
 public:
-    void SetUp() override
-    {
-        if (! hasDisplay())
-            GTEST_SKIP() << "no X display";
-
-        layout = std::make_unique<HostedEditorLayout> (tree.root);
-        ASSERT_NO_FATAL_FAILURE (openHost());
-    }
-
-    void TearDown() override
-    {
-        host.reset();
-        layout.reset();
-        XPointer().park();
-    }
-
     void openHost()
     {
-        host.reset();
         settingsOpen = false;
-        host = std::make_unique<XlibEditorHost>();
-        ASSERT_TRUE (host->isLoaded()) << host->loadError();
-        ASSERT_TRUE (host->openEditor());
-        ASSERT_EQ (host->editorArea().getWidth(), layout->editorWidth()) << "the hosted editor has the layout's size";
-        ASSERT_TRUE (host->idleUntil ([&] { return showsItsHeader(); })) << "the editor never drew";
+        HostedEditorFixture::openHost();
     }
-
-    bool showsItsHeader() const
-    {
-        const auto picture = host->grab();
-        return picture.isValid() && ! sameColour (picture.getPixelAt (layout->editorWidth() / 2, 10),
-                                                  juce::Colour ((juce::uint32) (0xff000000 | XlibHostWindow::background)), 2);
-    }
-
-    int hostKeyCount() const { return (int) host->windowKeys().size(); }
 
     // The screen below and beside a point, where what a click there opens
     // lies, but not the clicked control itself, which shows the pointer over it.
@@ -134,9 +105,6 @@ public:
             host->click (layout->settingsClose());
     }
 
-    const browser_test::Tree tree { "hosted-keyboard" };
-    std::unique_ptr<HostedEditorLayout> layout;
-    std::unique_ptr<XlibEditorHost> host;
     bool settingsOpen = false;
 };
 
