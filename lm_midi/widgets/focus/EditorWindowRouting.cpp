@@ -5,18 +5,6 @@ namespace lm
 
 namespace editor_window_routing
 {
-    bool holdsEditor (juce::Component& component)
-    {
-        if (dynamic_cast<juce::AudioProcessorEditor*> (&component) != nullptr)
-            return true;
-
-        for (auto* child : component.getChildren())
-            if (dynamic_cast<juce::AudioProcessorEditor*> (child) != nullptr)
-                return true;
-
-        return false;
-    }
-
     juce::Component* frontmostDesktopComponent()
     {
         auto& desktop = juce::Desktop::getInstance();
@@ -31,10 +19,13 @@ EditorWindowRouting::EditorWindowRouting (juce::Component& editorToUse)
     editor.addComponentListener (this);
     editor.addMouseListener (this, true);
     listenToTop();
+    all().add (this);
 }
 
 EditorWindowRouting::~EditorWindowRouting()
 {
+    all().removeFirstMatchingValue (this);
+
     if (top != nullptr && top.getComponent() != &editor)
         top->removeComponentListener (this);
 
@@ -42,16 +33,20 @@ EditorWindowRouting::~EditorWindowRouting()
     editor.removeComponentListener (this);
 }
 
-bool EditorWindowRouting::severalEditorsOpen()
+juce::Array<EditorWindowRouting*>& EditorWindowRouting::all()
 {
-    auto& desktop = juce::Desktop::getInstance();
-    int editors = 0;
+    static juce::Array<EditorWindowRouting*> routings;
+    return routings;
+}
 
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && editor_window_routing::holdsEditor (*c))
-            ++editors;
+bool EditorWindowRouting::severalWindowsOpen()
+{
+    int showing = 0;
 
-    return editors > 1;
+    for (auto* routing : all())
+        showing += routing->editor.isShowing() ? 1 : 0;
+
+    return showing > 1;
 }
 
 void EditorWindowRouting::listenToTop()
@@ -98,7 +93,7 @@ void EditorWindowRouting::closeOtherWindowsMenus (juce::Component& window)
 void EditorWindowRouting::mouseEnter (const juce::MouseEvent&)
 {
     // While a menu is open its window stays in front, and takes the pointer.
-    if (! severalEditorsOpen() || juce::Component::getNumCurrentlyModalComponents() > 0)
+    if (! severalWindowsOpen() || juce::Component::getNumCurrentlyModalComponents() > 0)
         return;
 
     auto* peer = HostWindowLink::peerUnderPointer();

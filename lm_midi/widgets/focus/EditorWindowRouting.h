@@ -34,10 +34,12 @@ public:
     explicit EditorWindowRouting (juce::Component& editor);
     ~EditorWindowRouting() override;
 
-    // Several plug-in editors are open on the desktop of this process.
-    static bool severalEditorsOpen();
+    // Several windows served by this class are on the screen.
+    static bool severalWindowsOpen();
 
 private:
+    static juce::Array<EditorWindowRouting*>& all();
+
     void listenToTop();
     void closeOtherWindowsMenus (juce::Component& top);
 
