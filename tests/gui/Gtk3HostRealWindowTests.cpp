@@ -8,6 +8,7 @@
 
 #include "BrowserTestSupport.h"
 #include "HostedEditorLayout.h"
+#include "PopUpOnScreen.h"
 #include "StoredChunk.h"
 #include "TestSupport.h"
 #include "XPointer.h"
@@ -227,6 +228,35 @@ TEST_F (Gtk3HostRealWindow, afterAClickOnAPadSpaceAndCtrlSReachGtksKeyHandler)
         EXPECT_EQ (keys[before], "space 0");
         EXPECT_EQ (keys[before + 1], "s 4") << "Ctrl+S";
     }
+}
+
+// A menu keeps the keys while it is open; once a click chose its item, the
+// keys go to GTK again.
+TEST_F (Gtk3HostRealWindow, afterAPadMenuItemChosenWithTheMouseSpaceAndCtrlSReachGtksKeyHandler)
+{
+    const auto before = grabScreen (host->editorArea());
+    pointer.rightClick (onScreen (layout->pad (4)));
+    pump (100);
+    pointer.moveTo (onScreen (layout->pad (4)) + juce::Point<int> (1, 0));
+    juce::Image after;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        after = grabScreen (host->editorArea());
+        return PopUpOnScreen::find (before, after).isOpen();
+    })) << "the pad menu did not open";
+
+    // Copy: the first item.
+    const auto menu = PopUpOnScreen::find (before, after);
+    const auto keys = gtkKeys();
+    pointer.moveTo (onScreen (menu.itemCentre (0, 6)));
+    pump (300);
+    click (menu.itemCentre (0, 6));
+    EXPECT_TRUE (pumpUntil ([&] { return ! menu.isShownIn (grabScreen (host->editorArea())); })) << "the menu stayed open";
+
+    pointer.key (XK_space);
+    pointer.keyWith (XK_Control_L, XK_s);
+    ASSERT_TRUE (gtkSees (keys + 2)) << "GTK saw " << host->keys().joinIntoString (", ");
+    EXPECT_EQ (host->keys()[keys], "space 0");
 }
 
 TEST_F (Gtk3HostRealWindow, digitsAndReturnTypedIntoAValueBoxStayInThePlugInAndTheKeysAfterThatReachGtk)

@@ -9,6 +9,7 @@
 #include "BrowserTestSupport.h"
 #include "ControlTestSupport.h"
 #include "HostedEditorLayout.h"
+#include "PopUpOnScreen.h"
 #include "StoredChunk.h"
 #include "TestSupport.h"
 #include "XlibEditorHost.h"
@@ -16,7 +17,6 @@
 #include <X11/keysym.h>
 
 #include <functional>
-#include <map>
 
 using namespace gui_support;
 
@@ -31,67 +31,6 @@ StoredChunk storedState (XlibEditorHost& host)
 double storedTempoFactor (XlibEditorHost& host)
 {
     return storedState (host).padValue (0, "singleSliceTempo");
-}
-
-// A pop-up as the screen shows it: the area that took the colour most of the
-// changed pixels took, its background.
-struct PopUpOnScreen
-{
-    juce::Rectangle<int> area;
-    juce::uint32 colour = 0;
-
-    // Leaves out what changed inside another pop-up (a submenu's item lit up
-    // in its parent menu).
-    static PopUpOnScreen find (const juce::Image& before, const juce::Image& after, juce::Rectangle<int> outside = {})
-    {
-        std::map<juce::uint32, int> counts;
-        const auto changed = [&] (int x, int y)
-        {
-            return ! outside.contains (x, y) && ! sameColour (before.getPixelAt (x, y), after.getPixelAt (x, y), 2);
-        };
-
-        for (int y = 0; y < after.getHeight(); ++y)
-            for (int x = 0; x < after.getWidth(); ++x)
-                if (changed (x, y))
-                    ++counts[after.getPixelAt (x, y).getARGB()];
-
-        if (counts.empty())
-            return {};
-
-        PopUpOnScreen popUp;
-        popUp.colour = std::max_element (counts.begin(), counts.end(), [] (auto& a, auto& b) { return a.second < b.second; })->first;
-
-        for (int y = 0; y < after.getHeight(); ++y)
-            for (int x = 0; x < after.getWidth(); ++x)
-                if (after.getPixelAt (x, y).getARGB() == popUp.colour && changed (x, y))
-                    popUp.area = popUp.area.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : popUp.area.getUnion ({ x, y, 1, 1 });
-
-        return popUp;
-    }
-
-    bool isOpen() const { return area.getHeight() >= 15 && area.getWidth() >= 40; }
-
-    // Whether the screen still shows it: most of its area in its colour.
-    bool isShownIn (const juce::Image& now) const
-    {
-        int same = 0;
-
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                same += now.getPixelAt (x, y).getARGB() == colour ? 1 : 0;
-
-        return isOpen() && same * 2 > area.getWidth() * area.getHeight();
-    }
-};
-
-// Where a menu's item lies: items of one height in a column below the menu's
-// border (its one-pixel outline is not of the background's colour).
-juce::Point<int> itemCentre (juce::Rectangle<int> background, int index, int count)
-{
-    constexpr int border = 2;
-    const auto menu = background.expanded (1);
-    const auto itemHeight = (float) (menu.getHeight() - 2 * border) / (float) count;
-    return { menu.getCentreX(), menu.getY() + border + juce::roundToInt (itemHeight * ((float) index + 0.5f)) };
 }
 
 // A host window's habit, as a row of the tables.
@@ -221,7 +160,7 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
             SCOPED_TRACE ("the pad menu's Rename");
             const auto menu = openPopUp (host, layout->pad (0), true);
             ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
-            chooseItem (host, itemCentre (menu.area, 3, 6));
+            chooseItem (host, menu.itemCentre (3, 6));
             const auto name = "Menu" + juce::String (round);
             host.type (name);
             host.key (XK_Return);
@@ -233,9 +172,9 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
             const auto menu = openPopUp (host, layout->padMapping (5));
             ASSERT_TRUE (menu.isOpen()) << "the note-map menu did not open";
             const auto octave = round % 3;   // C-2, C-1 or C0
-            const auto submenu = openSubmenu (host, menu, itemCentre (menu.area, octave, 11));
+            const auto submenu = openSubmenu (host, menu, menu.itemCentre (octave, 11));
             ASSERT_TRUE (submenu.isOpen()) << "the submenu did not open";
-            chooseItem (host, itemCentre (submenu.area, 4, 12));
+            chooseItem (host, submenu.itemCentre (4, 12));
             EXPECT_TRUE (host.idleUntil ([&] { return storedState (host).slotTrigger (5) == 12 * octave + 4; }))
                 << "slot 5 triggers on " << storedState (host).slotTrigger (5);
         }
@@ -245,7 +184,7 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
             ASSERT_NE (storedTempoFactor (host), 3.0);
             const auto menu = openPopUp (host, layout->presetList());
             ASSERT_TRUE (menu.isOpen()) << "the preset list did not open";
-            chooseItem (host, itemCentre (menu.area, presetIndex, presets.size()));
+            chooseItem (host, menu.itemCentre (presetIndex, presets.size()));
             EXPECT_TRUE (host.idleUntil ([&] { return storedTempoFactor (host) == 3.0; })) << "the preset was not loaded";
         }
 
@@ -253,7 +192,7 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
             SCOPED_TRACE ("the folder box");
             const auto menu = openPopUp (host, layout->folderBox());
             ASSERT_TRUE (menu.isOpen()) << "the folder box did not open";
-            chooseItem (host, itemCentre (menu.area, folderIndex, folders.size()));
+            chooseItem (host, menu.itemCentre (folderIndex, folders.size()));
             EXPECT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.kit2.getFullPathName(); }, 250))
                 << "the browser shows " << browser_test::storedBrowsedFolder();
         }
