@@ -13,7 +13,9 @@ namespace lm
 // itself: a text field being edited (the value boxes, the settings' number
 // boxes, the in-cell rename) and an open prompt. Every press that goes
 // elsewhere (buttons, tabs, the grid, combo boxes, lists, menus) leaves the
-// editor holding the focus. The editor uses no key: what it gets ends at the
+// editor holding the focus; a control that JUCE gave the focus at its press
+// keeps it until the release, then hands it to the editor and wants it no
+// more. The editor uses no key: what it gets ends at the
 // window's outermost component, as every key nothing used does, and comes
 // here last:
 // - Escape closes an open call-out;
