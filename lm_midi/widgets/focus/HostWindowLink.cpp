@@ -179,6 +179,14 @@ namespace host_window_link
         return (attributes.all_event_masks & KeyPressMask) != 0;
     }
 
+    // The host's top-level window above the editor's, with its attributes,
+    // when there is one and it is viewable; else 0.
+    ::Window viewableHostAbove (::Display* display, ::Window own, XWindowAttributes& attributes)
+    {
+        const auto host = hostTopLevelAbove (display, own);
+        return host != 0 && viewable (display, host, attributes) ? host : 0;
+    }
+
     // The X key symbol JUCE made the key from (its X11 peer keeps Latin-1
     // characters as they are and the function keys' low byte).
     ::KeySym keySymFor (const juce::KeyPress& key)
@@ -284,10 +292,10 @@ namespace host_window_link
     // focus when it reads no sent keys. Under the X lock, in a trap.
     bool deliverToHost (::Display* display, ::Window own, const HostKey& key)
     {
-        const auto host = hostTopLevelAbove (display, own);
         XWindowAttributes attributes {};
+        const auto host = viewableHostAbove (display, own, attributes);
 
-        if (host == 0 || key.keyCode == 0 || ! viewable (display, host, attributes))
+        if (host == 0 || key.keyCode == 0)
             return false;
 
         if (! readsSentKeys (attributes))
@@ -411,6 +419,24 @@ namespace host_window_link
         });
     }
 
+    // Makes X requests under the X lock inside an error trap, then hands JUCE
+    // the events their round trips queued. When any request failed (a window
+    // went away in the middle) the answer is the one given for that.
+    template <typename Result, typename Requests>
+    Result requestInTrap (::Display* display, Result ifAnyFailed, Requests&& requests)
+    {
+        const auto result = [&]
+        {
+            juce::XWindowSystemUtilities::ScopedXLock xLock;
+            ErrorTrap trap (display);
+            Result answer = requests();
+            return trap.anyFailed() ? ifAnyFailed : answer;
+        }();
+
+        serveQueuedEvents (display);
+        return result;
+    }
+
     ::Display* displayOf (juce::Component& component, ::Window& window)
     {
         auto* peer = component.getPeer();
@@ -456,16 +482,10 @@ namespace host_window_link
         if (std::exchange (key.used, true) || key.event.send_event != False)
             return false;
 
-        const auto delivered = [&]
+        return requestInTrap (display, false, [&]
         {
-            juce::XWindowSystemUtilities::ScopedXLock xLock;
-            ErrorTrap trap (display);
-
-            return deliverToHost (display, own, { key.event.keycode, key.event.state, key.event.time }) && ! trap.anyFailed();
-        }();
-
-        serveQueuedEvents (display);
-        return delivered;
+            return deliverToHost (display, own, { key.event.keycode, key.event.state, key.event.time });
+        });
     }
 } // namespace host_window_link
 
@@ -503,17 +523,11 @@ bool HostWindowLink::sendKeyToHost (juce::Component& editor, const juce::KeyPres
     if (keySym == NoSymbol)
         return false;
 
-    const auto delivered = [&]
+    return requestInTrap (display, false, [&]
     {
-        juce::XWindowSystemUtilities::ScopedXLock xLock;
-        ErrorTrap trap (display);
-
         const HostKey rebuilt { x11().xKeysymToKeycode (display, keySym), stateFor (key.getModifiers()) };
-        return deliverToHost (display, own, rebuilt) && ! trap.anyFailed();
-    }();
-
-    serveQueuedEvents (display);
-    return delivered;
+        return deliverToHost (display, own, rebuilt);
+    });
 }
 
 bool HostWindowLink::sendUnmappedKeyToHost (juce::Component& editor)
@@ -527,14 +541,8 @@ bool HostWindowLink::sendUnmappedKeyToHost (juce::Component& editor)
     if (handled == nullptr || handled->used || IsModifierKey (handled->keySym))
         return false;
 
-    const auto mapped = [&]
-    {
-        juce::XWindowSystemUtilities::ScopedXLock xLock;
-        ErrorTrap trap (display);
-
-        // A key whose layout JUCE cannot read tells nothing: it stays here.
-        return juceMakesKeyPress (display, *handled) || trap.anyFailed();
-    }();
+    // A key whose layout JUCE cannot read tells nothing: it stays here.
+    const auto mapped = requestInTrap (display, true, [&] { return juceMakesKeyPress (display, *handled); });
 
     return ! mapped && passOn (display, own, *handled);
 }
@@ -549,22 +557,11 @@ bool HostWindowLink::hostReadsSentKeys (juce::Component& editor)
     if (display == nullptr)
         return true;
 
-    const auto reads = [&]
+    return requestInTrap (display, true, [&]
     {
-        juce::XWindowSystemUtilities::ScopedXLock xLock;
-        ErrorTrap trap (display);
-
-        const auto host = hostTopLevelAbove (display, own);
         XWindowAttributes attributes {};
-
-        if (host == 0 || ! viewable (display, host, attributes))
-            return true;
-
-        return readsSentKeys (attributes) || trap.anyFailed();
-    }();
-
-    serveQueuedEvents (display);
-    return reads;
+        return viewableHostAbove (display, own, attributes) == 0 || readsSentKeys (attributes);
+    });
 }
 
 bool HostWindowLink::giveInputFocusToHost (juce::Component& editor)
@@ -577,23 +574,17 @@ bool HostWindowLink::giveInputFocusToHost (juce::Component& editor)
     if (display == nullptr)
         return false;
 
-    const auto given = [&]
+    return requestInTrap (display, false, [&]
     {
-        juce::XWindowSystemUtilities::ScopedXLock xLock;
-        ErrorTrap trap (display);
-
-        const auto host = hostTopLevelAbove (display, own);
         XWindowAttributes attributes {};
+        const auto host = viewableHostAbove (display, own, attributes);
 
-        if (host == 0 || ! viewable (display, host, attributes))
+        if (host == 0)
             return false;
 
         handFocusTo (display, host);
-        return ! trap.anyFailed();
-    }();
-
-    serveQueuedEvents (display);
-    return given;
+        return true;
+    });
 }
 
 bool HostWindowLink::isHostApplicationActive (juce::Component& component)
@@ -607,27 +598,20 @@ bool HostWindowLink::isHostApplicationActive (juce::Component& component)
     if (display == nullptr)
         return true;
 
-    const auto active = [&]
+    // A window that went away in the middle tells nothing: no change.
+    return requestInTrap (display, true, [&]
     {
-        juce::XWindowSystemUtilities::ScopedXLock xLock;
-        ErrorTrap trap (display);
-
         const auto inUse = windowInUse (display);
-        const auto sameWindow = inUse != None && outermostOf (display, inUse) == outermostOf (display, own);
-        const auto process = inUse != None && ! sameWindow ? processOf (display, inUse) : 0;
-
-        // A window that went away in the middle tells nothing: no change.
-        if (trap.anyFailed())
-            return true;
 
         if (inUse == None)
             return false;
 
-        return sameWindow || process == 0 || process == (unsigned long) ::getpid();
-    }();
+        if (outermostOf (display, inUse) == outermostOf (display, own))
+            return true;
 
-    serveQueuedEvents (display);
-    return active;
+        const auto process = processOf (display, inUse);
+        return process == 0 || process == (unsigned long) ::getpid();
+    });
 }
 
 void HostWindowLink::updateEmbeddedScreenPosition (juce::Component& component)
@@ -640,20 +624,15 @@ void HostWindowLink::updateEmbeddedScreenPosition (juce::Component& component)
     if (display == nullptr)
         return;
 
-    const auto parent = [&]
-    {
-        juce::XWindowSystemUtilities::ScopedXLock xLock;
-        ErrorTrap trap (display);
-        const auto p = parentOf (display, own);
-        return trap.anyFailed() ? (::Window) 0 : p;
-    }();
+    const auto parent = requestInTrap (display, (::Window) 0, [&] { return parentOf (display, own); });
 
     // JUCE's own measurement of a window with a parent stores the parent's
     // place on the screen as the one for every embedded window.
     if (parent != 0)
+    {
         juce::XWindowSystem::getInstance()->getWindowBounds (own, parent);
-
-    serveQueuedEvents (display);
+        serveQueuedEvents (display);
+    }
 }
 
 juce::ComponentPeer* HostWindowLink::peerUnderPointer()
@@ -666,11 +645,9 @@ juce::ComponentPeer* HostWindowLink::peerUnderPointer()
         return nullptr;
 
     // The windows from the root down to the deepest one under the pointer.
-    std::vector<::Window> chain;
-
+    const auto chain = requestInTrap (display, std::vector<::Window>(), [&]
     {
-        juce::XWindowSystemUtilities::ScopedXLock xLock;
-        ErrorTrap trap (display);
+        std::vector<::Window> windows;
         auto window = x11().xDefaultRootWindow (display);
 
         for (int depth = 0; depth < 64 && window != 0; ++depth)
@@ -682,15 +659,12 @@ juce::ComponentPeer* HostWindowLink::peerUnderPointer()
             if (! x11().xQueryPointer (display, window, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask))
                 break;
 
-            chain.push_back (window);
+            windows.push_back (window);
             window = child;
         }
 
-        if (trap.anyFailed())
-            chain.clear();
-    }
-
-    serveQueuedEvents (display);
+        return windows;
+    });
 
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
         if (auto* peer = juce::ComponentPeer::getPeer (i))
