@@ -30,7 +30,9 @@ function (morvix_configure_plugin target)
         plugin/PluginProcessor.cpp
         plugin/PluginEditor.cpp
         lm_midi/include_lm_midi.cpp
-        lm_midi/widgets/focus/HostWindowLink.cpp)
+        lm_midi/widgets/focus/HostWindowLink.cpp
+        lm_midi/widgets/focus/X11EventNotes.cpp
+        lm_midi/widgets/focus/XcbRequests.cpp)
 
     target_include_directories (${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
@@ -62,6 +64,8 @@ function (morvix_configure_plugin target)
         plugin/PluginEditor.cpp
         lm_midi/include_lm_midi.cpp
         lm_midi/widgets/focus/HostWindowLink.cpp
+        lm_midi/widgets/focus/X11EventNotes.cpp
+        lm_midi/widgets/focus/XcbRequests.cpp
         TARGET_DIRECTORY ${target}
         PROPERTIES COMPILE_OPTIONS "${MORVIX_WARNINGS}")
 endfunction()
@@ -73,6 +77,12 @@ function (morvix_configure_vst_wrapper target)
         target_link_libraries (${target}_VST PRIVATE juce::juce_recommended_config_flags)
         # Hosts look for "Morvix 2.so", not "libMorvix 2.so".
         set_target_properties (${target}_VST PROPERTIES PREFIX "")
+        # Only the entry points leave the library.
+        if (CMAKE_SYSTEM_NAME STREQUAL "Linux")
+            set (exports "${PROJECT_SOURCE_DIR}/cmake/vst2-exports.map")
+            target_link_options (${target}_VST PRIVATE "-Wl,--version-script=${exports}")
+            set_property (TARGET ${target}_VST APPEND PROPERTY LINK_DEPENDS "${exports}")
+        endif()
     endif()
 endfunction()
 

@@ -103,6 +103,7 @@ MorvixAudioProcessorEditor::MorvixAudioProcessorEditor (MorvixAudioProcessor& p)
 
     applyWindowSize (chooseWindowSize());
 
+    hostLink = std::make_unique<lm::HostWindowLink> (*this);
     keyboardFocus = std::make_unique<lm::EditorKeyboardFocus> (*this);
     windowRouting = std::make_unique<lm::EditorWindowRouting> (*this);
 }
@@ -111,6 +112,7 @@ MorvixAudioProcessorEditor::~MorvixAudioProcessorEditor()
 {
     windowRouting.reset();
     keyboardFocus.reset();
+    hostLink.reset();
     processor.midiProcessor->removeChangeListener (this);
 
     // The look-and-feel goes first, as the only thing that may still be

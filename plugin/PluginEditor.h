@@ -65,6 +65,10 @@ public:
     juce::Image meshButtonImageLarge, meshButtonImageSmall;
     std::unique_ptr<lm::LookAndFeel_LM> lookAndFeel;
 
+    // The X11 layer between this window and the host's (nothing elsewhere);
+    // made before, and ended after, the two that use it.
+    std::unique_ptr<lm::HostWindowLink> hostLink;
+
     // Decides where keys go: text being edited, an open prompt, menu or
     // call-out and the list clicked last take theirs; every other key goes
     // to the host.

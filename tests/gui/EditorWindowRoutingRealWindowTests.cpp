@@ -3,13 +3,16 @@
 // keeps one screen position for all embedded windows of a process, so in its
 // coordinates the windows lie on each other, and the pointer's events go to
 // the window it brought to the front last. The routing keeps the pointer,
-// presses and menus with the window they happen in.
+// presses and menus with the window they happen in; the link (HostWindowLink)
+// keeps JUCE's screen position right for the window that holds the pointer.
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 #include "XPointer.h"
 #include "XlibHostWindow.h"
+
+#include <functional>
 
 namespace
 {
@@ -43,13 +46,27 @@ struct EmbeddedWindow
         content.addAndMakeVisible (target);
         content.addToDesktop (0, (void*) (juce::pointer_sized_int) host.editorParentId());
         content.setVisible (true);
+        link = std::make_unique<lm::HostWindowLink> (content);
         routing = std::make_unique<lm::EditorWindowRouting> (content);
     }
 
     ~EmbeddedWindow()
     {
         routing.reset();
+        link.reset();
         content.removeFromDesktop();
+    }
+
+    // Where JUCE takes the pointer to be in the content.
+    juce::Point<int> pointerInContent() const
+    {
+        return content.getLocalPoint (nullptr, juce::Desktop::getMousePosition());
+    }
+
+    bool isFrontmost() const
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        return desktop.getNumComponents() > 0 && desktop.getComponent (desktop.getNumComponents() - 1) == &content;
     }
 
     // A point of the content on the screen, where the host's window now is.
@@ -66,6 +83,7 @@ struct EmbeddedWindow
     XlibHostWindow host;
     juce::Component content;
     Target target;
+    std::unique_ptr<lm::HostWindowLink> link;
     std::unique_ptr<lm::EditorWindowRouting> routing;
 };
 
@@ -87,16 +105,30 @@ protected:
         pointer.park();
     }
 
-    // Lets both sides read what happened: the host's connection and JUCE's.
-    void settle (std::initializer_list<EmbeddedWindow*> windows)
+    // Lets both sides read what happens, the host's connection and JUCE's,
+    // until the condition holds.
+    static bool settleUntil (std::initializer_list<EmbeddedWindow*> windows, const std::function<bool()>& condition)
     {
-        for (int i = 0; i < 5; ++i)
+        return pumpUntil ([&]
         {
-            pump (20);
-
             for (auto* w : windows)
                 w->host.processEvents();
-        }
+
+            return condition();
+        });
+    }
+
+    // Until both windows are on the screen.
+    static bool shown (std::initializer_list<EmbeddedWindow*> windows)
+    {
+        return settleUntil (windows, [&]
+        {
+            for (auto* w : windows)
+                if (w->host.numChildWindows() != 1 || w->content.getPeer() == nullptr)
+                    return false;
+
+            return true;
+        });
     }
 
     void click (juce::Point<int> onScreen)
@@ -112,29 +144,28 @@ protected:
 TEST_F (EditorWindowRoutingRealWindow, thePointerInOneWindowReachesItsOwnComponentsAfterAPressInTheOther)
 {
     EmbeddedWindow upper ({ 60, 60 }), lower ({ 60, 420 });
-    settle ({ &upper, &lower });
+    ASSERT_TRUE (shown ({ &upper, &lower }));
 
     click (upper.targetCentre());
-    settle ({ &upper, &lower });
-    ASSERT_EQ (upper.target.pressed, 1);
+    ASSERT_TRUE (settleUntil ({ &upper, &lower }, [&] { return upper.target.pressed == 1; }));
 
-    // The entry itself still reaches the window in front; what follows
-    // goes where the pointer is.
+    // The entry itself still reaches the window in front; then the routing
+    // brings the lower window forward, and what follows goes there.
     pointer.moveTo (lower.targetCentre());
-    settle ({ &upper, &lower });
+    ASSERT_TRUE (settleUntil ({ &upper, &lower }, [&] { return lower.isFrontmost(); }));
     const auto upperBefore = upper.target.events();
     pointer.moveTo (lower.targetCentre() + juce::Point<int> (5, 3));
     pointer.moveTo (lower.targetCentre() + juce::Point<int> (9, 6));
-    settle ({ &upper, &lower });
 
-    EXPECT_GT (lower.target.events(), 0) << "the lower window's component heard nothing of the pointer";
+    EXPECT_TRUE (settleUntil ({ &upper, &lower }, [&] { return lower.target.moved >= 2; }))
+        << "the lower window's component heard nothing of the pointer";
     EXPECT_EQ (upper.target.events(), upperBefore) << "the pointer over the lower window reached the upper one";
 }
 
 TEST_F (EditorWindowRoutingRealWindow, aPressInOneWindowClosesAMenuOpenInTheOtherAndReachesItsOwnComponent)
 {
     EmbeddedWindow upper ({ 60, 60 }), lower ({ 60, 420 });
-    settle ({ &upper, &lower });
+    ASSERT_TRUE (shown ({ &upper, &lower }));
 
     int result = -1;
     juce::PopupMenu menu;
@@ -142,29 +173,28 @@ TEST_F (EditorWindowRoutingRealWindow, aPressInOneWindowClosesAMenuOpenInTheOthe
     menu.addItem (2, "Two");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&upper.target).withParentComponent (&upper.content),
                         [&] (int chosen) { result = chosen; });
-    settle ({ &upper, &lower });
-    ASSERT_GT (juce::Component::getNumCurrentlyModalComponents(), 0);
+    ASSERT_TRUE (settleUntil ({ &upper, &lower }, [] { return juce::Component::getNumCurrentlyModalComponents() > 0; }));
 
     click (lower.targetCentre());
-    settle ({ &upper, &lower });
 
-    EXPECT_EQ (lower.target.pressed, 1) << "the press missed the lower window's component";
+    EXPECT_TRUE (settleUntil ({ &upper, &lower }, [&] { return lower.target.pressed == 1; }))
+        << "the press missed the lower window's component";
     EXPECT_EQ (upper.target.pressed, 0) << "the press reached the window with the menu";
     EXPECT_TRUE (pumpUntil ([&] { return result == 0; })) << "the menu stayed open";
 }
 
 // The host moved its window under a pointer that stayed inside it: the
 // window system reports no entry, and JUCE's screen position for the window
-// is the old one until something measures it again.
+// is the old one until something measures it again. The menu's timer
+// compares the real pointer with it.
 TEST_F (EditorWindowRoutingRealWindow, aMenuItemUnderAStillPointerActsAfterTheHostMovedItsWindow)
 {
     EmbeddedWindow window ({ 60, 60 });
-    settle ({ &window });
+    ASSERT_TRUE (shown ({ &window }));
     pointer.moveTo (window.onScreen ({ 150, 100 }));
-    settle ({ &window });
+    ASSERT_TRUE (settleUntil ({ &window }, [&] { return window.target.entered > 0; }));
 
     window.move ({ 110, 100 });
-    settle ({ &window });
 
     int result = -1;
     juce::PopupMenu menu;
@@ -173,24 +203,22 @@ TEST_F (EditorWindowRoutingRealWindow, aMenuItemUnderAStillPointerActsAfterTheHo
     menu.addItem (3, "Three");
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&window.target).withParentComponent (&window.content),
                         [&] (int chosen) { result = chosen; });
-    settle ({ &window });
+    ASSERT_TRUE (settleUntil ({ &window }, [] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
 
     auto* menuWindow = juce::Component::getCurrentlyModalComponent();
-    ASSERT_NE (menuWindow, nullptr);
     ASSERT_GE (menuWindow->getNumChildComponents(), 3);
     auto* two = menuWindow->getChildComponent (1);
     const auto itemInContent = window.content.getLocalPoint (two, two->getLocalBounds().getCentre());
 
     // Within the same X window all along: no entry to measure it again.
     pointer.moveTo (window.onScreen (itemInContent));
-    settle ({ &window });
-    pump (300);
+    EXPECT_TRUE (settleUntil ({ &window }, [&] { return window.pointerInContent() == itemInContent; }))
+        << "JUCE takes the pointer to be at " << window.pointerInContent().toString() << ", not " << itemInContent.toString();
+    pump (300);   // the menu's timer looks at the pointer
     pointer.button (true);
-    settle ({ &window });
     pointer.button (false);
-    settle ({ &window });
 
-    EXPECT_TRUE (pumpUntil ([&] { return result >= 0; })) << "the menu is still open";
+    EXPECT_TRUE (settleUntil ({ &window }, [&] { return result >= 0; })) << "the menu is still open";
     EXPECT_EQ (result, 2);
 }
 

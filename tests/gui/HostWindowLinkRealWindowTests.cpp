@@ -39,6 +39,7 @@ protected:
 
     void TearDown() override
     {
+        link.reset();
         content.removeFromDesktop();
         host.reset();
     }
@@ -55,6 +56,7 @@ protected:
     }
 
     juce::Component content;
+    std::unique_ptr<lm::HostWindowLink> link = std::make_unique<lm::HostWindowLink> (content);
     std::unique_ptr<XlibHostWindow> host;
 };
 
@@ -90,8 +92,8 @@ TEST_F (HostWindowLinkRealWindow, aKeySentOnReachesTheHostsWindowAsTheSameKeyPre
     {
         SCOPED_TRACE (c.key.getTextDescription());
         const auto before = host->keys().size();
-        EXPECT_TRUE (lm::HostWindowLink::sendKeyToHost (content, c.key));
-        settle();
+        EXPECT_TRUE (link->sendKeyToHost (c.key));
+        EXPECT_TRUE (pumpUntil ([&] { host->processEvents(); return host->keys().size() >= before + 2; }));
 
         const auto keys = host->keys();
         ASSERT_EQ (keys.size(), before + 2);
@@ -111,14 +113,15 @@ TEST_F (HostWindowLinkRealWindow, nothingIsSentToAHiddenHostOrFromAWindowNoHostH
 
     host->hide();
     settle();
-    EXPECT_FALSE (lm::HostWindowLink::sendKeyToHost (content, space)) << "a hidden host's window";
+    EXPECT_FALSE (link->sendKeyToHost (space)) << "a hidden host's window";
 
     juce::Component alone;
     alone.setBounds (400, 400, 50, 50);
     alone.addToDesktop (0);
     alone.setVisible (true);
+    lm::HostWindowLink aloneLink (alone);
     settle();
-    EXPECT_FALSE (lm::HostWindowLink::sendKeyToHost (alone, space)) << "a top-level window of its own";
+    EXPECT_FALSE (aloneLink.sendKeyToHost (space)) << "a top-level window of its own";
     alone.removeFromDesktop();
 
     host->show();
@@ -152,7 +155,7 @@ TEST_F (HostWindowLinkRealWindow, theHostIsTheApplicationInUseWhileTheFocusedWin
     {
         c.focus();
         settle();
-        EXPECT_EQ (lm::HostWindowLink::isHostApplicationActive (content), c.active) << c.what;
+        EXPECT_EQ (link->isHostApplicationActive(), c.active) << c.what;
     }
 }
 

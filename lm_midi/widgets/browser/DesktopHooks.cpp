@@ -15,7 +15,8 @@ std::function<bool (const juce::StringArray&, bool)> DesktopHooks::dragFilesOut 
 
 std::function<bool (juce::Component&)> DesktopHooks::isHostActive = [] (juce::Component& asking)
 {
-    return juce::SystemStats::isRunningInAppExtensionSandbox() || HostWindowLink::isHostApplicationActive (asking);
+    auto* link = HostWindowLink::of (asking);
+    return juce::SystemStats::isRunningInAppExtensionSandbox() || link == nullptr || link->isHostApplicationActive();
 };
 
 void DesktopHooks::offerExternalDrop (juce::StringArray& files, bool canMoveFiles)

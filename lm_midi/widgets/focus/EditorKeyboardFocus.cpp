@@ -41,9 +41,6 @@ EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& editorToUse)
     juce::Desktop::getInstance().addFocusChangeListener (this);
     editor.addComponentListener (this);
     listenToKeysAtTop();
-
-    // Keys go on to the host as they were pressed.
-    HostWindowLink::noteKeyEvents();
 }
 
 EditorKeyboardFocus::~EditorKeyboardFocus()
@@ -206,8 +203,8 @@ void EditorKeyboardFocus::handKeysBackAfterClick()
         if (self == nullptr || ! self->editor.isShowing() || self->keysStayHere())
             return;
 
-        if (! HostWindowLink::hostReadsSentKeys (self->editor))
-            HostWindowLink::giveInputFocusToHost (self->editor);
+        if (auto* link = HostWindowLink::of (self->editor); link != nullptr && ! link->hostReadsSentKeys())
+            link->giveInputFocusToHost();
     });
 }
 
@@ -275,12 +272,14 @@ bool EditorKeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component
     if (listTakes (key))
         return true;
 
-    return HostWindowLink::sendKeyToHost (editor, key);
+    auto* link = HostWindowLink::of (editor);
+    return link != nullptr && link->sendKeyToHost (key);
 }
 
 bool EditorKeyboardFocus::keyStateChanged (bool isKeyDown, juce::Component*)
 {
-    return isKeyDown && editor.isShowing() && HostWindowLink::sendUnmappedKeyToHost (editor);
+    auto* link = isKeyDown && editor.isShowing() ? HostWindowLink::of (editor) : nullptr;
+    return link != nullptr && link->sendUnmappedKeyToHost();
 }
 
 bool EditorKeyboardFocus::listTakes (const juce::KeyPress& key)

@@ -77,7 +77,6 @@ void EditorWindowRouting::componentBroughtToFront (juce::Component& component)
         return;
 
     closeOtherWindowsMenus (component);
-    HostWindowLink::updateEmbeddedScreenPosition (component);
 }
 
 void EditorWindowRouting::closeOtherWindowsMenus (juce::Component& window)
@@ -96,6 +95,7 @@ void EditorWindowRouting::mouseEnter (const juce::MouseEvent&)
     if (! severalWindowsOpen() || juce::Component::getNumCurrentlyModalComponents() > 0)
         return;
 
+    // The window the last pointer event came to (no request).
     auto* peer = HostWindowLink::peerUnderPointer();
 
     if (peer != nullptr && &peer->getComponent() != editor_window_routing::frontmostDesktopComponent())

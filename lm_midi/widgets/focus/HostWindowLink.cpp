@@ -5,186 +5,58 @@
 #include "HostWindowLink.h"
 
 #if JUCE_LINUX || JUCE_BSD
- #include <juce_events/native/juce_linux_EventLoopInternal.h>
+ #include "X11EventNotes.h"
+ #include "XcbRequests.h"
 
  #include <algorithm>
- #include <atomic>
- #include <vector>
+ #include <optional>
  #include <unistd.h>
 #endif
 
 namespace lm
 {
 
+namespace host_window_link
+{
+    std::vector<HostWindowLink*>& links()
+    {
+        static std::vector<HostWindowLink*> all;
+        return all;
+    }
+} // namespace host_window_link
+
 #if JUCE_LINUX || JUCE_BSD
 
 namespace host_window_link
 {
-    using juce::X11Symbols;
-
-    X11Symbols& x11() { return *X11Symbols::getInstance(); }
+    using Batch = XcbRequests::Batch;
+    using Cookie = XcbRequests::Cookie;
 
     // X's KeyPress event type; JUCE's headers take the name for its class.
-    constexpr int keyPressType = 2;
+    constexpr std::uint8_t keyPressType = 2;
+    constexpr std::uint8_t keyReleaseType = 3;
 
-    // Collects the X errors of one connection's requests while it lives. The
-    // error handler is one for the whole process, shared with the host's own
-    // connections: their errors go on to the handler that was there before.
-    // The caller holds the X lock of the connection.
-    class ErrorTrap
+    // The process-wide parts: the connection's requests and the notes JUCE's
+    // events leave. The first link makes them, the last one ends them.
+    struct Shared
     {
-    public:
-        explicit ErrorTrap (::Display* displayToWatch) : display (displayToWatch)
-        {
-            // Errors of requests made before are not ours to swallow.
-            x11().xSync (display, False);
-            previous = x11().xSetErrorHandler (&ErrorTrap::handle);
-            active.store (this);
-        }
+        explicit Shared (::Display* display) : notes (display) {}
 
-        ~ErrorTrap()
-        {
-            x11().xSync (display, False);
-            x11().xSetErrorHandler (previous);
-            active.store (nullptr);
-        }
-
-        // Waits for the answers to the requests made so far: whether any failed.
-        bool anyFailed()
-        {
-            x11().xSync (display, False);
-            return errors > 0;
-        }
-
-    private:
-        static int handle (::Display* errorDisplay, ::XErrorEvent* event)
-        {
-            auto* trap = active.load();
-
-            if (trap != nullptr && errorDisplay == trap->display)
-            {
-                ++trap->errors;
-                return 0;
-            }
-
-            if (trap != nullptr && trap->previous != nullptr)
-                return trap->previous (errorDisplay, event);
-
-            return 0;
-        }
-
-        static inline std::atomic<ErrorTrap*> active { nullptr };
-
-        ::Display* display;
-        XErrorHandler previous = nullptr;
-        int errors = 0;
+        XcbRequests requests;
+        X11EventNotes notes;
+        int users = 0;
     };
 
-    // The window's parent; 0 at the root or for a window that is gone.
-    ::Window parentOf (::Display* display, ::Window window)
+    std::unique_ptr<Shared>& sharedSlot()
     {
-        ::Window root = 0, parent = 0, *children = nullptr;
-        unsigned int numChildren = 0;
-
-        if (x11().xQueryTree (display, window, &root, &parent, &children, &numChildren) == 0)
-            return 0;
-
-        if (children != nullptr)
-            x11().xFree (children);
-
-        return parent == root ? 0 : parent;
+        static std::unique_ptr<Shared> shared;
+        return shared;
     }
 
-    // The outermost window below the root that holds the window.
-    ::Window outermostOf (::Display* display, ::Window window)
+    ::Display* juceDisplay()
     {
-        for (auto parent = parentOf (display, window); parent != 0; parent = parentOf (display, parent))
-            window = parent;
-
-        return window;
-    }
-
-    // What a window holds under a property's name: whether the property is
-    // there at all, and its first 32-bit items (window ids, process ids,
-    // atoms).
-    struct Property
-    {
-        bool present = false;
-        std::vector<unsigned long> items;
-
-        // The value of a property of one item (a window id, a process id), else 0.
-        unsigned long value() const { return items.size() == 1 ? items.front() : 0; }
-    };
-
-    Property readProperty (::Display* display, ::Window window, const char* name, long maxItems = 1)
-    {
-        const auto atom = x11().xInternAtom (display, name, True);
-
-        if (atom == 0)
-            return {};
-
-        ::Atom type = 0;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        Property property;
-
-        if (x11().xGetWindowProperty (display, window, atom, 0, maxItems, False, AnyPropertyType,
-                                      &type, &format, &count, &remaining, &data) == Success)
-        {
-            property.present = type != 0;
-
-            // Xlib hands 32-bit items over as longs.
-            if (data != nullptr && format == 32 && (maxItems > 1 || count == 1))
-                property.items.assign (reinterpret_cast<unsigned long*> (data),
-                                       reinterpret_cast<unsigned long*> (data) + count);
-        }
-
-        if (data != nullptr)
-            x11().xFree (data);
-
-        return property;
-    }
-
-    // A window manager marks each application's top-level window with
-    // WM_STATE (ICCCM); below a manager's frame that is the window whose
-    // application takes the keys. Without a manager, the outermost window.
-    // 0 when the window is a top-level window itself.
-    ::Window hostTopLevelAbove (::Display* display, ::Window own)
-    {
-        ::Window outermost = 0;
-
-        for (auto w = parentOf (display, own); w != 0; w = parentOf (display, w))
-        {
-            if (readProperty (display, w, "WM_STATE").present)
-                return w;
-
-            outermost = w;
-        }
-
-        return outermost;
-    }
-
-    // The window's attributes when it is viewable.
-    bool viewable (::Display* display, ::Window window, XWindowAttributes& attributes)
-    {
-        return x11().xGetWindowAttributes (display, window, &attributes) != 0
-            && attributes.map_state == IsViewable;
-    }
-
-    // A toolkit that reads keys through XInput 2 (GTK 3 and 4) selects no
-    // core key events, and a key sent with XSendEvent is a core event.
-    bool readsSentKeys (const XWindowAttributes& attributes)
-    {
-        return (attributes.all_event_masks & KeyPressMask) != 0;
-    }
-
-    // The host's top-level window above the editor's, with its attributes,
-    // when there is one and it is viewable; else 0.
-    ::Window viewableHostAbove (::Display* display, ::Window own, XWindowAttributes& attributes)
-    {
-        const auto host = hostTopLevelAbove (display, own);
-        return host != 0 && viewable (display, host, attributes) ? host : 0;
+        auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+        return windowSystem != nullptr ? windowSystem->getDisplay() : nullptr;
     }
 
     // The X key symbol JUCE made the key from (its X11 peer keeps Latin-1
@@ -211,9 +83,9 @@ namespace host_window_link
         return NoSymbol;
     }
 
-    unsigned int stateFor (const juce::ModifierKeys& modifiers)
+    std::uint16_t stateFor (const juce::ModifierKeys& modifiers)
     {
-        unsigned int state = 0;
+        std::uint16_t state = 0;
 
         if (modifiers.isShiftDown())
             state |= ShiftMask;
@@ -234,31 +106,463 @@ namespace host_window_link
         ::Time time = CurrentTime;
     };
 
-    void sendKeyEvent (::Display* display, ::Window host, int type, const HostKey& key)
+    // What one batch of requests found about the editor's window and the
+    // host's.
+    struct Facts
     {
-        XEvent event {};
-        auto& sent = event.xkey;
-        sent.type = type;
-        sent.display = display;
-        sent.window = host;
-        sent.root = x11().xDefaultRootWindow (display);
-        sent.subwindow = None;
-        sent.time = key.time;
-        sent.state = key.state;
-        sent.keycode = key.keyCode;
-        sent.same_screen = True;
+        bool valid = false;            // every request went through
+        xcb_window_t host = 0;         // the host's top-level window; 0 when the editor's is one itself
+        bool hostViewable = false;
+        bool hostReadsKeys = false;    // some client selects core key presses there
+        bool hostTakesFocus = false;   // it takes part in WM_TAKE_FOCUS
+        bool focusInOwn = false;       // the input focus is on the editor's window or one inside it
+        bool withInUse = false;        // the window in use was asked for too
+        xcb_window_t inUse = 0;        // the window the user works in; 0 when none
+        std::optional<bool> inUseIsHosts;
+    };
+} // namespace host_window_link
 
-        x11().xSendEvent (display, host, True, type == keyPressType ? KeyPressMask : KeyReleaseMask, &event);
+//==============================================================================
+struct HostWindowLink::State
+{
+    using Shared = host_window_link::Shared;
+    using Facts = host_window_link::Facts;
+    using HostKey = host_window_link::HostKey;
+    using Batch = XcbRequests::Batch;
+    using Cookie = XcbRequests::Cookie;
+
+    explicit State (HostWindowLink& linkToServe) : link (linkToServe) {}
+
+    ~State()
+    {
+        if (shared == nullptr)
+            return;
+
+        if (noted != 0)
+            shared->notes.forget (noted);
+
+        if (--shared->users == 0)
+            host_window_link::sharedSlot().reset();
     }
 
-    // Whether the window takes part in the WM_TAKE_FOCUS protocol (ICCCM):
-    // it then puts the focus where it wants it itself.
-    bool takesFocusItself (::Display* display, ::Window window)
+    // The process-wide parts, made by the first link that finds JUCE's display.
+    Shared* ensureShared()
     {
-        const auto takeFocus = x11().xInternAtom (display, "WM_TAKE_FOCUS", True);
-        const auto protocols = readProperty (display, window, "WM_PROTOCOLS", 32).items;
+        if (shared != nullptr)
+            return shared;
 
-        return takeFocus != 0 && std::find (protocols.begin(), protocols.end(), (unsigned long) takeFocus) != protocols.end();
+        auto* display = host_window_link::juceDisplay();
+
+        if (display == nullptr)
+            return nullptr;
+
+        auto& slot = host_window_link::sharedSlot();
+
+        if (slot == nullptr)
+        {
+            slot = std::make_unique<Shared> (display);
+            slot->notes.topLevelChanged = [] (const std::vector<::Window>& windows)
+            {
+                for (auto* l : host_window_link::links())
+                    if (std::find (windows.begin(), windows.end(), l->state->noted) != windows.end())
+                        l->state->measure();
+            };
+        }
+
+        shared = slot.get();
+        ++shared->users;
+        return shared;
+    }
+
+    // The editor's X window; 0 while it is on no screen.
+    xcb_window_t ownWindow() const
+    {
+        auto* peer = link.editor.getPeer();
+        return peer != nullptr ? (xcb_window_t) (juce::pointer_sized_int) peer->getNativeHandle() : 0;
+    }
+
+    XcbRequests* requests()
+    {
+        auto* s = ensureShared();
+        return s != nullptr && s->requests.isAvailable() ? &s->requests : nullptr;
+    }
+
+    //==============================================================================
+    // The windows above the editor's, up to the one below the root, found by
+    // walking up the tree: a round trip per window. Empty for a top-level
+    // window.
+    bool walk (XcbRequests& requests, xcb_window_t own)
+    {
+        std::vector<xcb_window_t> found;
+        auto window = own;
+
+        for (int depth = 0; depth < 64; ++depth)
+        {
+            Batch batch (requests);
+            auto cookie = batch.queryTree (window);
+            const auto reply = batch.queryTreeReply (cookie);
+
+            if (reply == nullptr)
+                return false;
+
+            if (reply->parent == 0 || reply->parent == requests.rootWindow())
+                break;
+
+            found.push_back (reply->parent);
+            window = reply->parent;
+        }
+
+        chain = std::move (found);
+        chainOf = own;
+        return true;
+    }
+
+    // Whether the tree replies show the same chain of windows above the
+    // editor's as the one found before.
+    bool chainHolds (XcbRequests& requests, xcb_window_t own,
+                     const std::vector<XcbRequests::ReplyPtr<xcb_query_tree_reply_t>>& trees) const
+    {
+        if (chainOf != own || trees.size() != chain.size() + 1)
+            return false;
+
+        for (size_t i = 0; i < trees.size(); ++i)
+        {
+            const auto expected = i < chain.size() ? chain[i] : requests.rootWindow();
+
+            if (trees[i] == nullptr || trees[i]->parent != expected)
+                return false;
+        }
+
+        return true;
+    }
+
+    // One batch: checks the chain above the editor's window, and reads what
+    // the calls ask about the host's window, the input focus and, when asked,
+    // the window in use. Walks again first when the chain changed. The facts
+    // serve every call until the next message.
+    Facts look (bool withInUse)
+    {
+        if (factsStillFresh && facts.valid && (facts.withInUse || ! withInUse))
+            return facts;
+
+        auto* requests = this->requests();
+        const auto own = ownWindow();
+
+        if (requests == nullptr || own == 0)
+            return {};
+
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            if (chainOf != own && ! walk (*requests, own))
+                return {};
+
+            if (auto found = lookOnce (*requests, own, withInUse))
+            {
+                remember (*found);
+                return *found;
+            }
+
+            // The chain changed: once more with the new one.
+            if (! walk (*requests, own))
+                return {};
+        }
+
+        return {};
+    }
+
+    std::optional<Facts> lookOnce (XcbRequests& requests, xcb_window_t own, bool withInUse)
+    {
+        Batch batch (requests);
+        const auto& atoms = batch.atoms();
+
+        // The chain's tree, the marks and attributes of each window in it
+        // (which of them is the host's is known only from the answers), the
+        // focus; the window in use and the chain found above it last time.
+        std::vector<Cookie> trees { batch.queryTree (own) }, states, attributes, protocols;
+
+        for (auto w : chain)
+        {
+            trees.push_back (batch.queryTree (w));
+            states.push_back (batch.getProperty (w, atoms.wmState, 1));
+            attributes.push_back (batch.getWindowAttributes (w));
+            protocols.push_back (batch.getProperty (w, atoms.wmProtocols, 32));
+        }
+
+        auto focusCookie = batch.getInputFocus();
+        Cookie activeCookie;
+        std::vector<Cookie> inUseTrees, inUsePids;
+
+        if (withInUse)
+        {
+            activeCookie = batch.getProperty (requests.rootWindow(), atoms.netActiveWindow, 1);
+
+            for (auto w : inUseChain)
+            {
+                inUseTrees.push_back (batch.queryTree (w));
+                inUsePids.push_back (batch.getProperty (w, atoms.netWmPid, 1));
+            }
+        }
+
+        std::vector<XcbRequests::ReplyPtr<xcb_query_tree_reply_t>> treeReplies;
+
+        for (auto& c : trees)
+            treeReplies.push_back (batch.queryTreeReply (c));
+
+        if (treeReplies.front() == nullptr)
+            return Facts();   // the editor's window went away
+
+        if (! chainHolds (requests, own, treeReplies))
+            return std::nullopt;
+
+        Facts found;
+        found.valid = true;
+        found.withInUse = withInUse;
+
+        // A window manager marks each application's top-level window with
+        // WM_STATE (ICCCM); below a manager's frame that is the window whose
+        // application takes the keys. Without a manager, the outermost window.
+        int hostIndex = chain.empty() ? -1 : (int) chain.size() - 1;
+
+        for (size_t i = 0; i < chain.size(); ++i)
+        {
+            const auto state = batch.propertyReply (states[i]);
+
+            if (state != nullptr && state->type != 0)
+            {
+                hostIndex = (int) i;
+                break;
+            }
+        }
+
+        if (hostIndex >= 0)
+        {
+            const auto i = (size_t) hostIndex;
+            found.host = chain[i];
+
+            if (const auto a = batch.windowAttributesReply (attributes[i]))
+            {
+                found.hostViewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+                // GTK 3 and 4 read keys through XInput 2 and select no core
+                // key events; a key sent with SendEvent is a core event.
+                found.hostReadsKeys = (a->all_event_masks & XCB_EVENT_MASK_KEY_PRESS) != 0;
+            }
+            else
+            {
+                found.valid = false;
+            }
+
+            if (const auto p = batch.propertyReply (protocols[i]); p != nullptr && atoms.wmTakeFocus != 0)
+            {
+                const auto listed = batch.items (*p);
+                found.hostTakesFocus = std::find (listed.begin(), listed.end(), atoms.wmTakeFocus) != listed.end();
+            }
+        }
+
+        const auto ownChildren = batch.children (*treeReplies.front());
+        xcb_window_t focus = 0;
+
+        if (const auto f = batch.inputFocusReply (focusCookie))
+            focus = f->focus;
+        else
+            found.valid = false;
+
+        found.focusInOwn = focus == own || std::find (ownChildren.begin(), ownChildren.end(), focus) != ownChildren.end();
+
+        if (withInUse)
+            found.inUseIsHosts = inUseIsHosts (requests, batch, own, focus, activeCookie, inUseTrees, inUsePids,
+                                               ownChildren, found.inUse);
+
+        return found;
+    }
+
+    // Whether the window in use belongs to the host's application: in the
+    // same top-level window, or a window of this process, or one that names
+    // no process. Answered from the batch when the window in use is the one
+    // of last time and its chain still holds; else from a walk above it.
+    std::optional<bool> inUseIsHosts (XcbRequests& requests, Batch& batch, xcb_window_t own, xcb_window_t focus,
+                                      Cookie& activeCookie, std::vector<Cookie>& trees, std::vector<Cookie>& pids,
+                                      const std::vector<xcb_window_t>& ownChildren, xcb_window_t& inUse)
+    {
+        const auto root = requests.rootWindow();
+        inUse = 0;
+
+        if (const auto active = batch.propertyReply (activeCookie))
+        {
+            const auto items = batch.items (*active);
+
+            if (items.size() == 1)
+                inUse = items.front();
+        }
+
+        // Without a manager, the window with the input focus; a focus on the
+        // root or following the pointer (PointerRoot) is no window in use.
+        if (inUse == 0 && focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus != root)
+            inUse = focus;
+
+        if (inUse == 0)
+            return false;
+
+        const auto outermost = chain.empty() ? own : chain.back();
+
+        if (inUse == own || std::find (chain.begin(), chain.end(), inUse) != chain.end()
+             || std::find (ownChildren.begin(), ownChildren.end(), inUse) != ownChildren.end())
+            return true;
+
+        std::vector<xcb_window_t> above;
+        std::vector<std::uint32_t> processes;
+        bool holds = ! inUseChain.empty() && inUseChain.front() == inUse && trees.size() == inUseChain.size();
+
+        for (size_t i = 0; holds && i < inUseChain.size(); ++i)
+        {
+            const auto tree = batch.queryTreeReply (trees[i]);
+            const auto expected = i + 1 < inUseChain.size() ? inUseChain[i + 1] : root;
+            holds = tree != nullptr && tree->parent == expected;
+
+            if (holds)
+            {
+                const auto pid = batch.propertyReply (pids[i]);
+                const auto items = pid != nullptr ? batch.items (*pid) : std::vector<std::uint32_t>();
+                processes.push_back (items.size() == 1 ? items.front() : 0);
+            }
+        }
+
+        if (holds)
+        {
+            above = inUseChain;
+        }
+        else
+        {
+            processes.clear();
+
+            if (! walkInUse (requests, inUse, above, processes))
+                return std::nullopt;
+
+            inUseChain = above;
+        }
+
+        if (above.back() == outermost)
+            return true;
+
+        for (auto pid : processes)
+            if (pid != 0)
+                return pid == (std::uint32_t) ::getpid();
+
+        return true;
+    }
+
+    // The window in use and those above it up to the root's child, with the
+    // process each names: a round trip per window.
+    static bool walkInUse (XcbRequests& requests, xcb_window_t inUse, std::vector<xcb_window_t>& above,
+                           std::vector<std::uint32_t>& processes)
+    {
+        for (auto window = inUse; window != 0 && above.size() < 64;)
+        {
+            Batch batch (requests);
+            auto tree = batch.queryTree (window);
+            auto pid = batch.getProperty (window, batch.atoms().netWmPid, 1);
+            const auto treeReply = batch.queryTreeReply (tree);
+            const auto pidReply = batch.propertyReply (pid);
+
+            if (treeReply == nullptr)
+                return false;
+
+            const auto items = pidReply != nullptr ? batch.items (*pidReply) : std::vector<std::uint32_t>();
+            above.push_back (window);
+            processes.push_back (items.size() == 1 ? items.front() : 0);
+            window = treeReply->parent == requests.rootWindow() ? 0 : treeReply->parent;
+        }
+
+        return ! above.empty();
+    }
+
+    void remember (const Facts& found)
+    {
+        facts = found;
+        factsStillFresh = true;
+
+        // What a batch found holds until the message loop runs again.
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<HostWindowLink> (&link)]
+        {
+            if (auto* l = weak.get())
+                l->state->factsStillFresh = false;
+        });
+
+        noteEmbedded();
+    }
+
+    void forgetFacts() { factsStillFresh = false; }
+
+    //==============================================================================
+    // Tells the notes about the editor's window once it is embedded, with the
+    // outermost window above it, whose moves JUCE hears of.
+    void noteEmbedded()
+    {
+        const auto own = chainOf;
+
+        if (shared == nullptr || own == 0)
+            return;
+
+        if (noted != 0 && noted != own)
+            shared->notes.forget (std::exchange (noted, 0));
+
+        if (chain.empty())
+            return;
+
+        shared->notes.noteEmbedded (own, chain.back());
+        noted = own;
+    }
+
+    // Measures where the editor's window's parent lies on the screen: when
+    // the window is first on the screen, and after the host's top-level
+    // window moved or went into a frame.
+    void measure()
+    {
+        forgetFacts();
+        const auto found = look (false);
+        auto* requests = this->requests();
+
+        if (! found.valid || requests == nullptr || chain.empty() || noted == 0)
+            return;
+
+        Batch batch (*requests);
+        auto cookie = batch.translateToRoot (chain.front());
+
+        if (const auto reply = batch.translateReply (cookie))
+            shared->notes.noteParentPosition (noted, { reply->dst_x, reply->dst_y });
+    }
+
+    //==============================================================================
+    // Sends the key to the host's top-level window, or hands that window the
+    // focus when it reads no sent keys.
+    bool deliver (const HostKey& key)
+    {
+        const auto found = look (false);
+
+        if (! found.valid || found.host == 0 || ! found.hostViewable || key.keyCode == 0)
+            return false;
+
+        if (! found.hostReadsKeys)
+            return handFocusTo (found);
+
+        auto* requests = this->requests();
+        Batch batch (*requests);
+        xcb_key_press_event_t event {};
+        event.detail = (xcb_keycode_t) key.keyCode;
+        event.time = (xcb_timestamp_t) key.time;
+        event.root = requests->rootWindow();
+        event.event = found.host;
+        event.child = XCB_NONE;
+        event.state = (std::uint16_t) key.state;
+        event.same_screen = 1;
+
+        event.response_type = host_window_link::keyPressType;
+        auto pressed = batch.sendEvent (found.host, true, XCB_EVENT_MASK_KEY_PRESS, &event);
+        event.response_type = host_window_link::keyReleaseType;
+        auto released = batch.sendEvent (found.host, true, XCB_EVENT_MASK_KEY_RELEASE, &event);
+
+        forgetFacts();
+        const auto pressOk = batch.succeeded (pressed);
+        return batch.succeeded (released) && pressOk;
     }
 
     // Gives the input focus to the host's top-level window as a window
@@ -267,448 +571,209 @@ namespace host_window_link
     // it (keys go to the window under the pointer when that lies inside the
     // focus window); GTK answers WM_TAKE_FOCUS with a focus window of its
     // own, outside which the pointer always lies.
-    void handFocusTo (::Display* display, ::Window host)
+    bool handFocusTo (const Facts& found)
     {
-        if (! takesFocusItself (display, host))
+        auto* requests = this->requests();
+        Batch batch (*requests);
+        Cookie cookie;
+
+        if (found.hostTakesFocus)
         {
-            x11().xSetInputFocus (display, host, RevertToParent, CurrentTime);
-            return;
+            const auto& atoms = batch.atoms();
+            xcb_client_message_event_t message {};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = found.host;
+            message.type = atoms.wmProtocols;
+            message.data.data32[0] = atoms.wmTakeFocus;
+            message.data.data32[1] = XCB_CURRENT_TIME;
+            cookie = batch.sendEvent (found.host, false, XCB_EVENT_MASK_NO_EVENT, &message);
+        }
+        else
+        {
+            cookie = batch.setInputFocus (found.host);
         }
 
-        XEvent event {};
-        auto& message = event.xclient;
-        message.type = ClientMessage;
-        message.display = display;
-        message.window = host;
-        message.message_type = x11().xInternAtom (display, "WM_PROTOCOLS", False);
-        message.format = 32;
-        message.data.l[0] = (long) x11().xInternAtom (display, "WM_TAKE_FOCUS", False);
-        message.data.l[1] = CurrentTime;
-
-        x11().xSendEvent (display, host, False, NoEventMask, &event);
-    }
-
-    // Sends the key to the host's top-level window, or hands that window the
-    // focus when it reads no sent keys. Under the X lock, in a trap.
-    bool deliverToHost (::Display* display, ::Window own, const HostKey& key)
-    {
-        XWindowAttributes attributes {};
-        const auto host = viewableHostAbove (display, own, attributes);
-
-        if (host == 0 || key.keyCode == 0)
-            return false;
-
-        if (! readsSentKeys (attributes))
-        {
-            handFocusTo (display, host);
-            return true;
-        }
-
-        sendKeyEvent (display, host, keyPressType, key);
-        sendKeyEvent (display, host, KeyRelease, key);
-        return true;
-    }
-
-    //==============================================================================
-    // The X key press JUCE's peer is handling, as its lookup saw it. Message
-    // thread only (JUCE handles X events there).
-    struct NotedKey
-    {
-        XKeyEvent event {};
-        ::KeySym keySym = NoSymbol;
-        bool hasText = false;
-        bool live = false;   // JUCE is handling it still
-        bool used = false;   // passed on or refused: a key goes on at most once
-        juce::uint32 number = 0;
-    };
-
-    NotedKey& notedKey()
-    {
-        static NotedKey key;
-        return key;
-    }
-
-    using LookupFunction = decltype (X11Symbols::xLookupString);
-
-    LookupFunction& lookupBefore()
-    {
-        static LookupFunction lookup = nullptr;
-        return lookup;
-    }
-
-    int noteKeyLookup (XKeyEvent* event, const char* text, int size, ::KeySym* keySym, XComposeStatus* status)
-    {
-        const auto length = lookupBefore() (event, text, size, keySym, status);
-
-        if (event != nullptr && event->type == keyPressType && juce::MessageManager::existsAndIsCurrentThread())
-        {
-            auto& noted = notedKey();
-            noted = { *event, keySym != nullptr ? *keySym : NoSymbol, length > 0 && text[0] != 0, true, false, noted.number + 1 };
-
-            // JUCE hands the key to its components within the same event; a
-            // key handled after that has no X event of its own.
-            juce::MessageManager::callAsync ([number = noted.number]
-            {
-                if (notedKey().number == number)
-                    notedKey().live = false;
-            });
-        }
-
-        return length;
-    }
-
-    // The key press of the window that JUCE is handling, if any.
-    NotedKey* handledKeyOf (::Window own)
-    {
-        auto& noted = notedKey();
-        return noted.live && noted.event.window == own ? &noted : nullptr;
-    }
-
-    // Whether JUCE 7.0.5's peer makes a KeyPress of a key press
-    // (XWindowSystem::handleKeyPressEvent): one with text or a Latin-1 key
-    // symbol, or one of the keys it names by their symbol in the first
-    // layout group (arrows, page keys, Home, End, Insert, Delete, Tab,
-    // Return, Escape, BackSpace and the keypad's), or F1 to F35.
-    bool juceMakesKeyPress (::Display* display, const NotedKey& key)
-    {
-        const auto sym = key.keySym;
-
-        if (key.hasText || ((sym & 0xff00) == 0 && sym >= 8))
-            return true;
-
-        const auto shifted = (key.event.state & ShiftMask) != 0 ? 1 : 0;
-        auto named = x11().xkbKeycodeToKeysym (display, (::KeyCode) key.event.keycode, 0, shifted);
-
-        if ((sym & 0xff00) != 0xff00 && named != XK_ISO_Left_Tab)
-            return false;
-
-        if (sym >= XK_F1 && sym <= XK_F35)
-            return true;
-
-        const std::pair<::KeySym, ::KeySym> keypad[] = {
-            { XK_KP_Enter, XK_Return }, { XK_KP_Insert, XK_Insert }, { XK_KP_Delete, XK_Delete },
-            { XK_KP_Left, XK_Left }, { XK_KP_Right, XK_Right }, { XK_KP_Up, XK_Up }, { XK_KP_Down, XK_Down },
-            { XK_KP_Home, XK_Home }, { XK_KP_End, XK_End }, { XK_KP_Page_Up, XK_Page_Up },
-            { XK_KP_Page_Down, XK_Page_Down } };
-
-        for (const auto& [keypadSym, mainSym] : keypad)
-            if (sym == keypadSym)
-                named = mainSym;
-
-        for (auto s : { XK_Left, XK_Right, XK_Up, XK_Down, XK_Page_Up, XK_Page_Down, XK_End, XK_Home, XK_Delete,
-                        XK_Insert, XK_Tab, XK_Return, XK_Escape, XK_BackSpace, XK_ISO_Left_Tab })
-            if (named == (::KeySym) s)
-                return true;
-
-        return false;
-    }
-
-    // A round trip to the X server moves the events that have arrived into
-    // Xlib's queue, and JUCE reads its connection only when the connection's
-    // socket has data: left there, an event would wait for the next one to
-    // arrive (a key press for its release, a release for the next motion).
-    void serveQueuedEvents (::Display* display)
-    {
-        if (x11().xEventsQueued (display, QueuedAlready) <= 0)
-            return;
-
-        const auto connection = x11().xConnectionNumber (display);
-        juce::MessageManager::callAsync ([connection]
-        {
-            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection);
-        });
-    }
-
-    // Makes X requests under the X lock inside an error trap, then hands JUCE
-    // the events their round trips queued. When any request failed (a window
-    // went away in the middle) the answer is the one given for that.
-    template <typename Result, typename Requests>
-    Result requestInTrap (::Display* display, Result ifAnyFailed, Requests&& requests)
-    {
-        const auto result = [&]
-        {
-            juce::XWindowSystemUtilities::ScopedXLock xLock;
-            ErrorTrap trap (display);
-            Result answer = requests();
-            return trap.anyFailed() ? ifAnyFailed : answer;
-        }();
-
-        serveQueuedEvents (display);
-        return result;
-    }
-
-    ::Display* displayOf (juce::Component& component, ::Window& window)
-    {
-        auto* peer = component.getPeer();
-        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-        if (peer == nullptr || display == nullptr)
-            return nullptr;
-
-        window = (::Window) peer->getNativeHandle();
-        return display;
-    }
-
-    // The window the user works in: the window manager's active window, or
-    // without a manager the window with the input focus.
-    ::Window windowInUse (::Display* display)
-    {
-        const auto root = x11().xDefaultRootWindow (display);
-
-        if (const auto active = readProperty (display, root, "_NET_ACTIVE_WINDOW").value())
-            return (::Window) active;
-
-        ::Window focused = 0;
-        int revertTo = 0;
-        x11().xGetInputFocus (display, &focused, &revertTo);
-        return focused == PointerRoot || focused == root ? None : focused;
-    }
-
-    // The process that owns the window or the nearest window above it that
-    // names its process; 0 when none does.
-    unsigned long processOf (::Display* display, ::Window window)
-    {
-        for (auto w = window; w != 0; w = parentOf (display, w))
-            if (const auto pid = readProperty (display, w, "_NET_WM_PID").value())
-                return pid;
-
-        return 0;
+        forgetFacts();
+        return batch.succeeded (cookie);
     }
 
     // Passes the key JUCE is handling on, once; a key that a client sent (the
     // host, sending back what it got from here or forwarding its own) is not.
-    bool passOn (::Display* display, ::Window own, NotedKey& key)
+    bool passOn (X11EventNotes::Key& key)
     {
         if (std::exchange (key.used, true) || key.event.send_event != False)
             return false;
 
-        return requestInTrap (display, false, [&]
-        {
-            return deliverToHost (display, own, { key.event.keycode, key.event.state, key.event.time });
-        });
+        return deliver ({ key.event.keycode, key.event.state, key.event.time });
     }
-} // namespace host_window_link
 
-void HostWindowLink::noteKeyEvents()
-{
-    using namespace host_window_link;
-
-    // Without a display there are no key events; X11Symbols comes and goes
-    // with JUCE's window system, so the lookup is put in place per instance.
-    if (juce::XWindowSystem::getInstance()->getDisplay() == nullptr)
-        return;
-
-    if (auto* symbols = X11Symbols::getInstanceWithoutCreating(); symbols != nullptr && symbols->xLookupString != &noteKeyLookup)
+    X11EventNotes::Key* handledKey()
     {
-        lookupBefore() = symbols->xLookupString;
-        symbols->xLookupString = &noteKeyLookup;
+        const auto own = ownWindow();
+        return shared != nullptr && own != 0 ? shared->notes.handledKeyOf (own) : nullptr;
     }
+
+    HostWindowLink& link;
+    Shared* shared = nullptr;
+
+    std::vector<xcb_window_t> chain;   // the windows above the editor's, up to the root's child
+    xcb_window_t chainOf = 0;          // the editor's window the chain was found for
+    xcb_window_t noted = 0;            // the window the notes know as this link's
+
+    std::vector<xcb_window_t> inUseChain;
+    Facts facts;
+    bool factsStillFresh = false;
+};
+
+//==============================================================================
+HostWindowLink::HostWindowLink (juce::Component& editorToServe)
+    : editor (editorToServe),
+      state (std::make_unique<State> (*this))
+{
+    host_window_link::links().push_back (this);
+    state->ensureShared();
+    editor.addComponentListener (this);
+
+    if (editor.getPeer() != nullptr)
+        componentParentHierarchyChanged (editor);
 }
 
-bool HostWindowLink::sendKeyToHost (juce::Component& editor, const juce::KeyPress& key)
+HostWindowLink::~HostWindowLink()
+{
+    editor.removeComponentListener (this);
+    auto& all = host_window_link::links();
+    all.erase (std::remove (all.begin(), all.end(), this), all.end());
+}
+
+void HostWindowLink::componentParentHierarchyChanged (juce::Component&)
+{
+    // A message later: a plug-in wrapper puts its window in place after the
+    // peer exists.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<HostWindowLink> (this)]
+    {
+        if (auto* l = weak.get(); l != nullptr && l->state->ownWindow() != 0 && l->state->ownWindow() != l->state->noted)
+            l->state->measure();
+    });
+}
+
+HostWindowLink* HostWindowLink::of (const juce::Component& component)
+{
+    for (auto* l : host_window_link::links())
+        if (&l->editor == &component || l->editor.isParentOf (&component))
+            return l;
+
+    return nullptr;
+}
+
+bool HostWindowLink::sendKeyToHost (const juce::KeyPress& key)
 {
     using namespace host_window_link;
 
-    ::Window own = 0;
-    auto* display = displayOf (editor, own);
-
-    if (display == nullptr)
+    if (state->ownWindow() == 0 || state->requests() == nullptr)
         return false;
 
-    if (auto* handled = handledKeyOf (own))
-        return passOn (display, own, *handled);
+    if (auto* handled = state->handledKey())
+        return state->passOn (*handled);
 
     const auto keySym = keySymFor (key);
 
     if (keySym == NoSymbol)
         return false;
 
-    return requestInTrap (display, false, [&]
-    {
-        const HostKey rebuilt { x11().xKeysymToKeycode (display, keySym), stateFor (key.getModifiers()) };
-        return deliverToHost (display, own, rebuilt);
-    });
+    // A look-up in Xlib's copy of the keyboard map: no request.
+    const auto keyCode = juce::X11Symbols::getInstance()->xKeysymToKeycode (state->shared->requests.getDisplay(), keySym);
+    return state->deliver ({ keyCode, stateFor (key.getModifiers()), CurrentTime });
 }
 
-bool HostWindowLink::sendUnmappedKeyToHost (juce::Component& editor)
+bool HostWindowLink::sendUnmappedKeyToHost()
 {
-    using namespace host_window_link;
+    auto* handled = state->handledKey();
 
-    ::Window own = 0;
-    auto* display = displayOf (editor, own);
-    auto* handled = display != nullptr ? handledKeyOf (own) : nullptr;
-
-    if (handled == nullptr || handled->used || IsModifierKey (handled->keySym))
+    if (handled == nullptr || handled->used || IsModifierKey (handled->keySym) || handled->makesKeyPress)
         return false;
 
-    // A key whose layout JUCE cannot read tells nothing: it stays here.
-    const auto mapped = requestInTrap (display, true, [&] { return juceMakesKeyPress (display, *handled); });
-
-    return ! mapped && passOn (display, own, *handled);
+    return state->passOn (*handled);
 }
 
-bool HostWindowLink::hostReadsSentKeys (juce::Component& editor)
+bool HostWindowLink::hostReadsSentKeys()
 {
-    using namespace host_window_link;
-
-    ::Window own = 0;
-    auto* display = displayOf (editor, own);
-
-    if (display == nullptr)
-        return true;
-
-    return requestInTrap (display, true, [&]
-    {
-        XWindowAttributes attributes {};
-        return viewableHostAbove (display, own, attributes) == 0 || readsSentKeys (attributes);
-    });
+    const auto found = state->look (false);
+    return ! found.valid || found.host == 0 || ! found.hostViewable || found.hostReadsKeys;
 }
 
-bool HostWindowLink::giveInputFocusToHost (juce::Component& editor)
+bool HostWindowLink::giveInputFocusToHost()
 {
-    using namespace host_window_link;
+    const auto found = state->look (false);
 
-    ::Window own = 0;
-    auto* display = displayOf (editor, own);
-
-    if (display == nullptr)
+    if (! found.valid || found.host == 0 || ! found.hostViewable || ! found.focusInOwn)
         return false;
 
-    return requestInTrap (display, false, [&]
-    {
-        XWindowAttributes attributes {};
-        const auto host = viewableHostAbove (display, own, attributes);
-
-        if (host == 0)
-            return false;
-
-        handFocusTo (display, host);
-        return true;
-    });
+    return state->handFocusTo (found);
 }
 
-bool HostWindowLink::isHostApplicationActive (juce::Component& component)
+bool HostWindowLink::isHostApplicationActive()
 {
-    using namespace host_window_link;
-
-    ::Window own = 0;
-    auto* display = displayOf (component, own);
-
-    // A component on no screen tells nothing: no change.
-    if (display == nullptr)
-        return true;
-
-    // A window that went away in the middle tells nothing: no change.
-    return requestInTrap (display, true, [&]
-    {
-        const auto inUse = windowInUse (display);
-
-        if (inUse == None)
-            return false;
-
-        if (outermostOf (display, inUse) == outermostOf (display, own))
-            return true;
-
-        const auto process = processOf (display, inUse);
-        return process == 0 || process == (unsigned long) ::getpid();
-    });
-}
-
-void HostWindowLink::updateEmbeddedScreenPosition (juce::Component& component)
-{
-    using namespace host_window_link;
-
-    ::Window own = 0;
-    auto* display = displayOf (component, own);
-
-    if (display == nullptr)
-        return;
-
-    const auto parent = requestInTrap (display, (::Window) 0, [&] { return parentOf (display, own); });
-
-    // JUCE's own measurement of a window with a parent stores the parent's
-    // place on the screen as the one for every embedded window.
-    if (parent != 0)
-    {
-        juce::XWindowSystem::getInstance()->getWindowBounds (own, parent);
-        serveQueuedEvents (display);
-    }
+    // A component on no screen, or a window that went away in the middle,
+    // tells nothing: no change.
+    const auto found = state->look (true);
+    return ! found.valid || found.inUseIsHosts.value_or (true);
 }
 
 juce::ComponentPeer* HostWindowLink::peerUnderPointer()
 {
-    using namespace host_window_link;
+    auto& shared = host_window_link::sharedSlot();
+    const auto window = shared != nullptr ? shared->notes.pointerWindow() : 0;
 
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-
-    if (display == nullptr)
+    if (window == 0)
         return nullptr;
 
-    // The windows from the root down to the deepest one under the pointer.
-    const auto chain = requestInTrap (display, std::vector<::Window>(), [&]
-    {
-        std::vector<::Window> windows;
-        auto window = x11().xDefaultRootWindow (display);
-
-        for (int depth = 0; depth < 64 && window != 0; ++depth)
-        {
-            ::Window rootReturn = 0, child = 0;
-            int rootX = 0, rootY = 0, x = 0, y = 0;
-            unsigned int mask = 0;
-
-            if (! x11().xQueryPointer (display, window, &rootReturn, &child, &rootX, &rootY, &x, &y, &mask))
-                break;
-
-            windows.push_back (window);
-            window = child;
-        }
-
-        return windows;
-    });
-
     for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
-        if (auto* peer = juce::ComponentPeer::getPeer (i))
-            if (std::find (chain.begin(), chain.end(), (::Window) peer->getNativeHandle()) != chain.end())
-                return peer;
+        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && (::Window) peer->getNativeHandle() == window)
+            return peer;
 
     return nullptr;
+}
+
+std::uint64_t HostWindowLink::roundTrips()
+{
+    return XcbRequests::roundTrips();
 }
 
 #else
 
-void HostWindowLink::noteKeyEvents() {}
+struct HostWindowLink::State {};
 
-bool HostWindowLink::sendKeyToHost (juce::Component&, const juce::KeyPress&)
+HostWindowLink::HostWindowLink (juce::Component& editorToServe)
+    : editor (editorToServe)
 {
-    return false;
+    host_window_link::links().push_back (this);
 }
 
-bool HostWindowLink::sendUnmappedKeyToHost (juce::Component&)
+HostWindowLink::~HostWindowLink()
 {
-    return false;
+    auto& all = host_window_link::links();
+    all.erase (std::remove (all.begin(), all.end(), this), all.end());
 }
 
-bool HostWindowLink::hostReadsSentKeys (juce::Component&)
-{
-    return true;
-}
+void HostWindowLink::componentParentHierarchyChanged (juce::Component&) {}
 
-bool HostWindowLink::giveInputFocusToHost (juce::Component&)
+HostWindowLink* HostWindowLink::of (const juce::Component& component)
 {
-    return false;
-}
+    for (auto* l : host_window_link::links())
+        if (&l->editor == &component || l->editor.isParentOf (&component))
+            return l;
 
-bool HostWindowLink::isHostApplicationActive (juce::Component&)
-{
-    return juce::Process::isForegroundProcess();
-}
-
-void HostWindowLink::updateEmbeddedScreenPosition (juce::Component&) {}
-
-juce::ComponentPeer* HostWindowLink::peerUnderPointer()
-{
     return nullptr;
 }
+
+bool HostWindowLink::sendKeyToHost (const juce::KeyPress&) { return false; }
+bool HostWindowLink::sendUnmappedKeyToHost()               { return false; }
+bool HostWindowLink::hostReadsSentKeys()                   { return true; }
+bool HostWindowLink::giveInputFocusToHost()                { return false; }
+bool HostWindowLink::isHostApplicationActive()             { return juce::Process::isForegroundProcess(); }
+juce::ComponentPeer* HostWindowLink::peerUnderPointer()    { return nullptr; }
+std::uint64_t HostWindowLink::roundTrips()                 { return 0; }
 
 #endif
 

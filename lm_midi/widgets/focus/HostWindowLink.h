@@ -2,11 +2,14 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdint>
+#include <memory>
+
 namespace lm
 {
 
 // What the plug-in's window needs of the host's window on X11, where the
-// window system itself does not provide it:
+// window system itself does not provide it; one per editor:
 //
 // - Keys that nothing in the plug-in's window used go to the host. On other
 //   platforms the plug-in wrapper passes them on by itself; on X11 a key
@@ -21,33 +24,37 @@ namespace lm
 //   works in. JUCE answers that from the focus events of its own windows,
 //   which flip whenever the input focus moves between the host's window and
 //   the plug-in's, inside the same application.
-//
-// - Where the plug-in's window lies on the screen. JUCE keeps one screen
-//   position for all embedded windows of the process, measured from whichever
-//   window it last looked at, and not told when the host moves its window.
-// - Which of the process's windows lies under the pointer, where several
-//   plug-in windows overlap in JUCE's screen coordinates.
+// - Where the plug-in's window lies on the screen, for JUCE, which keeps one
+//   screen position for all embedded windows of the process, measured from
+//   whichever window it last looked at and not told when the host moves its
+//   window: it is made right for the window an X event concerns before JUCE
+//   handles the event, and for the window that holds the pointer after, from
+//   the places the events themselves carry (X11EventNotes).
+// - Which of the process's windows holds the pointer.
 //
 // Only X11 work happens here; what gives the keyboard to whom is decided by
-// EditorKeyboardFocus. Every request runs under the X lock inside a trap for
-// its X errors, which hands the errors of other connections to the handler
-// that was installed before: a host that installed none would otherwise end
-// at the first error. No request is made on a window that is not viewable.
+// EditorKeyboardFocus. Every request goes through XcbRequests: through the
+// XCB connection under JUCE's display, under JUCE's X lock, with its errors
+// coming back to the caller and never to the process's X error handler,
+// which this layer never touches. The host's top-level window is found once
+// and looked for again only when the chain of windows above the editor's
+// changed (checked in the same batch of requests as what a call asks). What
+// one batch learned serves every call made in the same message.
 //
 // Compiled as a translation unit of its own: the X11 headers define names
 // (KeyPress, None, Status, ...) that clash with the module's. Message thread.
-class HostWindowLink
+class HostWindowLink : private juce::ComponentListener
 {
 public:
-    // Starts noting the X key event that JUCE's X11 peer is handling, so that
-    // a key goes on to the host as it was pressed: its key code and state,
-    // with the keypad, the layout group, Super, AltGr and the locks, which a
-    // juce::KeyPress does not carry. JUCE 7.0.5's peer looks every key press
-    // up through X11Symbols::xLookupString just before it hands the key to the
-    // component tree; a lookup of our own in its place notes the event. Call
-    // before keys arrive (the editor's keyboard rule does when it is made);
-    // calling again costs nothing.
-    static void noteKeyEvents();
+    // Serves the editor's window from the moment it is on the screen; the
+    // first link of the process puts JUCE's X event hooks in, the last one
+    // takes them out.
+    explicit HostWindowLink (juce::Component& editor);
+    ~HostWindowLink() override;
+
+    // The link of the editor that is the component or holds it; null when
+    // there is none.
+    static HostWindowLink* of (const juce::Component&);
 
     // Passes a key that nothing in the editor used on to the top-level window
     // of the application whose window holds the editor's, as if it had been
@@ -63,46 +70,59 @@ public:
     // false, doing nothing, when the editor's window is a top-level window
     // itself, the host's window is not viewable, the key has no key code on
     // this keyboard, an X request failed, or the platform is not X11.
-    static bool sendKeyToHost (juce::Component& editor, const juce::KeyPress& key);
+    bool sendKeyToHost (const juce::KeyPress& key);
 
     // Passes on, as sendKeyToHost does, the X key press of the editor's window
     // that JUCE is handling when JUCE makes no KeyPress of it (a letter of a
     // second layout group, a media key); JUCE reports only that a key went
     // down. False when there is no such key (none, a modifier, one that JUCE
     // passes on as a KeyPress, one sent on already) or it was not passed on.
-    static bool sendUnmappedKeyToHost (juce::Component& editor);
+    bool sendUnmappedKeyToHost();
 
     // Whether the host's top-level window reads key events sent to it: some
     // client listens for core key events there. GTK 2 and Qt hosts do; GTK 3
     // and 4 hosts read keys through XInput 2 and never see a sent one. True
     // when there is nothing to tell (no host window, not X11).
-    static bool hostReadsSentKeys (juce::Component& editor);
+    bool hostReadsSentKeys();
 
     // Hands the X input focus to the host's top-level window, as a window
     // manager does: through WM_TAKE_FOCUS when the window takes part in it
     // (GTK then puts the focus on a window of its own, where keys reach it
-    // also while the pointer rests over the editor), else directly. False,
-    // doing nothing, when the editor's window is a top-level window itself,
-    // the host's window is not viewable, a request failed, or not on X11.
-    static bool giveInputFocusToHost (juce::Component& editor);
+    // also while the pointer rests over the editor), else directly. Only
+    // while the input focus is on the editor's window or a window inside it,
+    // so that the focus is never pulled back from another application. False,
+    // doing nothing, when the focus is elsewhere, the editor's window is a
+    // top-level window itself, the host's window is not viewable, a request
+    // failed, or not on X11.
+    bool giveInputFocusToHost();
 
     // Whether the window the user works in (the window manager's active
     // window, or else the one with the input focus) belongs to the
-    // application holding the component's window: the same top-level window,
+    // application holding the editor's window: the same top-level window,
     // or a window of this process. True when that cannot be told (the
-    // component is on no screen, no window marks its process); on other
+    // editor is on no screen, no window marks its process); on other
     // platforms, the framework's answer.
-    static bool isHostApplicationActive (juce::Component& component);
+    bool isHostApplicationActive();
 
-    // Measures where the component's window, embedded in a host's, now lies
-    // on the screen, which JUCE then uses for every embedded window of the
-    // process. Nothing for a top-level window, or on other platforms.
-    static void updateEmbeddedScreenPosition (juce::Component& component);
-
-    // The peer of this process's windows that holds the pointer: the window
-    // under the pointer is its window or lies inside it. Null when none does,
-    // or on other platforms.
+    // The peer of this process's windows that holds the pointer, as the last
+    // pointer event JUCE read told (no request). Null when none does, while
+    // no link lives, or on other platforms.
     static juce::ComponentPeer* peerUnderPointer();
+
+    // The X round trips the layer made since the process started (0 on other
+    // platforms): for the benchmark.
+    static std::uint64_t roundTrips();
+
+private:
+    struct State;
+
+    void componentParentHierarchyChanged (juce::Component&) override;
+
+    juce::Component& editor;
+    std::unique_ptr<State> state;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (HostWindowLink)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HostWindowLink)
 };
 
 } // namespace lm

@@ -1,0 +1,406 @@
+// The X11 layer: nothing of it elsewhere.
+#if defined (__linux__) || defined (__FreeBSD__)
+
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
+#include "X11EventNotes.h"
+
+#include <algorithm>
+
+namespace lm
+{
+
+namespace x11_event_notes
+{
+    // X's KeyPress event type; JUCE's headers take the name for its class.
+    constexpr int keyPressType = 2;
+
+    X11EventNotes* active = nullptr;
+
+    // JUCE's own functions, kept for the life of the process: a hook that
+    // someone else put in after ours may still call ours after the notes went.
+    decltype (juce::X11Symbols::xNextEvent) juceNextEvent = nullptr;
+    decltype (juce::X11Symbols::xPending) jucePending = nullptr;
+    decltype (juce::X11Symbols::xLookupString) juceLookupString = nullptr;
+
+    static_assert (JUCE_VERSION == 0x070005,
+                   "Review for this JUCE version: XWindowSystem keeps one screen position for all embedded windows "
+                   "in its private member parentScreenPosition (written by getWindowBounds at EnterNotify, "
+                   "ButtonRelease, ConfigureNotify and GravityNotify of a peer), and LinuxComponentPeer::"
+                   "getScreenPosition adds it to the bounds of every peer with a parent window; the notes write it");
+
+    // The standard way to reach a private member: access is not checked in
+    // an explicit instantiation, and the friend function hands the pointer out.
+    struct ParentScreenPosition
+    {
+        using Type = juce::Point<int> juce::XWindowSystem::*;
+        friend Type memberOf (ParentScreenPosition);
+    };
+
+    template <typename Tag, typename Tag::Type member>
+    struct PrivateMember
+    {
+        friend typename Tag::Type memberOf (Tag) { return member; }
+    };
+
+    template struct PrivateMember<ParentScreenPosition, &juce::XWindowSystem::parentScreenPosition>;
+
+    juce::ComponentPeer* peerOf (::Window window)
+    {
+        for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+            if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && (::Window) peer->getNativeHandle() == window)
+                return peer;
+
+        return nullptr;
+    }
+
+    bool onMessageThread()
+    {
+        return juce::MessageManager::existsAndIsCurrentThread();
+    }
+
+    static_assert (JUCE_VERSION == 0x070005,
+                   "Review for this JUCE version: makesKeyPress copies XWindowSystem::handleKeyPressEvent's rule "
+                   "for which X key presses become a KeyPress (text, a Latin-1 symbol, the named keys by their "
+                   "group-0 symbol, the keypad's, F1 to F35)");
+
+    // Whether JUCE's peer makes a KeyPress of a key press: one with text or
+    // a Latin-1 key symbol, one of the keys it names by their symbol in the
+    // first layout group (arrows, page keys, Home, End, Insert, Delete, Tab,
+    // Return, Escape, BackSpace and the keypad's), or F1 to F35. The lookup
+    // in Xlib's copy of the keyboard map is the one JUCE makes at the same
+    // place for the same keys.
+    bool makesKeyPress (juce::X11Symbols& symbols, ::Display* display, const XKeyEvent& event, ::KeySym sym, bool hasText)
+    {
+        if (hasText || ((sym & 0xff00) == 0 && sym >= 8))
+            return true;
+
+        const auto shifted = (event.state & ShiftMask) != 0 ? 1 : 0;
+        auto named = symbols.xkbKeycodeToKeysym (display, (::KeyCode) event.keycode, 0, (unsigned int) shifted);
+
+        if ((sym & 0xff00) != 0xff00 && named != XK_ISO_Left_Tab)
+            return false;
+
+        if (sym >= XK_F1 && sym <= XK_F35)
+            return true;
+
+        const std::pair<::KeySym, ::KeySym> keypad[] = {
+            { XK_KP_Enter, XK_Return }, { XK_KP_Insert, XK_Insert }, { XK_KP_Delete, XK_Delete },
+            { XK_KP_Left, XK_Left }, { XK_KP_Right, XK_Right }, { XK_KP_Up, XK_Up }, { XK_KP_Down, XK_Down },
+            { XK_KP_Home, XK_Home }, { XK_KP_End, XK_End }, { XK_KP_Page_Up, XK_Page_Up },
+            { XK_KP_Page_Down, XK_Page_Down } };
+
+        for (const auto& [keypadSym, mainSym] : keypad)
+            if (sym == keypadSym)
+                named = mainSym;
+
+        for (auto s : { XK_Left, XK_Right, XK_Up, XK_Down, XK_Page_Up, XK_Page_Down, XK_End, XK_Home, XK_Delete,
+                        XK_Insert, XK_Tab, XK_Return, XK_Escape, XK_BackSpace, XK_ISO_Left_Tab })
+            if (named == (::KeySym) s)
+                return true;
+
+        return false;
+    }
+} // namespace x11_event_notes
+
+X11EventNotes::X11EventNotes (::Display* juceDisplay)
+    : display (juceDisplay),
+      symbols (juce::X11Symbols::getInstanceWithoutCreating())
+{
+    using namespace x11_event_notes;
+
+    static_assert (JUCE_VERSION == 0x070005,
+                   "Review for this JUCE version: the notes replace X11Symbols::xNextEvent, xPending and "
+                   "xLookupString. JUCE 7.0.5 reads every X event through xNextEvent under its X lock (the X "
+                   "connection's fd callback, after xPending) and handles it after releasing the lock, calls "
+                   "xPending again after each, and looks every key press up through xLookupString in "
+                   "XWindowSystem::handleKeyPressEvent just before handing the key to its components");
+
+    if (display == nullptr || symbols == nullptr)
+        return;
+
+    root = symbols->xDefaultRootWindow (display);
+
+    if (symbols->xNextEvent != &X11EventNotes::nextEvent)
+        juceNextEvent = std::exchange (symbols->xNextEvent, &X11EventNotes::nextEvent);
+
+    if (symbols->xPending != &X11EventNotes::pending)
+        jucePending = std::exchange (symbols->xPending, &X11EventNotes::pending);
+
+    if (symbols->xLookupString != &X11EventNotes::lookupString)
+        juceLookupString = std::exchange (symbols->xLookupString, &X11EventNotes::lookupString);
+
+    active = this;
+}
+
+X11EventNotes::~X11EventNotes()
+{
+    using namespace x11_event_notes;
+
+    if (active == this)
+        active = nullptr;
+
+    // JUCE's table goes with JUCE's window system; a new table has JUCE's own.
+    if (symbols == nullptr || juce::X11Symbols::getInstanceWithoutCreating() != symbols)
+        return;
+
+    if (symbols->xNextEvent == &X11EventNotes::nextEvent)
+        symbols->xNextEvent = juceNextEvent;
+
+    if (symbols->xPending == &X11EventNotes::pending)
+        symbols->xPending = jucePending;
+
+    if (symbols->xLookupString == &X11EventNotes::lookupString)
+        symbols->xLookupString = juceLookupString;
+}
+
+//==============================================================================
+int X11EventNotes::nextEvent (::Display* d, XEvent* event)
+{
+    using namespace x11_event_notes;
+
+    const auto result = juceNextEvent (d, event);
+
+    // JUCE holds its X lock here: only values are written, no request made.
+    if (active != nullptr && d == active->display && event != nullptr && onMessageThread())
+        active->noteEvent (*event);
+
+    return result;
+}
+
+int X11EventNotes::pending (::Display* d)
+{
+    using namespace x11_event_notes;
+
+    const auto result = jucePending (d);
+
+    // Asked after JUCE handled each event, which may have measured another
+    // window than the one the pointer is in.
+    if (active != nullptr && d == active->display && onMessageThread())
+        active->applyPlaceOf (active->pointer);
+
+    return result;
+}
+
+int X11EventNotes::lookupString (XKeyEvent* event, const char* text, int size, ::KeySym* keySym, XComposeStatus* status)
+{
+    using namespace x11_event_notes;
+
+    const auto length = juceLookupString (event, text, size, keySym, status);
+
+    if (active != nullptr && event != nullptr && event->type == keyPressType && event->display == active->display
+         && onMessageThread())
+        active->noteKey (*event, text, length, keySym != nullptr ? *keySym : NoSymbol);
+
+    return length;
+}
+
+//==============================================================================
+void X11EventNotes::noteEvent (const XEvent& event)
+{
+    switch (event.type)
+    {
+        case x11_event_notes::keyPressType:
+        case KeyRelease:
+            // A key tells the place of its window, not where the pointer is.
+            // A key a client sent (a host forwarding its own) carries
+            // whatever places the client wrote.
+            if (event.xkey.send_event == False && event.xkey.same_screen != False)
+                notePointer (event.xkey.window, event.xkey.x, event.xkey.y, event.xkey.x_root, event.xkey.y_root);
+            break;
+
+        case ButtonPress:
+        case ButtonRelease:
+            if (event.xbutton.send_event == False && event.xbutton.same_screen != False)
+            {
+                pointer = event.xbutton.window;
+                notePointer (event.xbutton.window, event.xbutton.x, event.xbutton.y, event.xbutton.x_root, event.xbutton.y_root);
+            }
+            break;
+
+        case MotionNotify:
+            if (event.xmotion.send_event == False && event.xmotion.same_screen != False)
+            {
+                pointer = event.xmotion.window;
+                notePointer (event.xmotion.window, event.xmotion.x, event.xmotion.y, event.xmotion.x_root, event.xmotion.y_root);
+            }
+            break;
+
+        case EnterNotify:
+        case LeaveNotify:
+        {
+            const auto& crossing = event.xcrossing;
+
+            if (crossing.send_event != False || crossing.same_screen == False)
+                break;
+
+            if (event.type == EnterNotify)
+                pointer = crossing.window;
+            else if (crossing.detail != NotifyInferior && pointer == crossing.window)
+                pointer = 0;
+
+            notePointer (crossing.window, crossing.x, crossing.y, crossing.x_root, crossing.y_root);
+            break;
+        }
+
+        case ConfigureNotify:
+            if (event.xconfigure.event == root)
+                noteTopLevel (event.xconfigure.window);
+            break;
+
+        case ReparentNotify:
+            if (event.xreparent.event == root)
+                noteTopLevel (event.xreparent.window);
+            break;
+
+        default:
+            break;
+    }
+}
+
+void X11EventNotes::notePointer (::Window window, int x, int y, int xRoot, int yRoot)
+{
+    auto* e = find (window);
+    auto* peer = e != nullptr ? x11_event_notes::peerOf (window) : nullptr;
+
+    if (peer == nullptr)
+        return;
+
+    // JUCE places a peer with a parent at its bounds (scaled) plus the
+    // parent's place on the screen.
+    const auto scale = peer->getPlatformScaleFactor();
+    const auto inParent = peer->getBounds().getPosition();
+    e->parentOnScreen = { xRoot - x - juce::roundToInt (inParent.x * scale), yRoot - y - juce::roundToInt (inParent.y * scale) };
+    e->known = true;
+    applyPlaceOf (window);
+}
+
+void X11EventNotes::noteTopLevel (::Window topLevel)
+{
+    std::vector<::Window> concerned;
+
+    for (auto& e : embedded)
+    {
+        if (e.outermost != topLevel)
+            continue;
+
+        e.known = false;
+        concerned.push_back (e.window);
+    }
+
+    if (concerned.empty())
+        return;
+
+    const auto postNeeded = changedTopLevels.empty();
+
+    for (auto w : concerned)
+        if (std::find (changedTopLevels.begin(), changedTopLevels.end(), w) == changedTopLevels.end())
+            changedTopLevels.push_back (w);
+
+    if (! postNeeded)
+        return;
+
+    // Measured a message later: no request may be made while JUCE reads.
+    juce::MessageManager::callAsync ([self = juce::WeakReference<X11EventNotes> (this)]
+    {
+        if (self == nullptr)
+            return;
+
+        const auto windows = std::exchange (self->changedTopLevels, {});
+
+        if (self->topLevelChanged != nullptr)
+            self->topLevelChanged (windows);
+    });
+}
+
+void X11EventNotes::applyPlaceOf (::Window window)
+{
+    const auto* e = find (window);
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+    if (e == nullptr || ! e->known || windowSystem == nullptr)
+        return;
+
+    auto& shared = windowSystem->*memberOf (x11_event_notes::ParentScreenPosition {});
+
+    if (shared != e->parentOnScreen)
+        shared = e->parentOnScreen;
+}
+
+//==============================================================================
+void X11EventNotes::noteKey (XKeyEvent& event, const char* text, int length, ::KeySym keySym)
+{
+    const auto hasText = length > 0 && text != nullptr && text[0] != 0;
+    key = { event, keySym, x11_event_notes::makesKeyPress (*symbols, display, event, keySym, hasText),
+            true, false, key.number + 1 };
+
+    // JUCE hands the key to its components within the same event; a key
+    // handled after that has no X event of its own.
+    juce::MessageManager::callAsync ([self = juce::WeakReference<X11EventNotes> (this), number = key.number]
+    {
+        if (self != nullptr && self->key.number == number)
+            self->key.live = false;
+    });
+}
+
+X11EventNotes::Key* X11EventNotes::handledKeyOf (::Window window)
+{
+    return key.live && key.event.window == window ? &key : nullptr;
+}
+
+//==============================================================================
+void X11EventNotes::noteEmbedded (::Window window, ::Window outermost)
+{
+    if (auto* e = find (window))
+    {
+        e->outermost = outermost;
+        return;
+    }
+
+    embedded.push_back ({ window, outermost, false, {} });
+}
+
+void X11EventNotes::noteParentPosition (::Window window, juce::Point<int> parentOnScreen)
+{
+    if (auto* e = find (window))
+    {
+        e->parentOnScreen = parentOnScreen;
+        e->known = true;
+
+        if (pointer == window || pointer == 0)
+            applyPlaceOf (window);
+    }
+}
+
+void X11EventNotes::forget (::Window window)
+{
+    embedded.erase (std::remove_if (embedded.begin(), embedded.end(), [window] (const Embedded& e) { return e.window == window; }),
+                    embedded.end());
+
+    if (pointer == window)
+        pointer = 0;
+}
+
+bool X11EventNotes::knowsPlaceOf (::Window window) const
+{
+    const auto* e = find (window);
+    return e != nullptr && e->known;
+}
+
+X11EventNotes::Embedded* X11EventNotes::find (::Window window)
+{
+    for (auto& e : embedded)
+        if (e.window == window && window != 0)
+            return &e;
+
+    return nullptr;
+}
+
+const X11EventNotes::Embedded* X11EventNotes::find (::Window window) const
+{
+    return const_cast<X11EventNotes*> (this)->find (window);
+}
+
+} // namespace lm
+
+#endif

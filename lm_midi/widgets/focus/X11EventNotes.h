@@ -1,0 +1,111 @@
+#pragma once
+
+// Included only by the X11 layer's own translation units (see XcbRequests.h).
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <vector>
+
+namespace lm
+{
+
+// What the X events JUCE reads tell the plug-in's X11 layer, noted as JUCE
+// reads them (through hooks in JUCE's table of X functions), with no request
+// of its own:
+//
+// - The key press JUCE's peer is handling: its key code and state, so that a
+//   key goes on to the host as it was pressed, and whether JUCE makes a
+//   KeyPress of it.
+// - Where each embedded window of the process lies on the screen. Every X
+//   pointer and key event carries the pointer's place both in the event's
+//   window and on the screen, which gives that window's place exactly. JUCE
+//   keeps one screen position for all embedded windows of the process,
+//   measured from whichever window it looked at last and not told when a host
+//   moves its window; pop-up menus compare the real pointer with it 20 times a
+//   second. So before JUCE handles an event of an embedded window, its
+//   position is made that window's, and after JUCE handled any event it is
+//   made the window's that holds the pointer again (JUCE measures whatever
+//   window an event concerns).
+// - Which window holds the pointer: the window of the last pointer event,
+//   until the pointer leaves it.
+// - When a host's top-level window holding an embedded window moved or was
+//   put into a frame (JUCE watches the root window's children): the place
+//   noted for that window is stale until measured again (topLevelChanged).
+//
+// One per process, shared by the links; the hooks go in with it and come out
+// with it, JUCE's own functions put back when the hooks are still the ones in
+// place. Message thread only (JUCE reads its events there).
+class X11EventNotes
+{
+public:
+    explicit X11EventNotes (::Display* juceDisplay);
+    ~X11EventNotes();
+
+    X11EventNotes (const X11EventNotes&) = delete;
+    X11EventNotes& operator= (const X11EventNotes&) = delete;
+
+    // The X key press JUCE's peer is handling, as its lookup saw it.
+    struct Key
+    {
+        XKeyEvent event {};
+        ::KeySym keySym = NoSymbol;
+        bool makesKeyPress = false; // JUCE passes it to its components as a KeyPress
+        bool live = false;          // JUCE is handling it still
+        bool used = false;          // passed on or refused: a key goes on at most once
+        juce::uint32 number = 0;
+    };
+
+    // The key press of that window JUCE is handling, if any.
+    Key* handledKeyOf (::Window window);
+
+    // The window the pointer is in, as the last pointer event told; 0 once it
+    // left the windows of the process.
+    ::Window pointerWindow() const noexcept { return pointer; }
+
+    // An embedded window of a link, the outermost window above it (whose
+    // moves JUCE hears of), and, when measured, where its parent lies on the
+    // screen (in physical pixels, as X counts).
+    void noteEmbedded (::Window window, ::Window outermost);
+    void noteParentPosition (::Window window, juce::Point<int> parentOnScreen);
+    void forget (::Window window);
+
+    // Whether the place of the window's parent is known and current.
+    bool knowsPlaceOf (::Window window) const;
+
+    // Called a message after a top-level window holding an embedded window
+    // moved or changed its parent, with the embedded windows concerned.
+    std::function<void (const std::vector<::Window>&)> topLevelChanged;
+
+private:
+    struct Embedded
+    {
+        ::Window window = 0, outermost = 0;
+        bool known = false;
+        juce::Point<int> parentOnScreen;
+    };
+
+    static int nextEvent (::Display*, XEvent*);
+    static int pending (::Display*);
+    static int lookupString (XKeyEvent*, const char*, int, ::KeySym*, XComposeStatus*);
+
+    void noteEvent (const XEvent&);
+    void noteKey (XKeyEvent&, const char* text, int length, ::KeySym keySym);
+    void notePointer (::Window window, int x, int y, int xRoot, int yRoot);
+    void noteTopLevel (::Window topLevel);
+    void applyPlaceOf (::Window window);
+
+    Embedded* find (::Window window);
+    const Embedded* find (::Window window) const;
+
+    ::Display* display = nullptr;
+    juce::X11Symbols* symbols = nullptr;
+    ::Window root = 0;
+    ::Window pointer = 0;
+    std::vector<Embedded> embedded;
+    std::vector<::Window> changedTopLevels;
+    Key key;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (X11EventNotes)
+};
+
+} // namespace lm
