@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev
     xvfb xauth x11-utils fonts-inter
     libxtst-dev x11-xkb-utils xkb-data libgtk-3-dev
+    libxcb1-dev libx11-xcb-dev
 )
 
 missing=()
