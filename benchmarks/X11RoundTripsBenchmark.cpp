@@ -59,6 +59,36 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds 
     return true;
 }
 
+// Runs the message loop until the layer has made no request for a while:
+// what a click or key started (a check a message later) is over. The pointer
+// moves a pixel and back meanwhile, as a hand's does: a round trip JUCE makes
+// outside its reading of events (a timer asking where the pointer is) leaves
+// the events that had arrived in Xlib's queue until the next one comes.
+void settleTrips (Display* display, juce::Point<int> at, const std::function<void()>& serveHost)
+{
+    auto last = lm::HostWindowLink::roundTrips();
+    auto quietSince = juce::Time::getMillisecondCounter();
+    const auto end = quietSince + 3000;
+
+    for (int step = 0; juce::Time::getMillisecondCounter() < end && juce::Time::getMillisecondCounter() < quietSince + 150; ++step)
+    {
+        pump (5);
+        serveHost();
+
+        if (step % 4 == 0)
+        {
+            XTestFakeMotionEvent (display, -1, at.x + (step / 4) % 2, at.y, CurrentTime);
+            XFlush (display);
+        }
+
+        if (const auto now = lm::HostWindowLink::roundTrips(); now != last)
+        {
+            last = now;
+            quietSince = juce::Time::getMillisecondCounter();
+        }
+    }
+}
+
 // A host's top-level window with an inner window the editor opens in, on a
 // connection of its own: reading sent keys (GTK 2, Qt) or reading none and
 // taking the focus itself through WM_TAKE_FOCUS (GTK 3).
@@ -179,36 +209,33 @@ public:
         {
             // A click on a spot that opens nothing, then its end-of-click check.
             const auto at = host.editorOnScreen ({ 200, 20 });
-            const auto released = releases.count;
             const auto before = lm::HostWindowLink::roundTrips();
             XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
             XTestFakeButtonEvent (display, 1, True, CurrentTime);
             XTestFakeButtonEvent (display, 1, False, CurrentTime);
             XTestFakeMotionEvent (display, -1, at.x + 1, at.y, CurrentTime);
             XFlush (display);
-            pumpUntil ([&] { host.processEvents(); return releases.count > released; });
-            pump (60);
-            host.processEvents();
+            settleTrips (display, at, [&] { host.processEvents(); });
             clicks.add ((double) (lm::HostWindowLink::roundTrips() - before));
 
             if (! readsSentKeys)
                 continue;
 
             // A key nothing in the editor uses, sent on to the host.
-            const auto sent = host.sentKeys;
             const auto beforeKey = lm::HostWindowLink::roundTrips();
             const auto keyCode = XKeysymToKeycode (display, XK_a);
             XTestFakeKeyEvent (display, keyCode, True, CurrentTime);
             XTestFakeKeyEvent (display, keyCode, False, CurrentTime);
             XFlush (display);
-            pumpUntil ([&] { host.processEvents(); return host.sentKeys > sent; });
-            pump (30);
+            settleTrips (display, at, [&] { host.processEvents(); });
             keys.add ((double) (lm::HostWindowLink::roundTrips() - beforeKey));
         }
 
         editor->removeMouseListener (&releases);
         keys.print ("per key sent on to the host:");
         clicks.print (readsSentKeys ? "per click:" : "per click (with the focus handed back to the host):");
+        std::printf ("  (the editor saw %d of %d clicks end; the host got %d of %d keys)\n", releases.count, repetitions,
+                     host.sentKeys, readsSentKeys ? repetitions : 0);
 
         // The file browser's timer asks every 100 ms.
         Figure ticks;
@@ -254,6 +281,20 @@ int main (int argc, char** argv)
         XCloseDisplay (display);
         return 0;
     }
+
+    // JUCE's windows need the window manager's atoms, which an X server
+    // without a manager lacks (atoms live as long as the server).
+    for (auto* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
+                        "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_STATE",
+                        "_NET_WM_STATE_HIDDEN" })
+        XInternAtom (display, name, False);
+
+    // A host logs X errors and goes on.
+    XSetErrorHandler ([] (Display*, XErrorEvent* error)
+    {
+        std::fprintf (stderr, "X error %d of request %d (logged)\n", (int) error->error_code, (int) error->request_code);
+        return 0;
+    });
 
     benchmark_support::redirectFolders ("x11-round-trips-scratch");
 
