@@ -16,7 +16,9 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 using namespace gui_support;
 
@@ -298,6 +300,90 @@ TEST_F (HostedMenusRealWindow, withTwoPlugInWindowsOpenAPopUpClickOrTypingInOneN
             EXPECT_EQ (storedTempoFactor (*from), before) << "the typing reached the window with the pop-up";
             EXPECT_FALSE (popUp.isShownIn (from->grab())) << "the pop-up stayed open";
         }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Which of a menu's items is lit, as the screen shows it: the item whose row
+// changed most between a picture with the pointer resting outside the menu
+// and one with it resting over an item; -1 when none is.
+int litItem (const PopUpOnScreen& menu, const juce::Image& unlit, const juce::Image& now, int count)
+{
+    constexpr int border = 2;
+    const auto area = menu.area.expanded (1);
+    const auto itemHeight = (float) (area.getHeight() - 2 * border) / (float) count;
+    std::vector<int> changed ((size_t) count, 0);
+
+    for (int y = area.getY() + border; y < area.getBottom() - border; ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (! sameColour (unlit.getPixelAt (x, y), now.getPixelAt (x, y), 2))
+                if (const auto i = (int) ((float) (y - area.getY() - border) / itemHeight); i >= 0 && i < count)
+                    ++changed[(size_t) i];
+
+    const auto most = std::max_element (changed.begin(), changed.end());
+    return *most > area.getWidth() / 4 ? (int) (most - changed.begin()) : -1;
+}
+
+// Seen once in 25 in Ardour 7.3 with two instances: a click on a menu item ran
+// the item above. JUCE keeps one screen position for all embedded windows of
+// the process; it goes stale when the host moves its window (no event reaches
+// the plug-in's window) and is another window's once that one was measured.
+// The menu's timer compares the real pointer with it 20 times a second: it
+// lights the item a row away, and acts on it when it sees the button released
+// before the release event comes. Here the host moves its window by one
+// menu row while the menu is open and the pointer rests inside the plug-in's
+// window (no crossing), then the pointer moves onto an item and rests.
+TEST_F (HostedMenusRealWindow, theLitMenuItemIsTheOneUnderTheRestingPointerAfterTheHostMovedItsWindowWithTheMenuOpen)
+{
+    const Habit plain { "plain", {}, false };
+    constexpr int rename = 3, padMenuItems = 6, row = 22;
+
+    for (const auto twoWindows : { false, true })
+    {
+        SCOPED_TRACE (twoWindows ? "with a second plug-in window, measured last" : "one plug-in window");
+        hosts.clear();
+        auto& host = openHost ({ 40, 40 }, plain);
+        // Below, over the lower part of the first (the menu opens near the top).
+        auto* other = twoWindows ? &openHost ({ 40, 480 }, plain, &host) : nullptr;
+
+        const auto menu = openPopUp (host, layout->pad (0), true);
+        ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+
+        // The pointer rests in the plug-in's window, beside the menu.
+        const auto beside = menu.area.getX() > 80 ? juce::Point<int> (menu.area.getX() - 60, menu.area.getY() + 10)
+                                                  : juce::Point<int> (menu.area.getRight() + 60, menu.area.getY() + 10);
+        host.moveTo (beside);
+        host.waitForIdles (5);
+
+        host.moveWindow ({ 40, 40 + row });
+        host.waitForIdles (5);
+
+        // JUCE measures the other window (the host laid it out again).
+        if (other != nullptr)
+        {
+            other->withWindow ("moving the other editor's window inside its host's", [] (XlibHostWindow& w)
+            {
+                EXPECT_TRUE (w.moveEditorWindow (1, 0));
+            });
+            other->waitForIdles (5);
+        }
+
+        const auto unlit = host.grab();
+        const auto item = menu.itemCentre (rename, padMenuItems);
+        host.moveTo (item);
+        host.waitForIdles (10);   // the menu's timer looks at the pointer several times
+
+        EXPECT_EQ (litItem (menu, unlit, host.grab(), padMenuItems), rename) << "the lit item is not the one under the pointer";
+
+        host.slowClick (item);
+        const auto name = juce::String (twoWindows ? "Moved2" : "Moved1");
+        host.type (name);
+        host.key (XK_Return);
+        EXPECT_TRUE (host.idleUntil ([&] { return storedState (host).padLabel (0) == name; })) << "Rename did not act";
     }
 }
 

@@ -324,6 +324,40 @@ void XlibHostWindow::markActive (bool active)
         XFree (data);
 }
 
+bool XlibHostWindow::moveEditorWindow (int x, int y)
+{
+    if (inner == 0)
+        return false;
+
+    auto* d = asDisplay (display);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (d, inner, &root, &parent, &children, &count) == 0)
+        return false;
+
+    if (count > 0)
+        XMoveWindow (d, children[0], x, y);
+
+    if (children != nullptr)
+        XFree (children);
+
+    settle();
+    return count > 0;
+}
+
+void XlibHostWindow::makeXError()
+{
+    if (display == nullptr)
+        return;
+
+    auto* d = asDisplay (display);
+    const auto gone = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow (d, gone);
+    XMapWindow (d, gone);
+    XSync (d, False);
+}
+
 void XlibHostWindow::forward (void* e)
 {
     auto* d = asDisplay (display);

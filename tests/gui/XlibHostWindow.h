@@ -119,6 +119,16 @@ public:
     // The frame's id; 0 without one.
     unsigned long frameId() const noexcept { return frame; }
 
+    // Moves the plug-in's editor window (the inner window's first child) to
+    // that place inside the inner window, as a host laying its window out
+    // again does; waits until the server has done it. False without one.
+    bool moveEditorWindow (int x, int y);
+
+    // Makes a request that fails (maps a window it destroyed) on its own
+    // connection and waits for the answer: the process's X error handler
+    // hears of it, as a host's own mistake.
+    void makeXError();
+
     // Sends every key event it receives (sent ones too) on to the window of
     // the plug-in's editor, the inner window's first child, as a host that
     // forwards its keys to a plug-in does.
