@@ -336,7 +336,8 @@ int litItem (const PopUpOnScreen& menu, const juce::Image& unlit, const juce::Im
 // lights the item a row away, and acts on it when it sees the button released
 // before the release event comes. Here the host moves its window by one
 // menu row while the menu is open and the pointer rests inside the plug-in's
-// window (no crossing), then the pointer moves onto an item and rests.
+// window (no crossing), then the pointer moves onto an item and rests; with
+// two windows, the other one is measured while it rests.
 TEST_F (HostedMenusRealWindow, theLitMenuItemIsTheOneUnderTheRestingPointerAfterTheHostMovedItsWindowWithTheMenuOpen)
 {
     const Habit plain { "plain", {}, false };
@@ -362,19 +363,21 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemIsTheOneUnderTheRestingPointerAfter
         host.moveWindow ({ 40, 40 + row });
         host.waitForIdles (5);
 
-        // JUCE measures the other window (the host laid it out again).
+        const auto unlit = host.grab();
+        const auto item = menu.itemCentre (rename, padMenuItems);
+        host.moveTo (item);
+        host.waitForIdles (5);
+
+        // While the pointer rests, JUCE measures the other window (its host
+        // laid it out again).
         if (other != nullptr)
         {
             other->withWindow ("moving the other editor's window inside its host's", [] (XlibHostWindow& w)
             {
                 EXPECT_TRUE (w.moveEditorWindow (1, 0));
             });
-            other->waitForIdles (5);
         }
 
-        const auto unlit = host.grab();
-        const auto item = menu.itemCentre (rename, padMenuItems);
-        host.moveTo (item);
         host.waitForIdles (10);   // the menu's timer looks at the pointer several times
 
         EXPECT_EQ (litItem (menu, unlit, host.grab(), padMenuItems), rename) << "the lit item is not the one under the pointer";
