@@ -390,4 +390,62 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemIsTheOneUnderTheRestingPointerAfter
     }
 }
 
+// The host's window moves under a pointer that rests on an item, or the host
+// lays its window out again and the editor moves inside it: no event reaches
+// the plug-in's window (nor, in the second case, JUCE's connection), and the
+// item now under the pointer is the one above. (A window manager putting the
+// host's window into its frame unmaps and maps it: the menu closes.)
+TEST_F (HostedMenusRealWindow, theLitMenuItemFollowsTheWindowThatMovesUnderTheRestingPointer)
+{
+    const Habit plain { "plain", {}, false };
+    constexpr int rename = 3, padMenuItems = 6, row = 22;
+
+    const struct
+    {
+        const char* what;
+        // Moves the editor; where it then lies on the screen.
+        std::function<juce::Rectangle<int> (XlibEditorHost&)> move;
+    } moves[] = {
+        { "the host moves its window", [] (XlibEditorHost& h)
+          {
+              h.moveWindow ({ 40, 40 + row });
+              return h.editorArea();
+          } },
+        { "the host moves the editor inside its window", [] (XlibEditorHost& h)
+          {
+              h.withWindow ("moving the editor inside the host's window", [] (XlibHostWindow& w) { w.moveInnerWindow (0, 32 + row); });
+              return h.editorArea().translated (0, row);
+          } },
+    };
+
+    for (const auto& m : moves)
+    {
+        SCOPED_TRACE (m.what);
+        hosts.clear();
+        auto& host = openHost ({ 40, 40 }, plain);
+
+        const auto menu = openPopUp (host, layout->pad (0), true);
+        ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+        const auto beside = menu.area.getX() > 80 ? juce::Point<int> (menu.area.getX() - 60, menu.area.getY() + 10)
+                                                  : juce::Point<int> (menu.area.getRight() + 60, menu.area.getY() + 10);
+        host.moveTo (beside);
+        host.waitForIdles (5);
+        const auto unlit = host.grab();
+
+        host.moveTo (menu.itemCentre (rename, padMenuItems));
+        host.waitForIdles (5);
+        ASSERT_EQ (litItem (menu, unlit, host.grab(), padMenuItems), rename);
+
+        // The pointer stays where it is on the screen; the editor and its
+        // menu move down a row under it.
+        const auto nowAt = m.move (host);
+        host.waitForIdles (10);
+
+        // What the editor shows where it now lies.
+        const auto now = grabScreen (nowAt);
+        EXPECT_EQ (litItem (menu, unlit, now, padMenuItems), rename - 1) << "the lit item is not the one under the pointer";
+        host.key (XK_Escape);
+    }
+}
+
 } // namespace

@@ -346,6 +346,15 @@ bool XlibHostWindow::moveEditorWindow (int x, int y)
     return count > 0;
 }
 
+void XlibHostWindow::moveInnerWindow (int x, int y)
+{
+    if (inner == 0)
+        return;
+
+    XMoveWindow (asDisplay (display), inner, x, y);
+    settle();
+}
+
 void XlibHostWindow::makeXError()
 {
     if (display == nullptr)

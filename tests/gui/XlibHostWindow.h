@@ -124,6 +124,11 @@ public:
     // again does; waits until the server has done it. False without one.
     bool moveEditorWindow (int x, int y);
 
+    // Moves the inner window (the plug-in's editor with it) to that place in
+    // the top-level window, as a host laying its window out again does: no
+    // event reaches the editor's window. Waits until the server has done it.
+    void moveInnerWindow (int x, int y);
+
     // Makes a request that fails (maps a window it destroyed) on its own
     // connection and waits for the answer: the process's X error handler
     // hears of it, as a host's own mistake.

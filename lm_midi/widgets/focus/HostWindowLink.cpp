@@ -40,7 +40,7 @@ namespace host_window_link
     // events leave. The first link makes them, the last one ends them.
     struct Shared
     {
-        explicit Shared (::Display* display) : notes (display) {}
+        explicit Shared (::Display* display) : notes (display, requests) {}
 
         XcbRequests requests;
         X11EventNotes notes;

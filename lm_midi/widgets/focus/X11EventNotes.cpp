@@ -22,6 +22,7 @@ namespace x11_event_notes
     decltype (juce::X11Symbols::xNextEvent) juceNextEvent = nullptr;
     decltype (juce::X11Symbols::xPending) jucePending = nullptr;
     decltype (juce::X11Symbols::xLookupString) juceLookupString = nullptr;
+    decltype (juce::X11Symbols::xQueryPointer) juceQueryPointer = nullptr;
 
     static_assert (JUCE_VERSION == 0x070005,
                    "Review for this JUCE version: XWindowSystem keeps one screen position for all embedded windows "
@@ -103,8 +104,9 @@ namespace x11_event_notes
     }
 } // namespace x11_event_notes
 
-X11EventNotes::X11EventNotes (::Display* juceDisplay)
+X11EventNotes::X11EventNotes (::Display* juceDisplay, XcbRequests& requestsToUse)
     : display (juceDisplay),
+      requests (requestsToUse),
       symbols (juce::X11Symbols::getInstanceWithoutCreating())
 {
     using namespace x11_event_notes;
@@ -130,6 +132,16 @@ X11EventNotes::X11EventNotes (::Display* juceDisplay)
     if (symbols->xLookupString != &X11EventNotes::lookupString)
         juceLookupString = std::exchange (symbols->xLookupString, &X11EventNotes::lookupString);
 
+    static_assert (JUCE_VERSION == 0x070005,
+                   "Review for this JUCE version: the notes replace X11Symbols::xQueryPointer. JUCE 7.0.5 asks it of "
+                   "the root window in XWindowSystem::getCurrentMousePosition (reading the root coordinates only: "
+                   "pop-up menus' timers, MouseInputSource::getCurrentRawMousePosition) and "
+                   "getNativeRealtimeModifiers (reading the button mask only), and of a drop target in the X11 "
+                   "drag and drop (left to JUCE)");
+
+    if (requests.isAvailable() && symbols->xQueryPointer != &X11EventNotes::queryPointer)
+        juceQueryPointer = std::exchange (symbols->xQueryPointer, &X11EventNotes::queryPointer);
+
     active = this;
 }
 
@@ -152,6 +164,9 @@ X11EventNotes::~X11EventNotes()
 
     if (symbols->xLookupString == &X11EventNotes::lookupString)
         symbols->xLookupString = juceLookupString;
+
+    if (symbols->xQueryPointer == &X11EventNotes::queryPointer)
+        symbols->xQueryPointer = juceQueryPointer;
 }
 
 //==============================================================================
@@ -193,6 +208,44 @@ int X11EventNotes::lookupString (XKeyEvent* event, const char* text, int size, :
         active->noteKey (*event, text, length, keySym != nullptr ? *keySym : NoSymbol);
 
     return length;
+}
+
+Bool X11EventNotes::queryPointer (::Display* d, ::Window window, ::Window* rootReturn, ::Window* child,
+                                  int* rootX, int* rootY, int* x, int* y, unsigned int* mask)
+{
+    using namespace x11_event_notes;
+
+    if (active != nullptr && d == active->display && window == active->root && onMessageThread()
+         && active->queryPointerInPointerWindow (rootReturn, child, rootX, rootY, x, y, mask))
+        return True;
+
+    return juceQueryPointer (d, window, rootReturn, child, rootX, rootY, x, y, mask);
+}
+
+bool X11EventNotes::queryPointerInPointerWindow (::Window* rootReturn, ::Window* child, int* rootX, int* rootY,
+                                                 int* x, int* y, unsigned int* mask)
+{
+    if (find (pointer) == nullptr)
+        return false;
+
+    // JUCE's own round trip, made another way: not the layer's.
+    XcbRequests::Batch batch (requests, false);
+    auto cookie = batch.queryPointer ((xcb_window_t) pointer);
+    const auto reply = batch.pointerReply (cookie);
+
+    if (reply == nullptr || reply->same_screen == 0)
+        return false;
+
+    notePointer (pointer, reply->win_x, reply->win_y, reply->root_x, reply->root_y);
+
+    // As a query of the root window answers, but for the root's child under
+    // the pointer, which JUCE's callers do not read.
+    *rootReturn = reply->root;
+    *child = None;
+    *rootX = *x = reply->root_x;
+    *rootY = *y = reply->root_y;
+    *mask = reply->mask;
+    return true;
 }
 
 //==============================================================================
@@ -246,6 +299,13 @@ void X11EventNotes::noteEvent (const XEvent& event)
         case ConfigureNotify:
             if (event.xconfigure.event == root)
                 noteTopLevel (event.xconfigure.window);
+            break;
+
+        // The pointer is in no window of the process that is gone or hidden.
+        case UnmapNotify:
+        case DestroyNotify:
+            if (event.xany.window == pointer)
+                pointer = 0;
             break;
 
         case ReparentNotify:

@@ -1,7 +1,7 @@
 #pragma once
 
 // Included only by the X11 layer's own translation units (see XcbRequests.h).
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "XcbRequests.h"
 
 #include <functional>
 #include <vector>
@@ -31,6 +31,15 @@ namespace lm
 // - When a host's top-level window holding an embedded window moved or was
 //   put into a frame (JUCE watches the root window's children): the place
 //   noted for that window is stale until measured again (topLevelChanged).
+// - JUCE asks the X server where the pointer is on the screen whenever a
+//   pop-up menu's timer looks (20 times a second) or it wants the real button
+//   state. While the pointer is in an embedded window, the same single request
+//   is asked of that window instead, through XCB (a window that went away
+//   answers with an error to the caller, and JUCE's own request is made
+//   then): the answer carries the pointer's place in the window too, and so
+//   the window's place, which is noted before JUCE converts the pointer's
+//   place with it. Nothing else tells the plug-in that a host moved the
+//   window inside its own (a host laying its window out again).
 //
 // One per process, shared by the links; the hooks go in with it and come out
 // with it, JUCE's own functions put back when the hooks are still the ones in
@@ -38,7 +47,8 @@ namespace lm
 class X11EventNotes
 {
 public:
-    explicit X11EventNotes (::Display* juceDisplay);
+    // Asks the pointer's place through the requests (which outlive the notes).
+    X11EventNotes (::Display* juceDisplay, XcbRequests& requests);
     ~X11EventNotes();
 
     X11EventNotes (const X11EventNotes&) = delete;
@@ -87,6 +97,10 @@ private:
     static int nextEvent (::Display*, XEvent*);
     static int pending (::Display*);
     static int lookupString (XKeyEvent*, const char*, int, ::KeySym*, XComposeStatus*);
+    static Bool queryPointer (::Display*, ::Window, ::Window*, ::Window*, int*, int*, int*, int*, unsigned int*);
+
+    bool queryPointerInPointerWindow (::Window* rootReturn, ::Window* child, int* rootX, int* rootY,
+                                      int* x, int* y, unsigned int* mask);
 
     void noteEvent (const XEvent&);
     void noteKey (XKeyEvent&, const char* text, int length, ::KeySym keySym);
@@ -98,6 +112,7 @@ private:
     const Embedded* find (::Window window) const;
 
     ::Display* display = nullptr;
+    XcbRequests& requests;
     juce::X11Symbols* symbols = nullptr;
     ::Window root = 0;
     ::Window pointer = 0;

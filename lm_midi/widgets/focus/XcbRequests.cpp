@@ -50,6 +50,8 @@ struct XcbRequests::Functions
     decltype (&xcb_get_input_focus_reply) getInputFocusReply = nullptr;
     decltype (&xcb_translate_coordinates) translateCoordinates = nullptr;
     decltype (&xcb_translate_coordinates_reply) translateCoordinatesReply = nullptr;
+    decltype (&xcb_query_pointer) queryPointer = nullptr;
+    decltype (&xcb_query_pointer_reply) queryPointerReply = nullptr;
     decltype (&xcb_send_event_checked) sendEventChecked = nullptr;
     decltype (&xcb_set_input_focus_checked) setInputFocusChecked = nullptr;
 
@@ -78,6 +80,8 @@ struct XcbRequests::Functions
             && load (x, getInputFocusReply, "xcb_get_input_focus_reply")
             && load (x, translateCoordinates, "xcb_translate_coordinates")
             && load (x, translateCoordinatesReply, "xcb_translate_coordinates_reply")
+            && load (x, queryPointer, "xcb_query_pointer")
+            && load (x, queryPointerReply, "xcb_query_pointer_reply")
             && load (x, sendEventChecked, "xcb_send_event_checked")
             && load (x, setInputFocusChecked, "xcb_set_input_focus_checked");
     }
@@ -133,8 +137,8 @@ void XcbRequests::serveQueuedEvents()
 }
 
 //==============================================================================
-XcbRequests::Batch::Batch (XcbRequests& ownerToUse)
-    : owner (ownerToUse)
+XcbRequests::Batch::Batch (XcbRequests& ownerToUse, bool countedAsTheLayers)
+    : owner (ownerToUse), counted (countedAsTheLayers)
 {
     // JUCE's display could have been replaced under a long-lived link.
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -200,7 +204,9 @@ void XcbRequests::Batch::waitingFor (Cookie& cookie)
     if (cookie.generation == owner.generation)
     {
         ++owner.generation;
-        ++xcb_requests::trips;
+
+        if (counted)
+            ++xcb_requests::trips;
     }
 
     cookie.sent = false;
@@ -234,6 +240,11 @@ XcbRequests::Cookie XcbRequests::Batch::translateToRoot (xcb_window_t window)
 {
     return open ? track (owner.functions->translateCoordinates (owner.connection, window, owner.root, 0, 0).sequence)
                 : Cookie();
+}
+
+XcbRequests::Cookie XcbRequests::Batch::queryPointer (xcb_window_t window)
+{
+    return open ? track (owner.functions->queryPointer (owner.connection, window).sequence) : Cookie();
 }
 
 XcbRequests::Cookie XcbRequests::Batch::sendEvent (xcb_window_t destination, bool propagate, std::uint32_t eventMask,
@@ -285,6 +296,7 @@ LM_XCB_REPLY (windowAttributesReply, xcb_get_window_attributes_reply_t, xcb_get_
 LM_XCB_REPLY (propertyReply, xcb_get_property_reply_t, xcb_get_property_cookie_t, getPropertyReply)
 LM_XCB_REPLY (inputFocusReply, xcb_get_input_focus_reply_t, xcb_get_input_focus_cookie_t, getInputFocusReply)
 LM_XCB_REPLY (translateReply, xcb_translate_coordinates_reply_t, xcb_translate_coordinates_cookie_t, translateCoordinatesReply)
+LM_XCB_REPLY (pointerReply, xcb_query_pointer_reply_t, xcb_query_pointer_cookie_t, queryPointerReply)
 
 #undef LM_XCB_REPLY
 

@@ -80,8 +80,9 @@ public:
     {
     public:
         // Takes JUCE's X lock. Nothing is sent when the connection is gone
-        // (isOpen() false): every answer is then a failure.
-        explicit Batch (XcbRequests&);
+        // (isOpen() false): every answer is then a failure. A batch made in
+        // place of a request of JUCE's own is not counted as the layer's.
+        explicit Batch (XcbRequests&, bool countedAsTheLayers = true);
 
         // Discards the answers nobody read, hands JUCE the events the waits
         // queued, and releases the lock.
@@ -98,6 +99,7 @@ public:
         Cookie getProperty (xcb_window_t, xcb_atom_t property, std::uint32_t maxItems);
         Cookie getInputFocus();
         Cookie translateToRoot (xcb_window_t);
+        Cookie queryPointer (xcb_window_t);
 
         // Requests without an answer, checked: their errors come back through
         // succeeded().
@@ -110,6 +112,7 @@ public:
         ReplyPtr<xcb_get_property_reply_t> propertyReply (Cookie&);
         ReplyPtr<xcb_get_input_focus_reply_t> inputFocusReply (Cookie&);
         ReplyPtr<xcb_translate_coordinates_reply_t> translateReply (Cookie&);
+        ReplyPtr<xcb_query_pointer_reply_t> pointerReply (Cookie&);
 
         // Whether a checked request without an answer went through.
         bool succeeded (Cookie&);
@@ -124,7 +127,7 @@ public:
 
         XcbRequests& owner;
         juce::XWindowSystemUtilities::ScopedXLock xLock;
-        bool open = false;
+        bool open = false, counted = true;
         std::vector<unsigned int> unread;
     };
 
