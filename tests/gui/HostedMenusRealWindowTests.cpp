@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <thread>
 #include <vector>
 
 using namespace gui_support;
@@ -445,6 +446,54 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemFollowsTheWindowThatMovesUnderTheRe
         const auto now = grabScreen (nowAt);
         EXPECT_EQ (litItem (menu, unlit, now, padMenuItems), rename - 1) << "the lit item is not the one under the pointer";
         host.key (XK_Escape);
+    }
+}
+
+// The wrong item acting: the host's GUI thread (the plug-in's message thread
+// while its window is open) is busy while the button is released, so that in
+// the next idle call the menu's timer may see the button up before JUCE reads
+// the release event, and acts on the item it lit.
+TEST_F (HostedMenusRealWindow, aClickReleasedWhileTheHostIsBusyActsOnTheItemUnderThePointerAfterTheHostMovedItsWindow)
+{
+    const Habit plain { "plain", {}, false };
+    constexpr int rename = 3, padMenuItems = 6, row = 22;
+    auto& host = openHost ({ 40, 40 }, plain);
+
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        const auto menu = openPopUp (host, layout->pad (0), true);
+        ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+        const auto beside = menu.area.getX() > 80 ? juce::Point<int> (menu.area.getX() - 60, menu.area.getY() + 10)
+                                                  : juce::Point<int> (menu.area.getRight() + 60, menu.area.getY() + 10);
+        host.moveTo (beside);
+        host.waitForIdles (3);
+        host.moveWindow ({ 40, 40 + row * ((round + 1) % 2) });
+        host.waitForIdles (3);
+
+        const auto item = menu.itemCentre (rename, padMenuItems);
+        host.moveTo (item);
+        host.waitForIdles (8);
+
+        XPointer hand;
+        hand.buttonNow (true);
+        host.waitForIdles (4);
+
+        std::thread busy ([&] { host.onHostThread ("keeping the host busy", [] { juce::Thread::sleep (250); }); });
+        juce::Thread::sleep (80);
+        hand.buttonNow (false);
+        busy.join();
+        host.waitForIdles (4);
+        hand.moveTo (host.onScreen (item) + juce::Point<int> (1, 0));
+        host.waitForIdles (4);
+
+        const auto name = "Busy" + juce::String (round);
+        host.type (name);
+        host.key (XK_Return);
+        EXPECT_TRUE (host.idleUntil ([&] { return storedState (host).padLabel (0) == name; }))
+            << "Rename did not act; the pad is called " << storedState (host).padLabel (0);
+        host.key (XK_Escape);
+        host.waitForIdles (3);
     }
 }
 
