@@ -270,98 +270,70 @@ struct HostWindowLink::State
         return {};
     }
 
-    std::optional<Facts> lookOnce (XcbRequests& requests, xcb_window_t own, bool withInUse)
+    // The requests of one look, until their answers are read.
+    struct Asked
     {
-        Batch batch (requests);
-        const auto& atoms = batch.atoms();
+        std::vector<Cookie> trees, states, attributes, protocols, inUseTrees, inUsePids;
+        Cookie focus, active;
+    };
 
-        // The chain's tree, the marks and attributes of each window in it
-        // (which of them is the host's is known only from the answers), the
-        // focus; the window in use and the chain found above it last time.
-        std::vector<Cookie> trees { batch.queryTree (own) }, states, attributes, protocols;
+    // The chain's tree, the marks and attributes of each window in it (which
+    // of them is the host's is known only from the answers), the focus; the
+    // window in use and the chain found above it last time.
+    Asked ask (Batch& batch, xcb_window_t root, xcb_window_t own, bool withInUse)
+    {
+        const auto& atoms = batch.atoms();
+        Asked asked;
+        asked.trees.push_back (batch.queryTree (own));
 
         for (auto w : chain)
         {
-            trees.push_back (batch.queryTree (w));
-            states.push_back (batch.getProperty (w, atoms.wmState, 1));
-            attributes.push_back (batch.getWindowAttributes (w));
-            protocols.push_back (batch.getProperty (w, atoms.wmProtocols, 32));
+            asked.trees.push_back (batch.queryTree (w));
+            asked.states.push_back (batch.getProperty (w, atoms.wmState, 1));
+            asked.attributes.push_back (batch.getWindowAttributes (w));
+            asked.protocols.push_back (batch.getProperty (w, atoms.wmProtocols, 32));
         }
 
-        auto focusCookie = batch.getInputFocus();
-        Cookie activeCookie;
-        std::vector<Cookie> inUseTrees, inUsePids;
+        asked.focus = batch.getInputFocus();
 
         if (withInUse)
         {
-            activeCookie = batch.getProperty (requests.rootWindow(), atoms.netActiveWindow, 1);
+            asked.active = batch.getProperty (root, atoms.netActiveWindow, 1);
 
             for (auto w : inUseChain)
             {
-                inUseTrees.push_back (batch.queryTree (w));
-                inUsePids.push_back (batch.getProperty (w, atoms.netWmPid, 1));
+                asked.inUseTrees.push_back (batch.queryTree (w));
+                asked.inUsePids.push_back (batch.getProperty (w, atoms.netWmPid, 1));
             }
         }
 
-        std::vector<XcbRequests::ReplyPtr<xcb_query_tree_reply_t>> treeReplies;
+        return asked;
+    }
 
-        for (auto& c : trees)
-            treeReplies.push_back (batch.queryTreeReply (c));
+    std::optional<Facts> lookOnce (XcbRequests& requests, xcb_window_t own, bool withInUse)
+    {
+        Batch batch (requests);
+        auto asked = ask (batch, requests.rootWindow(), own, withInUse);
+        std::vector<XcbRequests::ReplyPtr<xcb_query_tree_reply_t>> trees;
 
-        if (treeReplies.front() == nullptr)
+        for (auto& c : asked.trees)
+            trees.push_back (batch.queryTreeReply (c));
+
+        if (trees.front() == nullptr)
             return Facts();   // the editor's window went away
 
-        if (! chainHolds (requests, own, treeReplies))
+        if (! chainHolds (requests, own, trees))
             return std::nullopt;
 
         Facts found;
         found.valid = true;
         found.withInUse = withInUse;
+        readHost (batch, asked, found);
 
-        // A window manager marks each application's top-level window with
-        // WM_STATE (ICCCM); below a manager's frame that is the window whose
-        // application takes the keys. Without a manager, the outermost window.
-        int hostIndex = chain.empty() ? -1 : (int) chain.size() - 1;
-
-        for (size_t i = 0; i < chain.size(); ++i)
-        {
-            const auto state = batch.propertyReply (states[i]);
-
-            if (state != nullptr && state->type != 0)
-            {
-                hostIndex = (int) i;
-                break;
-            }
-        }
-
-        if (hostIndex >= 0)
-        {
-            const auto i = (size_t) hostIndex;
-            found.host = chain[i];
-
-            if (const auto a = batch.windowAttributesReply (attributes[i]))
-            {
-                found.hostViewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
-                // GTK 3 and 4 read keys through XInput 2 and select no core
-                // key events; a key sent with SendEvent is a core event.
-                found.hostReadsKeys = (a->all_event_masks & XCB_EVENT_MASK_KEY_PRESS) != 0;
-            }
-            else
-            {
-                found.valid = false;
-            }
-
-            if (const auto p = batch.propertyReply (protocols[i]); p != nullptr && atoms.wmTakeFocus != 0)
-            {
-                const auto listed = batch.items (*p);
-                found.hostTakesFocus = std::find (listed.begin(), listed.end(), atoms.wmTakeFocus) != listed.end();
-            }
-        }
-
-        const auto ownChildren = batch.children (*treeReplies.front());
+        const auto ownChildren = batch.children (*trees.front());
         xcb_window_t focus = 0;
 
-        if (const auto f = batch.inputFocusReply (focusCookie))
+        if (const auto f = batch.inputFocusReply (asked.focus))
             focus = f->focus;
         else
             found.valid = false;
@@ -369,10 +341,89 @@ struct HostWindowLink::State
         found.focusInOwn = focus == own || std::find (ownChildren.begin(), ownChildren.end(), focus) != ownChildren.end();
 
         if (withInUse)
-            found.inUseIsHosts = inUseIsHosts (requests, batch, own, focus, activeCookie, inUseTrees, inUsePids,
-                                               ownChildren, found.inUse);
+            found.inUseIsHosts = inUseIsHosts (requests, batch, own, focus, asked, ownChildren, found.inUse);
 
         return found;
+    }
+
+    // Which window of the chain is the host's top-level one, and what it is
+    // like. A window manager marks each application's top-level window with
+    // WM_STATE (ICCCM); below a manager's frame that is the window whose
+    // application takes the keys. Without a manager, the outermost window.
+    void readHost (Batch& batch, Asked& asked, Facts& found)
+    {
+        int hostIndex = chain.empty() ? -1 : (int) chain.size() - 1;
+
+        for (size_t i = 0; i < chain.size(); ++i)
+        {
+            if (const auto state = batch.propertyReply (asked.states[i]); state != nullptr && state->type != 0)
+            {
+                hostIndex = (int) i;
+                break;
+            }
+        }
+
+        if (hostIndex < 0)
+            return;
+
+        const auto i = (size_t) hostIndex;
+        found.host = chain[i];
+
+        if (const auto a = batch.windowAttributesReply (asked.attributes[i]))
+        {
+            found.hostViewable = a->map_state == XCB_MAP_STATE_VIEWABLE;
+            // GTK 3 and 4 read keys through XInput 2 and select no core key
+            // events; a key sent with SendEvent is a core event.
+            found.hostReadsKeys = (a->all_event_masks & XCB_EVENT_MASK_KEY_PRESS) != 0;
+        }
+        else
+        {
+            found.valid = false;
+        }
+
+        const auto takeFocus = batch.atoms().wmTakeFocus;
+
+        if (const auto p = batch.propertyReply (asked.protocols[i]); p != nullptr && takeFocus != 0)
+        {
+            const auto listed = batch.items (*p);
+            found.hostTakesFocus = std::find (listed.begin(), listed.end(), takeFocus) != listed.end();
+        }
+    }
+
+    // The window the user works in: the window manager's active window, or
+    // without a manager the window with the input focus; a focus on the root
+    // or following the pointer (PointerRoot) is no window in use. 0 for none.
+    static xcb_window_t windowInUse (Batch& batch, Asked& asked, xcb_window_t root, xcb_window_t focus)
+    {
+        if (const auto active = batch.propertyReply (asked.active))
+            if (const auto items = batch.items (*active); items.size() == 1 && items.front() != 0)
+                return items.front();
+
+        return focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus != root ? focus : 0;
+    }
+
+    // Whether the chain found above the window in use last time still holds,
+    // from the batch's answers; the process each window of it names.
+    bool inUseChainHolds (Batch& batch, Asked& asked, xcb_window_t inUse, xcb_window_t root,
+                          std::vector<std::uint32_t>& processes)
+    {
+        if (inUseChain.empty() || inUseChain.front() != inUse || asked.inUseTrees.size() != inUseChain.size())
+            return false;
+
+        for (size_t i = 0; i < inUseChain.size(); ++i)
+        {
+            const auto tree = batch.queryTreeReply (asked.inUseTrees[i]);
+            const auto expected = i + 1 < inUseChain.size() ? inUseChain[i + 1] : root;
+
+            if (tree == nullptr || tree->parent != expected)
+                return false;
+
+            const auto pid = batch.propertyReply (asked.inUsePids[i]);
+            const auto items = pid != nullptr ? batch.items (*pid) : std::vector<std::uint32_t>();
+            processes.push_back (items.size() == 1 ? items.front() : 0);
+        }
+
+        return true;
     }
 
     // Whether the window in use belongs to the host's application: in the
@@ -380,58 +431,23 @@ struct HostWindowLink::State
     // no process. Answered from the batch when the window in use is the one
     // of last time and its chain still holds; else from a walk above it.
     std::optional<bool> inUseIsHosts (XcbRequests& requests, Batch& batch, xcb_window_t own, xcb_window_t focus,
-                                      Cookie& activeCookie, std::vector<Cookie>& trees, std::vector<Cookie>& pids,
-                                      const std::vector<xcb_window_t>& ownChildren, xcb_window_t& inUse)
+                                      Asked& asked, const std::vector<xcb_window_t>& ownChildren, xcb_window_t& inUse)
     {
         const auto root = requests.rootWindow();
-        inUse = 0;
-
-        if (const auto active = batch.propertyReply (activeCookie))
-        {
-            const auto items = batch.items (*active);
-
-            if (items.size() == 1)
-                inUse = items.front();
-        }
-
-        // Without a manager, the window with the input focus; a focus on the
-        // root or following the pointer (PointerRoot) is no window in use.
-        if (inUse == 0 && focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus != root)
-            inUse = focus;
+        inUse = windowInUse (batch, asked, root, focus);
 
         if (inUse == 0)
             return false;
-
-        const auto outermost = chain.empty() ? own : chain.back();
 
         if (inUse == own || std::find (chain.begin(), chain.end(), inUse) != chain.end()
              || std::find (ownChildren.begin(), ownChildren.end(), inUse) != ownChildren.end())
             return true;
 
-        std::vector<xcb_window_t> above;
         std::vector<std::uint32_t> processes;
-        bool holds = ! inUseChain.empty() && inUseChain.front() == inUse && trees.size() == inUseChain.size();
 
-        for (size_t i = 0; holds && i < inUseChain.size(); ++i)
+        if (! inUseChainHolds (batch, asked, inUse, root, processes))
         {
-            const auto tree = batch.queryTreeReply (trees[i]);
-            const auto expected = i + 1 < inUseChain.size() ? inUseChain[i + 1] : root;
-            holds = tree != nullptr && tree->parent == expected;
-
-            if (holds)
-            {
-                const auto pid = batch.propertyReply (pids[i]);
-                const auto items = pid != nullptr ? batch.items (*pid) : std::vector<std::uint32_t>();
-                processes.push_back (items.size() == 1 ? items.front() : 0);
-            }
-        }
-
-        if (holds)
-        {
-            above = inUseChain;
-        }
-        else
-        {
+            std::vector<xcb_window_t> above;
             processes.clear();
 
             if (! walkInUse (requests, inUse, above, processes))
@@ -440,7 +456,7 @@ struct HostWindowLink::State
             inUseChain = above;
         }
 
-        if (above.back() == outermost)
+        if (inUseChain.back() == (chain.empty() ? own : chain.back()))
             return true;
 
         for (auto pid : processes)
