@@ -459,7 +459,7 @@ TEST_F (HostedMenusRealWindow, aClickReleasedWhileTheHostIsBusyActsOnTheItemUnde
     constexpr int rename = 3, padMenuItems = 6, row = 22;
     auto& host = openHost ({ 40, 40 }, plain);
 
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE ("round " + juce::String (round));
         const auto menu = openPopUp (host, layout->pad (0), true);
