@@ -429,11 +429,12 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
               t.chooseItem (menu.itemCentre (0, t.layout->folderBoxFolders().size()));
               EXPECT_TRUE (t.closes (menu));
           } },
-        { "digits and Return in a value box", [&]
+        { "digits, Ctrl+S (which the field does not use) and Return in a value box", [&]
           {
               t.click (t.layout->tab ("SLICE"));
               t.click (t.layout->tempoFactorBox());
               t.pointer.type ("3");
+              t.pointer.keyWith (XK_Control_L, XK_s);
               t.pointer.key (XK_Return);
               EXPECT_TRUE (pumpUntil ([&] { return t.stored().padValue (0, "singleSliceTempo") == 3.0; })) << "the value was not stored";
           } },
