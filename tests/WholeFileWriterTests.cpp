@@ -485,7 +485,7 @@ TEST (WholeFileWriter, two_writers_at_once_each_leave_one_whole_version_never_a_
             if (! lm::WholeFileReader::read (target, bytes) || std::find (versions.begin(), versions.end(), bytes) == versions.end())
                 ++badReads;
 
-            if (! lm::SettingsFileAccess::readStoredValues (target, read) || ! values.contains (read["Value"]))
+            if (lm::SettingsFileAccess::readStoredValues (target, read) != lm::SettingsFileAccess::Stored::values || ! values.contains (read["Value"]))
                 ++badReads;
 
             // As an instance opening the settings reads them.
