@@ -206,7 +206,10 @@ bool MergingPropertiesFile::save()
     lastSynced = written ? merged : stored;
 
     if (written)
+    {
+        knowsStoredValues = true;
         setNeedsToBeSaved (false);
+    }
 
     return written;
 }

@@ -56,8 +56,9 @@ public:
     enum class Stored
     {
         values,         // the values the file holds; none when nothing is there
-        cannotReadNow,  // a file there could not be read whole this time, or
-                        // a folder or an unsearchable folder stands in the way
+        cannotReadNow,  // a file there could not be read whole this time, a
+                        // folder stands at the path, or one on the way cannot
+                        // be searched
         notSettings,    // bytes that are no readable settings, or a named pipe,
                         // socket or looping link (never opened)
         device          // a device: the user keeps no settings file (never opened)
