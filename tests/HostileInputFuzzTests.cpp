@@ -365,7 +365,7 @@ TEST (SettingsFileFuzz, a_save_over_a_file_damaged_since_it_was_read_writes_sett
         }
 
         juce::StringPairArray stored (false);
-        EXPECT_TRUE (lm::SettingsFileAccess::readStoredValues (settingsFile(), stored)) << failureContext (mutator, i);
+        EXPECT_EQ (lm::SettingsFileAccess::readStoredValues (settingsFile(), stored), lm::SettingsFileAccess::Stored::values) << failureContext (mutator, i);
         EXPECT_EQ (stored["GUIMainPanelHeight"], "543") << failureContext (mutator, i);
 
         // Kept aside exactly when it could not be read.

@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -11,8 +12,10 @@
 #include <string>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -410,7 +413,7 @@ TEST_P (LinkedSettings, a_linked_settings_file_stays_a_link_and_the_file_it_lead
     EXPECT_EQ (testing_support::namesIn (dotfiles), juce::StringArray ("morvix.settings")) << "a temporary file was left";
 
     juce::StringPairArray stored;
-    ASSERT_TRUE (lm::SettingsFileAccess::readStoredValues (linked, stored));
+    ASSERT_EQ (lm::SettingsFileAccess::readStoredValues (linked, stored), lm::SettingsFileAccess::Stored::values);
     EXPECT_EQ (stored["GUIMainPanelHeight"], "676");
 
     if (c.readable)
@@ -435,6 +438,283 @@ INSTANTIATE_TEST_SUITE_P (
         LinkedSettingsCase { "holding_settings", "<PROPERTIES><VALUE name=\"ShowBrowser\" val=\"0\"/></PROPERTIES>", true },
         LinkedSettingsCase { "holding_unreadable_bytes", "<!DOCTYPE PROPERTIES><PROPERTIES/>", false },
         LinkedSettingsCase { "to_a_file_not_there_yet", nullptr, false }));
+
+// A link into a folder the user cannot write: the file there reads, every
+// save fails, and the change stays pending in memory; the link, the file and
+// the folder stay as they were, until the folder can be written again.
+TEST_F (SettingsFileTest, a_link_into_a_folder_that_cannot_be_written_fails_every_save_and_keeps_the_change_pending)
+{
+    const auto dotfiles = testing_support::freshFolder ("read-only-dotfiles");
+    const auto linked = dotfiles.getChildFile ("morvix.settings");
+    const juce::String content ("<PROPERTIES><VALUE name=\"ShowBrowser\" val=\"0\"/></PROPERTIES>");
+    ASSERT_TRUE (linked.replaceWithText (content));
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (makeLink (settingsFile(), linked));
+    ASSERT_EQ (::chmod (dotfiles.getFullPathName().toRawUTF8(), 0555), 0);
+
+    {
+        const testing_support::ScopedOwnerPermissions asOwner;
+        ASSERT_TRUE (asOwner.isInEffect());
+
+        lm::LMAppProperties settings;
+        auto& access = settings.getGlobalAppProperties();
+        EXPECT_EQ (settings.getGUIMainPanelWidth(), 722);
+        settings.setGUIMainPanelSize (1352, 676);
+
+        EXPECT_FALSE (access.saveIfNeeded());
+        EXPECT_FALSE (access.saveIfNeeded());
+        EXPECT_TRUE (access.getUserSettings()->needsToBeSaved());
+        EXPECT_EQ (settings.getGUIMainPanelWidth(), 1352);
+        EXPECT_EQ (linked.loadFileAsString(), content);
+        EXPECT_EQ (testing_support::namesIn (dotfiles), juce::StringArray ("morvix.settings"));
+
+        ASSERT_EQ (::chmod (dotfiles.getFullPathName().toRawUTF8(), 0755), 0);
+        EXPECT_TRUE (access.saveIfNeeded());
+    }
+
+    EXPECT_EQ (kindAt (settingsFile()), "link");
+    EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), "nothing");
+    juce::StringPairArray stored;
+    ASSERT_EQ (lm::SettingsFileAccess::readStoredValues (linked, stored), lm::SettingsFileAccess::Stored::values);
+    EXPECT_EQ (stored["ShowBrowser"], "0");
+    EXPECT_EQ (stored["GUIMainPanelWidth"], "1352");
+}
+
+//==============================================================================
+// A settings file that is there but cannot be read whole this time is not
+// known to be damaged, and may hold every setting and favourite the user
+// has: it is never set aside, and never written over with less than it held.
+// Settings opened on it start empty and know nothing of it, so every save
+// fails until a read succeeds; the first save after that merges the change
+// made meanwhile over all the file holds. Settings that read it before lay
+// a change over what they read, where anything can be written at all.
+struct CannotReadCase
+{
+    using Way = testing_support::ScopedUnreadableFile::Way;
+
+    const char* name;
+    Way way;
+    bool readBefore;       // else the settings are opened while it cannot be read
+    bool savedMeanwhile;   // the save while it cannot be read writes
+
+    friend void PrintTo (const CannotReadCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsFileCannotBeRead : public SettingsFileTest,
+                                 public ::testing::WithParamInterface<CannotReadCase>
+{
+protected:
+    void TearDown() override
+    {
+        removeEntry (unreadableCopyOfTheSettings());
+        SettingsFileTest::TearDown();
+    }
+};
+
+TEST_P (SettingsFileCannotBeRead, a_file_that_cannot_be_read_is_never_written_over_with_less_than_it_held)
+{
+    const auto& c = GetParam();
+
+    // What the user's instances stored over time.
+    {
+        lm::LMAppProperties earlier;
+        auto* values = earlier.getGlobalAppProperties().getUserSettings();
+        values->setValue ("ShowBrowser", false);
+        values->setValue ("LastBrowsedMidiDirectory", "/home/user/MIDI");
+        values->setValue ("FavMidiDirectory", "<FavMidiDirectory><FavPath absPath=\"/home/user/MIDI\" isFav=\"1\"/></FavMidiDirectory>");
+        earlier.setGUIMainPanelSize (1352, 676);
+        ASSERT_TRUE (earlier.getGlobalAppProperties().saveIfNeeded());
+    }
+
+    const auto bytesBefore = testing_support::contentOf (settingsFile());
+    juce::StringPairArray before (false);
+    ASSERT_EQ (lm::SettingsFileAccess::readStoredValues (settingsFile(), before), lm::SettingsFileAccess::Stored::values);
+
+    lm::LMAppProperties settings;
+    auto& access = settings.getGlobalAppProperties();
+    lm::MergingPropertiesFile* values = c.readBefore ? access.getUserSettings() : nullptr;
+
+    {
+        const testing_support::ScopedUnreadableFile unreadable (settingsFile(), c.way);
+        ASSERT_TRUE (unreadable.isInEffect());
+
+        if (values == nullptr)
+        {
+            values = access.getUserSettings();
+            EXPECT_EQ (values->getAllProperties().size(), 0);
+        }
+
+        values->setValue ("GUIMainPanelHeight", 543);
+        EXPECT_EQ (access.saveIfNeeded(), c.savedMeanwhile);
+        EXPECT_EQ (values->needsToBeSaved(), ! c.savedMeanwhile) << "a change that was not written is not pending";
+        EXPECT_EQ (values->getValue ("GUIMainPanelHeight"), "543");
+    }
+
+    EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), "nothing") << "a file that could not be read was set aside";
+
+    if (! c.savedMeanwhile)
+    {
+        EXPECT_EQ (testing_support::contentOf (settingsFile()), bytesBefore) << "the file was written over";
+
+        // Readable again: the next save writes the change.
+        EXPECT_TRUE (access.saveIfNeeded());
+    }
+
+    juce::StringPairArray after (false);
+    ASSERT_EQ (lm::SettingsFileAccess::readStoredValues (settingsFile(), after), lm::SettingsFileAccess::Stored::values);
+    EXPECT_EQ (after["GUIMainPanelHeight"], "543");
+    EXPECT_EQ (after.size(), before.size());
+
+    for (const auto& key : before.getAllKeys())
+    {
+        if (key != "GUIMainPanelHeight")
+        {
+            EXPECT_EQ (after[key], before[key]) << key << " was lost";
+        }
+    }
+
+    // This copy holds them all again.
+    EXPECT_EQ (settings.getGUIMainPanelWidth(), 1352);
+    EXPECT_FALSE (values->needsToBeSaved());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LMAppProperties, SettingsFileCannotBeRead,
+    ::testing::Values (
+        CannotReadCase { "no_permission_when_opened", CannotReadCase::Way::noPermission, false, false },
+        CannotReadCase { "no_descriptor_free_when_opened", CannotReadCase::Way::noFreeDescriptor, false, false },
+        // Written over the values read before, keeping the file's permissions.
+        CannotReadCase { "no_permission_after_it_was_read", CannotReadCase::Way::noPermission, true, true },
+        CannotReadCase { "no_descriptor_free_after_it_was_read", CannotReadCase::Way::noFreeDescriptor, true, false }));
+
+//==============================================================================
+// A link to a device at the settings path, mostly to /dev/null, is how a user
+// switches a program's memory off. The link and the device stay, nothing is
+// read from the device or written to it, nothing is set aside, and the
+// settings live in memory: a save there has nothing to do and reports success.
+struct DeviceCase
+{
+    const char* name;
+    std::function<juce::File()> makeDevice;   // none: no device can be made here
+    bool ownNode;                             // the test's own node, whose opens are watched
+    bool linkedAfterOpening;                  // the link replaces a settings file in use
+
+    friend void PrintTo (const DeviceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsOnADevice : public SettingsFileTest,
+                          public ::testing::WithParamInterface<DeviceCase>
+{
+protected:
+    void TearDown() override
+    {
+        removeEntry (unreadableCopyOfTheSettings());
+        removeEntry (settingsFile());
+        SettingsFileTest::TearDown();
+    }
+
+    static std::string anyTemporaryIn (const juce::File& folder)
+    {
+        for (const auto& name : testing_support::namesIn (folder))
+            if (name.endsWith (".tmp"))
+                return name.toStdString();
+
+        return {};
+    }
+};
+
+// A node of the same kind as /dev/null, in the test's own folder; none where
+// the test may not make one.
+juce::File nullDeviceOfTheTest()
+{
+    const auto node = testing_support::freshFolder ("device").getChildFile ("null");
+    return ::mknod (node.getFullPathName().toRawUTF8(), S_IFCHR | 0666, ::makedev (1, 3)) == 0 ? node : juce::File();
+}
+
+TEST_P (SettingsOnADevice, a_link_to_a_device_keeps_the_settings_in_memory_and_leaves_link_and_device_alone)
+{
+    const auto& c = GetParam();
+    const auto device = c.makeDevice();
+
+    if (device == juce::File())
+        GTEST_SKIP() << "no device node can be made here";
+
+    struct stat deviceBefore {};
+    ASSERT_EQ (::stat (device.getFullPathName().toRawUTF8(), &deviceBefore), 0);
+    ASSERT_TRUE (S_ISCHR (deviceBefore.st_mode));
+    settingsFile().getParentDirectory().createDirectory();
+
+    // Whether any open of the device is seen: checked with an open of the test's own.
+    std::unique_ptr<testing_support::FolderEvents> opens;
+
+    if (c.ownNode)
+    {
+        opens = std::make_unique<testing_support::FolderEvents> (device.getParentDirectory(), IN_OPEN | IN_ACCESS | IN_MODIFY | IN_ATTRIB);
+        ::close (::open (device.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC));
+        const auto events = opens->take();
+        ASSERT_TRUE (std::any_of (events.begin(), events.end(), [&] (const auto& e) { return e.name == device.getFileName().toStdString(); }))
+            << "opens of the device cannot be watched";
+    }
+
+    const auto folder = testing_support::freshFolder ("device-starred").getFullPathName();
+
+    {
+        auto settings = std::make_shared<lm::LMAppProperties>();
+        auto& access = settings->getGlobalAppProperties();
+
+        if (c.linkedAfterOpening)
+        {
+            access.getUserSettings()->setValue ("ShowBrowser", false);
+            ASSERT_TRUE (access.saveIfNeeded());
+            ASSERT_TRUE (settingsFile().deleteFile());
+        }
+
+        ASSERT_TRUE (makeLink (settingsFile(), device));
+        auto* values = access.getUserSettings();
+
+        settings->setGUIMainPanelSize (1352, 676);
+        EXPECT_TRUE (access.saveIfNeeded());
+        EXPECT_FALSE (values->needsToBeSaved());
+        EXPECT_EQ (settings->getGUIMainPanelWidth(), 1352) << "the values were not kept in memory";
+
+        // The browser's favourites go the same way.
+        lm::MidiBrowsedDirectoryManager browser (settings);
+        browser.favPathListModel->setFav (folder, true, false);
+        EXPECT_TRUE (browser.storeFavourites());
+        EXPECT_TRUE (values->getValue (browser.getFavDirectoryId()).contains (folder));
+    }
+
+    struct stat deviceAfter {};
+    ASSERT_EQ (::stat (device.getFullPathName().toRawUTF8(), &deviceAfter), 0);
+    EXPECT_TRUE (S_ISCHR (deviceAfter.st_mode)) << "the device was replaced";
+    EXPECT_EQ (deviceAfter.st_ino, deviceBefore.st_ino) << "the device was replaced";
+    EXPECT_EQ (deviceAfter.st_rdev, deviceBefore.st_rdev);
+
+    EXPECT_EQ (kindAt (settingsFile()), "link");
+    EXPECT_EQ (settingsFile().getLinkedTarget(), device);
+    EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), "nothing") << "the link was set aside";
+    EXPECT_EQ (anyTemporaryIn (settingsFile().getParentDirectory()), "");
+    EXPECT_EQ (anyTemporaryIn (device.getParentDirectory()), "");
+
+    if (opens != nullptr)
+    {
+        const auto events = opens->take();
+        EXPECT_TRUE (std::none_of (events.begin(), events.end(), [&] (const auto& e) { return e.name == device.getFileName().toStdString(); }))
+            << "the device was opened";
+    }
+
+    // In memory only: the next instance starts without them.
+    lm::LMAppProperties next;
+    EXPECT_EQ (next.getGUIMainPanelWidth(), 1086);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LMAppProperties, SettingsOnADevice,
+    ::testing::Values (
+        DeviceCase { "a_link_to_dev_null", [] { return juce::File ("/dev/null"); }, false, false },
+        DeviceCase { "a_link_to_dev_null_in_place_of_a_file_in_use", [] { return juce::File ("/dev/null"); }, false, true },
+        DeviceCase { "a_link_to_a_device_node_never_opened", nullDeviceOfTheTest, true, false },
+        DeviceCase { "a_link_to_a_device_node_in_place_of_a_file_in_use_never_opened", nullDeviceOfTheTest, true, true }));
 
 //==============================================================================
 struct WidthCase

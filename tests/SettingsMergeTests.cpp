@@ -43,7 +43,7 @@ juce::File unreadableCopy()
 juce::StringPairArray storedValues()
 {
     juce::StringPairArray values (false);
-    EXPECT_TRUE (lm::SettingsFileAccess::readStoredValues (settingsFile(), values));
+    EXPECT_EQ (lm::SettingsFileAccess::readStoredValues (settingsFile(), values), lm::SettingsFileAccess::Stored::values);
     return values;
 }
 
@@ -573,5 +573,63 @@ INSTANTIATE_TEST_SUITE_P (
         StarThroughFailedSaveCase { "full_disk_then_another_setting_is_saved", true, false, false },
         StarThroughFailedSaveCase { "folder_in_place_another_instance_stars_then_another_setting_is_saved", false, true, false },
         StarThroughFailedSaveCase { "full_disk_another_instance_stars_then_the_browser_stores_again", true, true, true }));
+
+//==============================================================================
+// A folder starred while the settings file cannot be read: the stored list
+// is not taken for an empty one, which would count every star this instance
+// did not touch as removed by another instance and drop it, from memory and
+// then from the file. The stars stay, and the file gets all of them.
+class SettingsStarWhileUnreadable : public SettingsMerge,
+                                    public ::testing::WithParamInterface<testing_support::ScopedUnreadableFile::Way> {};
+
+TEST_P (SettingsStarWhileUnreadable, a_star_made_while_the_file_cannot_be_read_keeps_every_other_star)
+{
+    const auto x = testing_support::freshFolder ("unreadable-x").getFullPathName();
+    const auto y = testing_support::freshFolder ("unreadable-y").getFullPathName();
+    const auto z = testing_support::freshFolder ("unreadable-z").getFullPathName();
+
+    {
+        auto earlier = std::make_shared<lm::LMAppProperties>();
+        lm::MidiBrowsedDirectoryManager folders (earlier);
+        folders.favPathListModel->setFav (x, true, false);
+        folders.favPathListModel->setFav (y, true, false);
+        ASSERT_TRUE (folders.storeFavourites());
+    }
+
+    auto settings = std::make_shared<lm::LMAppProperties>();
+    lm::MidiBrowsedDirectoryManager folders (settings);
+    folders.reset();
+    ASSERT_TRUE (isStarred (folders, x) && isStarred (folders, y));
+
+    {
+        const testing_support::ScopedUnreadableFile unreadable (settingsFile(), GetParam());
+        ASSERT_TRUE (unreadable.isInEffect());
+
+        folders.favPathListModel->setFav (z, true, false);
+        folders.storeFavourites();
+    }
+
+    EXPECT_TRUE (isStarred (folders, x)) << "a star was dropped from memory";
+    EXPECT_TRUE (isStarred (folders, y)) << "a star was dropped from memory";
+    EXPECT_TRUE (isStarred (folders, z));
+
+    ASSERT_TRUE (folders.storeFavourites());
+
+    auto next = std::make_shared<lm::LMAppProperties>();
+    lm::MidiBrowsedDirectoryManager stored (next);
+    stored.reset();
+    EXPECT_TRUE (isStarred (stored, x)) << "a star was lost from the file";
+    EXPECT_TRUE (isStarred (stored, y)) << "a star was lost from the file";
+    EXPECT_TRUE (isStarred (stored, z));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsStarWhileUnreadable,
+    ::testing::Values (testing_support::ScopedUnreadableFile::Way::noPermission,
+                       testing_support::ScopedUnreadableFile::Way::noFreeDescriptor),
+    [] (const auto& info)
+    {
+        return std::string (info.param == testing_support::ScopedUnreadableFile::Way::noPermission ? "no_permission" : "no_descriptor_free");
+    });
 
 } // namespace

@@ -5,10 +5,15 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 
@@ -229,6 +234,131 @@ ScopedFullDisk::~ScopedFullDisk()
     }
 
     std::signal (SIGXFSZ, previousHandler);
+}
+
+ScopedNoFreeDescriptor::ScopedNoFreeDescriptor()
+{
+    rlimit limit {};
+
+    if (::getrlimit (RLIMIT_NOFILE, &limit) != 0)
+        return;
+
+    // The lowest free number: every one below it is taken.
+    const auto lowestFree = ::open ("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (lowestFree < 0)
+        return;
+
+    ::close (lowestFree);
+    previousLimit = limit.rlim_cur;
+    limit.rlim_cur = (rlim_t) lowestFree;
+    limited = ::setrlimit (RLIMIT_NOFILE, &limit) == 0;
+
+    if (! limited)
+        return;
+
+    const auto probe = ::open ("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    inEffect = probe < 0 && errno == EMFILE;
+
+    if (probe >= 0)
+        ::close (probe);
+}
+
+ScopedNoFreeDescriptor::~ScopedNoFreeDescriptor()
+{
+    rlimit limit {};
+
+    if (limited && ::getrlimit (RLIMIT_NOFILE, &limit) == 0)
+    {
+        limit.rlim_cur = (rlim_t) previousLimit;
+        ::setrlimit (RLIMIT_NOFILE, &limit);
+    }
+}
+
+namespace
+{
+    constexpr std::uint32_t permissionOverride = (1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH);
+
+    // The raw calls, which act on the calling thread only (pid 0).
+    bool readCapabilities (__user_cap_data_struct (&data)[2])
+    {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        return ::syscall (SYS_capget, &header, data) == 0;
+    }
+
+    bool writeCapabilities (__user_cap_data_struct (&data)[2])
+    {
+        __user_cap_header_struct header { _LINUX_CAPABILITY_VERSION_3, 0 };
+        return ::syscall (SYS_capset, &header, data) == 0;
+    }
+} // namespace
+
+ScopedOwnerPermissions::ScopedOwnerPermissions()
+{
+    __user_cap_data_struct data[2] {};
+
+    if (! readCapabilities (data))
+        return;
+
+    previousEffective = data[0].effective;
+
+    if ((previousEffective & permissionOverride) == 0)
+    {
+        inEffect = true;
+        return;
+    }
+
+    data[0].effective &= ~permissionOverride;
+    changed = inEffect = writeCapabilities (data);
+}
+
+ScopedOwnerPermissions::~ScopedOwnerPermissions()
+{
+    __user_cap_data_struct data[2] {};
+
+    if (changed && readCapabilities (data))
+    {
+        data[0].effective = previousEffective;
+        writeCapabilities (data);
+    }
+}
+
+ScopedUnreadableFile::ScopedUnreadableFile (const juce::File& fileToBlock, Way way)
+    : file (fileToBlock)
+{
+    const auto path = file.getFullPathName();
+
+    if (way == Way::noPermission)
+    {
+        struct stat status {};
+
+        if (::stat (path.toRawUTF8(), &status) != 0 || ::chmod (path.toRawUTF8(), 0) != 0)
+            return;
+
+        previousMode = status.st_mode & 07777;
+        ownerPermissions = std::make_unique<ScopedOwnerPermissions>();
+    }
+    else
+    {
+        noFreeDescriptor = std::make_unique<ScopedNoFreeDescriptor>();
+    }
+
+    const auto probe = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    inEffect = probe < 0 && (errno == EACCES || errno == EMFILE);
+
+    if (probe >= 0)
+        ::close (probe);
+}
+
+ScopedUnreadableFile::~ScopedUnreadableFile()
+{
+    noFreeDescriptor.reset();
+
+    if (ownerPermissions != nullptr)
+    {
+        ownerPermissions.reset();
+        ::chmod (file.getFullPathName().toRawUTF8(), (mode_t) previousMode);
+    }
 }
 
 juce::File corpusFolder()

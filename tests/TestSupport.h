@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <set>
 #include <string>
@@ -105,6 +106,88 @@ private:
     unsigned long long previousLimit = 0;
     bool inEffect = false;
 };
+
+// While it lives, this process can open no more files, as a host that ran
+// out of descriptors: every number below the limit is taken, so an open
+// fails with EMFILE. Binds the superuser too. The limit is the process's: a
+// test keeps other threads from opening files meanwhile (the tests' own
+// threads do not; JUCE's idle ones open none).
+class ScopedNoFreeDescriptor
+{
+public:
+    ScopedNoFreeDescriptor();
+    ~ScopedNoFreeDescriptor();
+
+    ScopedNoFreeDescriptor (const ScopedNoFreeDescriptor&) = delete;
+    ScopedNoFreeDescriptor& operator= (const ScopedNoFreeDescriptor&) = delete;
+
+    // False when the limit could not be set, or an open still succeeded.
+    bool isInEffect() const noexcept { return inEffect; }
+
+private:
+    unsigned long long previousLimit = 0;
+    bool limited = false;
+    bool inEffect = false;
+};
+
+// While it lives, this thread's file access follows the permission bits as
+// their owner's does: the superuser's override of them (CAP_DAC_OVERRIDE and
+// CAP_DAC_READ_SEARCH) is off in this thread's effective capabilities. The
+// tests run as root in CI, where a file made unreadable with chmod would be
+// read anyway; files the test makes are root's, so the test stays their
+// owner and can write beside them. Capabilities belong to each thread: no
+// other thread of the process is affected. For a user without the override
+// it changes nothing, and the permission bits apply as they are.
+class ScopedOwnerPermissions
+{
+public:
+    ScopedOwnerPermissions();
+    ~ScopedOwnerPermissions();
+
+    ScopedOwnerPermissions (const ScopedOwnerPermissions&) = delete;
+    ScopedOwnerPermissions& operator= (const ScopedOwnerPermissions&) = delete;
+
+    // False when the override could not be switched off.
+    bool isInEffect() const noexcept { return inEffect; }
+
+private:
+    std::uint32_t previousEffective = 0;
+    bool changed = false;
+    bool inEffect = false;
+};
+
+// While it lives, a file that is there cannot be read in one of the ways a
+// plug-in meets: its permissions (chmod 000, the test reading as the file's
+// owner) or no descriptor free in the process. Afterwards it is readable as
+// before (its permission bits come back, also on a file that replaced it
+// meanwhile). Writing beside it still works without permission; with no
+// descriptor free, nothing can be written either.
+class ScopedUnreadableFile
+{
+public:
+    enum class Way { noPermission, noFreeDescriptor };
+
+    ScopedUnreadableFile (const juce::File& file, Way way);
+    ~ScopedUnreadableFile();
+
+    ScopedUnreadableFile (const ScopedUnreadableFile&) = delete;
+    ScopedUnreadableFile& operator= (const ScopedUnreadableFile&) = delete;
+
+    // False unless an open of the file for reading now fails.
+    bool isInEffect() const noexcept { return inEffect; }
+
+private:
+    const juce::File file;
+    unsigned int previousMode = 0644;
+    std::unique_ptr<ScopedOwnerPermissions> ownerPermissions;
+    std::unique_ptr<ScopedNoFreeDescriptor> noFreeDescriptor;
+    bool inEffect = false;
+};
+
+inline void PrintTo (ScopedUnreadableFile::Way way, std::ostream* os)
+{
+    *os << (way == ScopedUnreadableFile::Way::noPermission ? "no permission" : "no descriptor free");
+}
 
 // The shared corpus of real MIDI files, read in place.
 juce::File corpusFolder();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -16,6 +17,7 @@
 
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace pad_test;
@@ -329,6 +331,32 @@ INSTANTIATE_TEST_SUITE_P (
                        return juce::File();
                    } }));
 
+// A link to a device (to /dev/null: "keep nothing") never has the device
+// replaced; the superuser could rename a file over it, and every program on
+// the machine would lose it. The device here is a node of the test's own,
+// so that a fault cannot take the machine's /dev/null.
+TEST (WholeFileWriter, a_link_to_a_device_never_has_the_device_replaced)
+{
+    const auto base = testing_support::freshFolder ("device-link");
+    const auto device = base.getChildFile ("real/null");
+    const auto path = base.getChildFile ("links/Morvix2.settings");
+    ASSERT_TRUE (device.getParentDirectory().createDirectory());
+
+    if (::mknod (device.getFullPathName().toRawUTF8(), S_IFCHR | 0666, ::makedev (1, 3)) != 0)
+        GTEST_SKIP() << "no device node can be made here";
+
+    ASSERT_TRUE (makeLink (path, device.getFullPathName().toStdString()));
+
+    EXPECT_FALSE (lm::WholeFileWriter::replace (path, blockOf ("new")));
+
+    struct stat status {};
+    ASSERT_EQ (::stat (device.getFullPathName().toRawUTF8(), &status), 0);
+    EXPECT_TRUE (S_ISCHR (status.st_mode)) << "the device was replaced";
+    EXPECT_EQ (status.st_rdev, ::makedev (1, 3));
+    EXPECT_EQ (linkTextOf (path), device.getFullPathName().toStdString());
+    EXPECT_EQ (namesIn (device.getParentDirectory()), juce::StringArray ("null")) << "a temporary file was left";
+}
+
 //==============================================================================
 // Temporary files that exist already: another writer's, being written, or
 // one a crashed writer left. None is opened, appended to or removed, and none
@@ -457,7 +485,7 @@ TEST (WholeFileWriter, two_writers_at_once_each_leave_one_whole_version_never_a_
             if (! lm::WholeFileReader::read (target, bytes) || std::find (versions.begin(), versions.end(), bytes) == versions.end())
                 ++badReads;
 
-            if (! lm::SettingsFileAccess::readStoredValues (target, read) || ! values.contains (read["Value"]))
+            if (lm::SettingsFileAccess::readStoredValues (target, read) != lm::SettingsFileAccess::Stored::values || ! values.contains (read["Value"]))
                 ++badReads;
 
             // As an instance opening the settings reads them.
@@ -502,19 +530,39 @@ TEST (WholeFileWriter, two_writers_at_once_each_leave_one_whole_version_never_a_
 }
 
 //==============================================================================
-// What the readers of settings and presets are handed in place of a file.
+// What the readers of settings and presets are handed in place of a file, and
+// the ways a file that is there fails to be read: the settings file is merged
+// into at every save, and a reader that took "could not read it this time"
+// for "nothing there" would have it written over with less than it holds.
 struct ReadCase
 {
+    using Outcome = lm::WholeFileReader::Outcome;
+    using Way = testing_support::ScopedUnreadableFile::Way;
+
     const char* name;
     std::function<void (const juce::File&)> make;
-    bool read;
+    Outcome outcome;
+    std::optional<Way> unreadable = {};   // the file is made unreadable this way while it is read
 
     friend void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WholeFileRead : public ::testing::TestWithParam<ReadCase> {};
 
-TEST_P (WholeFileRead, only_a_regular_file_is_read_and_nothing_waits_for_a_writer)
+std::string nameOf (ReadCase::Outcome outcome)
+{
+    switch (outcome)
+    {
+        case ReadCase::Outcome::read:     return "read";
+        case ReadCase::Outcome::missing:  return "missing";
+        case ReadCase::Outcome::notAFile: return "not a file";
+        case ReadCase::Outcome::failed:   return "failed";
+    }
+
+    return "?";
+}
+
+TEST_P (WholeFileRead, a_read_takes_a_whole_regular_file_tells_why_it_took_none_and_never_waits_for_a_writer)
 {
     const auto& c = GetParam();
     const auto file = testing_support::freshFolder ("read-" + juce::String (c.name)).getChildFile ("Groove.mvx");
@@ -522,22 +570,53 @@ TEST_P (WholeFileRead, only_a_regular_file_is_read_and_nothing_waits_for_a_write
 
     juce::MemoryBlock bytes;
     bytes.append ("stale", 5);
-    auto read = false;
+    auto outcome = ReadCase::Outcome::read;
 
-    // An open that waits for a writer to the pipe would never return.
-    testing_support::callWithWatchdog ("WholeFileReader::read of " + juce::String (c.name), 10000,
-                                       [&] { read = lm::WholeFileReader::read (file, bytes); });
+    {
+        std::unique_ptr<testing_support::ScopedUnreadableFile> unreadable;
 
-    EXPECT_EQ (read, c.read);
-    EXPECT_EQ (bytes.toString().toStdString(), c.read ? std::string (20000, 'x') : std::string());
+        if (c.unreadable.has_value())
+        {
+            unreadable = std::make_unique<testing_support::ScopedUnreadableFile> (file, *c.unreadable);
+            ASSERT_TRUE (unreadable->isInEffect());
+        }
+
+        // An open that waits for a writer to the pipe would never return.
+        testing_support::callWithWatchdog ("WholeFileReader::readWhole of " + juce::String (c.name), 10000,
+                                           [&] { outcome = lm::WholeFileReader::readWhole (file, bytes); });
+    }
+
+    EXPECT_EQ (nameOf (outcome), nameOf (c.outcome));
+    EXPECT_EQ (bytes.toString().toStdString(), c.outcome == ReadCase::Outcome::read ? std::string (20000, 'x') : std::string());
+}
+
+void makeTheFile (const juce::File& f)
+{
+    f.replaceWithText (juce::String::repeatedString ("x", 20000));
+}
+
+void linkTo (const char* target, const juce::File& f)
+{
+    ::symlink (target, f.getFullPathName().toRawUTF8());
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Table, WholeFileRead,
     ::testing::Values (
-        ReadCase { "a_file", [] (const juce::File& f) { f.replaceWithText (juce::String::repeatedString ("x", 20000)); }, true },
-        ReadCase { "nothing", [] (const juce::File&) {}, false },
-        ReadCase { "a_folder", [] (const juce::File& f) { f.createDirectory(); }, false },
-        ReadCase { "a_named_pipe", [] (const juce::File& f) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0644); }, false }));
+        ReadCase { "a_file", makeTheFile, ReadCase::Outcome::read },
+        ReadCase { "nothing", [] (const juce::File&) {}, ReadCase::Outcome::missing },
+        ReadCase { "a_link_to_nothing", [] (const juce::File& f) { linkTo ("missing", f); }, ReadCase::Outcome::missing },
+        ReadCase { "a_folder", [] (const juce::File& f) { f.createDirectory(); }, ReadCase::Outcome::notAFile },
+        ReadCase { "a_named_pipe", [] (const juce::File& f) { ::mkfifo (f.getFullPathName().toRawUTF8(), 0644); }, ReadCase::Outcome::notAFile },
+        ReadCase { "a_link_to_dev_null", [] (const juce::File& f) { linkTo ("/dev/null", f); }, ReadCase::Outcome::notAFile },
+        ReadCase { "a_link_that_loops", [] (const juce::File& f) { linkTo (f.getFileName().toRawUTF8(), f); }, ReadCase::Outcome::notAFile },
+        ReadCase { "a_file_without_read_permission", makeTheFile, ReadCase::Outcome::failed, ReadCase::Way::noPermission },
+        ReadCase { "a_file_with_no_descriptor_free", makeTheFile, ReadCase::Outcome::failed, ReadCase::Way::noFreeDescriptor },
+        // The kernel's own files stand in for a disk that fails: reading this
+        // process's memory from address 0 gives EIO, and a status file is
+        // listed with size 0 but reads as text, as a file written in place
+        // while it is read.
+        ReadCase { "a_read_error", [] (const juce::File& f) { linkTo ("/proc/self/mem", f); }, ReadCase::Outcome::failed },
+        ReadCase { "a_size_other_than_what_was_read", [] (const juce::File& f) { linkTo ("/proc/self/status", f); }, ReadCase::Outcome::failed }));
 
 } // namespace

@@ -18,9 +18,11 @@
 //                                      state in hex)
 //   closed                             the editor and the plug-in are closed
 //
-// It closes the editor and the plug-in, as a careful host does, and ends when
-// a file REPORT.quit appears, writing the plug-in's state chunk to
-// REPORT.chunk first; after two minutes it ends by itself.
+// It writes the plug-in's state chunk to REPORT.chunk whenever a file
+// REPORT.ask-chunk appears (and removes that file once the chunk is whole
+// there). It closes the editor and the plug-in, as a careful host does, and
+// ends when a file REPORT.quit appears, writing the chunk first; after two
+// minutes it ends by itself.
 #include "platform/vst2/VstInterface.h"
 
 #include <gdk/gdkx.h>
@@ -39,7 +41,7 @@ struct Host
 {
     AEffect* effect = nullptr;
     FILE* report = nullptr;
-    std::string quitFile, chunkFile;
+    std::string quitFile, chunkFile, askChunkFile;
     GtkWidget* window = nullptr;
     GtkWidget* socket = nullptr;
     bool editorOpen = false, reported = false;
@@ -129,6 +131,12 @@ gboolean idle (gpointer data)
         host.reported = true;
     }
 
+    if (g_file_test (host.askChunkFile.c_str(), G_FILE_TEST_EXISTS))
+    {
+        writeChunk (host);
+        std::remove (host.askChunkFile.c_str());
+    }
+
     if (g_file_test (host.quitFile.c_str(), G_FILE_TEST_EXISTS) || g_get_monotonic_time() > host.endTime)
     {
         close (host);
@@ -172,6 +180,7 @@ int main (int argc, char** argv)
     host.report = std::fopen (argv[2], "a");
     host.quitFile = std::string (argv[2]) + ".quit";
     host.chunkFile = std::string (argv[2]) + ".chunk";
+    host.askChunkFile = std::string (argv[2]) + ".ask-chunk";
     host.endTime = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
 
     auto* library = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);

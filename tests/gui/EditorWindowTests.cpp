@@ -433,12 +433,15 @@ TEST_F (TwoEditors, popupMenusAndCallOutsTakeTheLookOfTheEditorThatOpensThem)
 
     juce::PopupMenu menu;
     menu.addItem (1, "Copy");
-    lm::EditorPopups::showMenuAsync (menu, editor, juce::PopupMenu::Options().withParentComponent (&editor),
-                                     juce::ModalCallbackFunction::create ([] (int) {}));
+    lm::EditorPopups::showMenuAsync (menu, editor, { 10, 10, 1, 1 }, juce::ModalCallbackFunction::create ([] (int) {}));
 
-    // The menu window exists as soon as the menu is shown.
-    auto* menuWindow = findChild<juce::Component> (editor, [] (juce::Component& c) { return c.getName() == "menu"; });
-    ASSERT_NE (menuWindow, nullptr);
+    // The menu window exists a message later.
+    juce::Component* menuWindow = nullptr;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        menuWindow = findChild<juce::Component> (editor, [] (juce::Component& c) { return c.getName() == "menu"; });
+        return menuWindow != nullptr;
+    }));
     EXPECT_EQ (&menuWindow->getLookAndFeel(), lookOf (first));
 
     juce::PopupMenu::dismissAllActiveMenus();

@@ -1,9 +1,11 @@
 // The built plug-in's editor in a GTK 3 host (tests/gtk3host, a program of its
 // own), used with the real pointer and keyboard through XTest. GTK 3 reads
 // keys through XInput 2 and never sees a key sent to it, so the plug-in
-// gives its window the input focus back instead: after a click that leaves
-// nothing in the plug-in taking keys the host's shortcuts (space, Ctrl+S)
-// reach GTK's key handler; typing into a value box stays in the plug-in.
+// gives its window the input focus back instead, the moment nothing in it
+// takes keys any more: after a click, a menu item chosen at any depth, a
+// menu or call-out closed, typing ended in any way, the very next key
+// (space, Ctrl+S) reaches GTK's key handler; the keys a menu or a text field
+// takes stay in the plug-in and GTK sees none of them.
 #include <gtest/gtest.h>
 
 #include "BrowserTestSupport.h"
@@ -74,6 +76,18 @@ public:
         return keys;
     }
 
+    // The plug-in's state chunk as the host writes it when asked.
+    juce::MemoryBlock readChunk()
+    {
+        const auto ask = report.getSiblingFile (report.getFileName() + ".ask-chunk");
+        ask.create();
+
+        if (! pumpUntil ([&] { return ! ask.exists(); }, 5000))
+            return {};
+
+        return testing_support::contentOf (report.getSiblingFile (report.getFileName() + ".chunk"));
+    }
+
     // The plug-in's state chunk as the host wrote it when it closed.
     juce::MemoryBlock closeAndReadChunk()
     {
@@ -125,6 +139,38 @@ bool readsCoreKeys (unsigned long window)
     const auto found = XGetWindowAttributes (display, (Window) window, &attributes) != 0;
     XCloseDisplay (display);
     return found && (attributes.all_event_masks & KeyPressMask) != 0;
+}
+
+// Whether the X input focus lies on the window or a window inside it.
+bool inputFocusIsIn (unsigned long window)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (display, &focus, &revertTo);
+    auto found = false;
+
+    for (auto w = focus; w != 0 && w != PointerRoot && ! found;)
+    {
+        found = w == (Window) window;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            break;
+
+        if (children != nullptr)
+            XFree (children);
+
+        w = parent == root ? 0 : parent;
+    }
+
+    XCloseDisplay (display);
+    return found;
 }
 
 // Windows inside the window (the plug-in's, once it opened its editor there).
@@ -200,6 +246,54 @@ protected:
 
     int gtkKeys() const { return host->keys().size(); }
 
+    StoredChunk stored() const { return StoredChunk (host->readChunk()); }
+
+    // Waits until the plug-in's window has given the input focus away.
+    bool focusLeftThePlugIn() const
+    {
+        return pumpUntil ([&] { return ! inputFocusIsIn (host->socketWindow()); }, 3000);
+    }
+
+    // Opens a pop-up with a click (the right button when asked) and waits
+    // until it shows; where it shows.
+    PopUpOnScreen openPopUp (juce::Point<int> inEditor, bool right = false)
+    {
+        const auto before = grabScreen (host->editorArea());
+        right ? pointer.rightClick (onScreen (inEditor)) : pointer.click (onScreen (inEditor));
+        pump (100);
+        pointer.moveTo (onScreen (inEditor) + juce::Point<int> (1, 0));
+        pumpUntil ([&] { return PopUpOnScreen::find (before, grabScreen (host->editorArea())).isOpen(); });
+        pump (100);
+        return PopUpOnScreen::find (before, grabScreen (host->editorArea()));
+    }
+
+    // A hand moves onto a menu's item, rests, then clicks.
+    void chooseItem (juce::Point<int> inEditor)
+    {
+        pointer.moveTo (onScreen (inEditor));
+        pump (300);
+        click (inEditor);
+    }
+
+    bool closes (const PopUpOnScreen& popUp) const
+    {
+        return pumpUntil ([&] { return ! popUp.isShownIn (grabScreen (host->editorArea())); });
+    }
+
+    void openSettings()
+    {
+        if (! std::exchange (settingsOpen, true))
+            click (layout->settingsIcon());
+    }
+
+    void closeSettings()
+    {
+        if (std::exchange (settingsOpen, false))
+            click (layout->settingsClose());
+    }
+
+    bool settingsOpen = false;
+
     const browser_test::Tree tree { "gtk3-host" };
     std::unique_ptr<HostedEditorLayout> layout;
     std::unique_ptr<Gtk3Host> host;
@@ -230,60 +324,211 @@ TEST_F (Gtk3HostRealWindow, afterAClickOnAPadSpaceAndCtrlSReachGtksKeyHandler)
     }
 }
 
-// A menu keeps the keys while it is open; once a click chose its item, the
-// keys go to GTK again.
-TEST_F (Gtk3HostRealWindow, afterAPadMenuItemChosenWithTheMouseSpaceAndCtrlSReachGtksKeyHandler)
+// Seen in a GTK 3 host: after a submenu item chosen with the mouse, a menu
+// closed by Escape, or digits and Return typed into a value box, the plug-in's
+// window kept the input focus and the next key (space, to play) was lost:
+// the focus went back to GTK only at the end of a click into the editor
+// itself, which a submenu's item, a key or a menu's answer never is. Each row
+// ends a pop-up or typing in one way, checks that it did what it should,
+// then presses space: GTK must see that space and no key before it.
+TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndNoneOfTheKeysTheyTook)
 {
-    const auto before = grabScreen (host->editorArea());
-    pointer.rightClick (onScreen (layout->pad (4)));
-    pump (100);
-    pointer.moveTo (onScreen (layout->pad (4)) + juce::Point<int> (1, 0));
-    juce::Image after;
-    ASSERT_TRUE (pumpUntil ([&]
+    auto& t = *this;
+    const auto presetFolder = lm::ProductFolders::getPresetFolder();
+    const auto savedPreset = presetFolder.getChildFile ("gtk-take.mvx");
+
+    const struct
     {
-        after = grabScreen (host->editorArea());
-        return PopUpOnScreen::find (before, after).isOpen();
-    })) << "the pad menu did not open";
+        const char* what;
+        std::function<void()> endIt;
+    } endings[] = {
+        { "a pad menu item chosen with the mouse (Copy)", [&]
+          {
+              const auto menu = t.openPopUp (t.layout->pad (4), true);
+              ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+              t.chooseItem (menu.itemCentre (0, 6));
+              EXPECT_TRUE (t.closes (menu));
+          } },
+        { "a note chosen with the mouse in the note-map menu's octave submenu", [&]
+          {
+              const auto menu = t.openPopUp (t.layout->padMapping (5));
+              ASSERT_TRUE (menu.isOpen()) << "the note-map menu did not open";
+              t.pointer.moveTo (t.onScreen (menu.itemCentre (1, 11)));
+              const auto before = grabScreen (t.host->editorArea());
+              PopUpOnScreen submenu;
+              pumpUntil ([&] { return (submenu = PopUpOnScreen::find (before, grabScreen (t.host->editorArea()), menu.area.expanded (1))).isOpen(); });
+              ASSERT_TRUE (submenu.isOpen()) << "the submenu did not open";
+              t.chooseItem (submenu.itemCentre (4, 12));
+              EXPECT_TRUE (pumpUntil ([&] { return t.stored().slotTrigger (5) == 12 + 4; })) << "slot 5 was not bound to E-1";
+          } },
+        { "the pad menu's Record > Off chosen with the mouse", [&]
+          {
+              const auto menu = t.openPopUp (t.layout->pad (6), true);
+              ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+              t.pointer.moveTo (t.onScreen (menu.itemCentre (4, 6)));
+              const auto before = grabScreen (t.host->editorArea());
+              PopUpOnScreen submenu;
+              pumpUntil ([&] { return (submenu = PopUpOnScreen::find (before, grabScreen (t.host->editorArea()), menu.area.expanded (1))).isOpen(); });
+              ASSERT_TRUE (submenu.isOpen()) << "the Record submenu did not open";
+              t.chooseItem (submenu.itemCentre (2, 3));
+              EXPECT_TRUE (t.closes (menu));
+          } },
+        { "Down and Return in the pad menu (Rename), then a name and Return in the rename", [&]
+          {
+              ASSERT_TRUE (t.openPopUp (t.layout->pad (0), true).isOpen()) << "the pad menu did not open";
+              for (int i = 0; i < 4; ++i)
+                  t.pointer.key (XK_Down);
+              t.pointer.key (XK_Return);
+              pump (200);
+              t.pointer.type ("Gtk");
+              t.pointer.key (XK_Return);
+              EXPECT_TRUE (pumpUntil ([&] { return t.stored().padLabel (0) == "Gtk"; })) << "the pad was not renamed";
+          } },
+        { "Escape in the rename", [&]
+          {
+              ASSERT_TRUE (t.openPopUp (t.layout->pad (0), true).isOpen()) << "the pad menu did not open";
+              for (int i = 0; i < 4; ++i)
+                  t.pointer.key (XK_Down);
+              t.pointer.key (XK_Return);
+              pump (200);
+              t.pointer.type ("Lost");
+              t.pointer.key (XK_Escape);
+              pump (200);
+              EXPECT_EQ (t.stored().padLabel (0), "Gtk") << "Escape kept the typing";
+          } },
+        { "Tab in the rename", [&]
+          {
+              ASSERT_TRUE (t.openPopUp (t.layout->pad (0), true).isOpen()) << "the pad menu did not open";
+              for (int i = 0; i < 4; ++i)
+                  t.pointer.key (XK_Down);
+              t.pointer.key (XK_Return);
+              pump (200);
+              t.pointer.type ("Tabbed");
+              t.pointer.key (XK_Tab);
+              EXPECT_TRUE (pumpUntil ([&] { return t.stored().padLabel (0) == "Tabbed"; })) << "Tab did not keep the name";
+          } },
+        { "Escape in the pad menu", [&]
+          {
+              const auto menu = t.openPopUp (t.layout->pad (7), true);
+              ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+              t.pointer.key (XK_Down);
+              t.pointer.key (XK_Escape);
+              EXPECT_TRUE (t.closes (menu));
+          } },
+        { "a click outside the note-map menu", [&]
+          {
+              const auto menu = t.openPopUp (t.layout->padMapping (7));
+              ASSERT_TRUE (menu.isOpen()) << "the note-map menu did not open";
+              t.click (HostedEditorLayout::quietSpot());
+              EXPECT_TRUE (t.closes (menu));
+          } },
+        { "an item of the folder box chosen with the mouse", [&]
+          {
+              const auto menu = t.openPopUp (t.layout->folderBox());
+              ASSERT_TRUE (menu.isOpen()) << "the folder box did not open";
+              t.chooseItem (menu.itemCentre (0, t.layout->folderBoxFolders().size()));
+              EXPECT_TRUE (t.closes (menu));
+          } },
+        { "digits, Ctrl+S (which the field does not use) and Return in a value box", [&]
+          {
+              t.click (t.layout->tab ("SLICE"));
+              t.click (t.layout->tempoFactorBox());
+              t.pointer.type ("3");
+              t.pointer.keyWith (XK_Control_L, XK_s);
+              t.pointer.key (XK_Return);
+              EXPECT_TRUE (pumpUntil ([&] { return t.stored().padValue (0, "singleSliceTempo") == 3.0; })) << "the value was not stored";
+          } },
+        { "digits and Escape in a value box", [&]
+          {
+              t.click (t.layout->tempoFactorBox());
+              t.pointer.type ("5");
+              t.pointer.key (XK_Escape);
+              pump (200);
+              EXPECT_EQ (t.stored().padValue (0, "singleSliceTempo"), 3.0) << "Escape kept the typing";
+          } },
+        { "digits and Tab in a value box", [&]
+          {
+              t.click (t.layout->tempoFactorBox());
+              t.pointer.type ("2");
+              t.pointer.key (XK_Tab);
+              EXPECT_TRUE (pumpUntil ([&] { return t.stored().padValue (0, "singleSliceTempo") == 2.0; })) << "Tab did not keep the value";
+          } },
+        { "digits and Return in the settings' BPM box", [&]
+          {
+              t.openSettings();
+              t.click (t.layout->customTempoSwitch());
+              t.click (t.layout->bpmBox());
+              t.pointer.type ("96");
+              t.pointer.key (XK_Return);
+              EXPECT_TRUE (pumpUntil ([&] { return t.stored().value ("customBaseTempo") == 96.0; })) << "the tempo was not stored";
+          } },
+        { "Escape on an info call-out", [&]
+          {
+              t.openSettings();
+              const auto callOut = t.openPopUp (t.layout->infoButton());
+              ASSERT_TRUE (callOut.isOpen()) << "the call-out did not open";
+              t.pointer.key (XK_Escape);
+              EXPECT_TRUE (t.closes (callOut));
+          } },
+        { "a click outside an info call-out", [&]
+          {
+              t.openSettings();
+              const auto callOut = t.openPopUp (t.layout->infoButton());
+              ASSERT_TRUE (callOut.isOpen()) << "the call-out did not open";
+              t.click (HostedEditorLayout::quietSpot());
+              EXPECT_TRUE (t.closes (callOut));
+              t.closeSettings();
+          } },
+        { "a name and Return in the SAVE AS prompt", [&]
+          {
+              t.closeSettings();
+              t.click (t.layout->saveAsButton());
+              pump (200);
+              t.pointer.type ("gtk-take");
+              t.pointer.key (XK_Return);
+              EXPECT_TRUE (pumpUntil ([&] { return savedPreset.existsAsFile(); })) << "the preset was not saved";
+          } },
+        { "Escape in the SAVE AS prompt", [&]
+          {
+              const auto presets = presetFolder.getNumberOfChildFiles (juce::File::findFiles);
+              t.click (t.layout->saveAsButton());
+              pump (200);
+              t.pointer.type ("gtk-escaped");
+              t.pointer.key (XK_Escape);
+              pump (200);
+              EXPECT_EQ (presetFolder.getNumberOfChildFiles (juce::File::findFiles), presets) << "Escape saved a preset";
+          } },
+        { "the SAVE AS prompt's cancel button", [&]
+          {
+              const auto presets = presetFolder.getNumberOfChildFiles (juce::File::findFiles);
+              t.click (t.layout->saveAsButton());
+              pump (200);
+              t.pointer.type ("gtk-cancelled");
+              t.click (t.layout->saveAsCancelButton());
+              pump (200);
+              EXPECT_EQ (presetFolder.getNumberOfChildFiles (juce::File::findFiles), presets) << "cancel saved a preset";
+          } },
+    };
 
-    // Copy: the first item.
-    const auto menu = PopUpOnScreen::find (before, after);
-    const auto keys = gtkKeys();
-    pointer.moveTo (onScreen (menu.itemCentre (0, 6)));
-    pump (300);
-    click (menu.itemCentre (0, 6));
-    EXPECT_TRUE (pumpUntil ([&] { return ! menu.isShownIn (grabScreen (host->editorArea())); })) << "the menu stayed open";
+    for (const auto& ending : endings)
+    {
+        SCOPED_TRACE (ending.what);
+        const auto keys = gtkKeys();
+        ending.endIt();
 
-    pointer.key (XK_space);
-    pointer.keyWith (XK_Control_L, XK_s);
-    ASSERT_TRUE (gtkSees (keys + 2)) << "GTK saw " << host->keys().joinIntoString (", ");
-    EXPECT_EQ (host->keys()[keys], "space 0");
-}
+        const auto focusLeft = focusLeftThePlugIn();
+        EXPECT_TRUE (focusLeft) << "the plug-in's window kept the input focus";
+        pointer.key (XK_space);
 
-TEST_F (Gtk3HostRealWindow, digitsAndReturnTypedIntoAValueBoxStayInThePlugInAndTheKeysAfterThatReachGtk)
-{
-    click (layout->tab ("SLICE"));
-    const auto before = gtkKeys();
+        // A space the plug-in's window still had is lost; the next row starts
+        // with the focus where it went.
+        if (! focusLeft)
+            continue;
 
-    click (layout->tempoFactorBox());
-    pointer.type ("3");
-    pointer.key (XK_Return);
-    pump (300);
-    EXPECT_EQ (gtkKeys(), before) << "GTK saw " << host->keys().joinIntoString (", ");
-
-    // Nothing takes keys any more, but the plug-in's window has the focus
-    // still: the first key it does not use hands the focus to GTK, which
-    // sees the keys after it.
-    pointer.key (XK_space);
-    pump (200);
-    pointer.key (XK_space);
-    EXPECT_TRUE (gtkSees (before + 1));
-    pump (200);
-    EXPECT_EQ (gtkKeys(), before + 1) << "GTK saw " << host->keys().joinIntoString (", ");
-
-    const StoredChunk chunk (host->closeAndReadChunk());
-    auto* pad = chunk.pad (0);
-    ASSERT_NE (pad, nullptr);
-    EXPECT_EQ (pad->getDoubleAttribute ("singleSliceTempo", -1.0), 3.0) << "the typed value was stored";
+        ASSERT_TRUE (gtkSees (keys + 1)) << "the space was lost";
+        pump (100);
+        EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
+    }
 }
 
 } // namespace

@@ -50,6 +50,16 @@ juce::Point<int> HostedEditorLayout::tempoFactorBox() const
 
 juce::Point<int> HostedEditorLayout::presetList() const   { return centreOf (editor->presetPanel->presetComboBox); }
 juce::Point<int> HostedEditorLayout::saveAsButton() const { return centreOf (editor->presetPanel->saveAsButton); }
+juce::Point<int> HostedEditorLayout::saveAsCancelButton() const
+{
+    // The prompt lays itself out once it shows.
+    auto& prompt = *editor->presetPanel->saveAsPrompt;
+    prompt.setVisible (true);
+    const auto centre = centreOf (prompt.cancelButton);
+    prompt.setVisible (false);
+    return centre;
+}
+
 juce::Point<int> HostedEditorLayout::folderBox() const    { return centreOf (browser->folderBox); }
 juce::Point<int> HostedEditorLayout::settingsIcon() const { return centreOf (*editor->settingsButton); }
 
@@ -68,9 +78,10 @@ juce::Point<int> HostedEditorLayout::bpmBox() const
     return centreOf (editor->settings->rows.tempoBox->valueLabel);
 }
 
-juce::Point<int> HostedEditorLayout::infoButton() const
+juce::Point<int> HostedEditorLayout::infoButton (int index) const
 {
-    return centreOf (*findChild<lm::InfoButton> (*editor->settings));
+    int seen = 0;
+    return centreOf (*findChild<lm::InfoButton> (*editor->settings, [&] (lm::InfoButton&) { return seen++ == index; }));
 }
 
 void HostedEditorLayout::addFavouriteFolder (const juce::File& folder)

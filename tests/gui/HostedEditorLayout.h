@@ -25,6 +25,7 @@ public:
     juce::Point<int> tempoFactorBox() const;         // the SLICE tab's TEMPO X
     juce::Point<int> presetList() const;
     juce::Point<int> saveAsButton() const;
+    juce::Point<int> saveAsCancelButton() const;     // the SAVE AS prompt's cancel button, once it is open
     juce::Point<int> folderBox() const;
     juce::Point<int> fileRow (const juce::File& entry) const;
     juce::File fileListEntry (int row) const;
@@ -34,7 +35,7 @@ public:
     juce::Point<int> settingsClose() const;
     juce::Point<int> customTempoSwitch() const;
     juce::Point<int> bpmBox() const;
-    juce::Point<int> infoButton() const;             // the settings' first "i"
+    juce::Point<int> infoButton (int index = 0) const;   // the settings' "i" buttons, the first by default
 
     // Makes the folder a favourite in the settings, where a plug-in opened
     // later finds it in its folder box.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -494,6 +495,211 @@ TEST_F (HostedMenusRealWindow, aClickReleasedWhileTheHostIsBusyActsOnTheItemUnde
             << "Rename did not act; the pad is called " << storedState (host).padLabel (0);
         host.key (XK_Escape);
         host.waitForIdles (3);
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// One pop-up of the pairs below: what opens it, in two places (two pads, two
+// notes, two files, two "i" buttons), so that a pop-up can follow itself.
+struct PairedPopUp
+{
+    char letter;
+    const char* what;
+    std::function<juce::Point<int> (int place)> at;
+    bool right;
+};
+
+class HostedPopUpPairsRealWindow : public HostedMenusRealWindow
+{
+public:
+    void SetUp() override
+    {
+        HostedMenusRealWindow::SetUp();
+
+        // The folder box offers the test's own folder.
+        if (layout != nullptr)
+            layout->addFavouriteFolder (tree.root);
+    }
+
+    std::vector<PairedPopUp> popUps()
+    {
+        auto& l = *layout;
+
+        // The last two rows of the file list: the folder box's menu covers
+        // the first ones.
+        std::vector<juce::File> entries { tree.a, tree.b, tree.c, tree.kit2, tree.kit10, tree.alpha };
+        std::sort (entries.begin(), entries.end(), [&l] (const juce::File& x, const juce::File& y)
+        {
+            return l.fileListRow (x) > l.fileListRow (y);
+        });
+        const juce::File files[] = { entries[0], entries[1] };
+        return {
+            { 'F', "the folder box", [&l] (int) { return l.folderBox(); }, false },
+            { 'P', "the preset list", [&l] (int) { return l.presetList(); }, false },
+            { 'M', "a pad menu", [&l] (int place) { return l.pad (place == 0 ? 16 : 3); }, true },
+            { 'N', "a note-map menu", [&l] (int place) { return l.padMapping (place == 0 ? 2 : 11); }, false },
+            { 'L', "a file's menu", [&l, files] (int place) { return l.fileRow (files[place]); }, true },
+            { 'C', "an info call-out", [&l] (int place) { return l.infoButton (place); }, false },
+        };
+    }
+
+    const PairedPopUp& popUp (char letter)
+    {
+        if (paired.empty())
+            paired = popUps();
+
+        return *std::find_if (paired.begin(), paired.end(), [letter] (const PairedPopUp& p) { return p.letter == letter; });
+    }
+
+    std::vector<PairedPopUp> paired;
+
+    void press (XlibEditorHost& host, const PairedPopUp& p, int place)
+    {
+        p.right ? host.rightClick (p.at (place)) : host.click (p.at (place));
+    }
+
+    // The browser shows the test's own folder, whatever an earlier test left
+    // in the settings.
+    void showTestFolder (XlibEditorHost& host)
+    {
+        const auto folders = layout->folderBoxFolders();
+        const auto index = folders.indexOf (tree.root.getFullPathName());
+        ASSERT_GE (index, 0) << folders.joinIntoString (", ");
+        const auto menu = openPopUp (host, layout->folderBox());
+        ASSERT_TRUE (menu.isOpen()) << "the folder box did not open";
+        chooseItem (host, menu.itemCentre (index, folders.size()));
+        ASSERT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.root.getFullPathName(); }, 250));
+        host.waitForIdles (10);
+    }
+
+    // Where each pop-up of the sequence shows, opened with nothing else open
+    // and closed with a click outside.
+    std::map<std::pair<char, int>, PopUpOnScreen> learn (XlibEditorHost& host, const std::string& letters)
+    {
+        std::map<std::pair<char, int>, PopUpOnScreen> shown;
+
+        for (auto letter : letters)
+            for (int place : { 0, 1 })
+            {
+                const auto& p = popUp (letter);
+                SCOPED_TRACE (juce::String (p.what) + " in place " + juce::String (place));
+                const auto popUpShown = openPopUp (host, p.at (place), p.right);
+                EXPECT_TRUE (popUpShown.isOpen()) << "it did not open";
+                host.click (HostedEditorLayout::quietSpot());
+                EXPECT_TRUE (host.idleUntil ([&] { return ! popUpShown.isShownIn (host.grab()); }, 60)) << "it stayed open";
+                shown[{ letter, place }] = popUpShown;
+            }
+
+        return shown;
+    }
+
+    // Opens the pop-ups of the sequence one after the other, each with one
+    // press while the one before is open, taking turns among the windows.
+    void openInTurn (const std::string& sequence, const std::vector<XlibEditorHost*>& windows,
+                     const std::map<std::pair<char, int>, PopUpOnScreen>& shown)
+    {
+        std::map<char, int> visits;
+        const PopUpOnScreen* before = nullptr;
+        const char* beforeWhat = "nothing";
+
+        for (size_t step = 0; step < sequence.size(); ++step)
+        {
+            const auto& p = popUp (sequence[step]);
+            const auto place = visits[p.letter]++ % 2;
+            auto& host = *windows[step % windows.size()];
+            const auto& now = shown.at ({ p.letter, place });
+            SCOPED_TRACE (juce::String (p.what) + " (place " + juce::String (place) + ") after " + beforeWhat
+                          + (windows.size() > 1 ? " in the other window" : "") + ", step " + juce::String ((int) step));
+
+            // Each press lands beside the pop-up open before, not on it.
+            if (before != nullptr && windows.size() == 1)
+                ASSERT_FALSE (before->area.contains (p.at (place))) << "the sequence presses on the pop-up before";
+
+            press (host, p, place);
+            EXPECT_TRUE (host.idleUntil ([&] { return now.isShownIn (host.grab()); }, 60)) << "it did not open on the first press";
+
+            if (before != nullptr && windows.size() == 1 && ! before->area.intersects (now.area))
+                EXPECT_FALSE (before->isShownIn (host.grab())) << "the pop-up before stayed open";
+
+            before = &now;
+            beforeWhat = p.what;
+        }
+
+        for (auto* window : windows)
+        {
+            window->click (HostedEditorLayout::quietSpot());
+            window->waitForIdles (5);
+        }
+    }
+
+    void openSettings (XlibEditorHost& host) { host.click (layout->settingsIcon()); host.waitForIdles (5); }
+    void closeSettings (XlibEditorHost& host) { host.click (layout->settingsClose()); host.waitForIdles (5); }
+};
+
+// Every pop-up follows every other once: the menus, with the pad grid shown;
+// then, with the settings open over the grid, the info call-outs beside the
+// browser's folder box and file menus.
+const std::string menusInTurn = "FPFMFNFLPMPNPLMNMMLNNLLF";
+const std::string callOutsInTurn = "FLFCLLCCF";
+
+// Seen in Qtractor and in a GTK 3 host: after the folder box or the preset
+// list had been open, the first right-click on a pad, or click on a pad's
+// note, opened nothing; the second did. A combo box answers a message after
+// the press that closed its menu, by closing every open menu: also the one
+// that press had just opened. And a press on another pad or file while a
+// pad's or file's menu was open only closed that menu.
+TEST_F (HostedPopUpPairsRealWindow, everyPopUpOpensOnTheFirstPressWhateverWasOpenBefore)
+{
+    auto& host = openHost ({ 40, 40 }, habits[0]);
+    ASSERT_NO_FATAL_FAILURE (showTestFolder (host));
+    const auto menus = learn (host, "FPMNL");
+    openInTurn (menusInTurn, { &host }, menus);
+
+    openSettings (host);
+    const auto callOuts = learn (host, "FLC");
+    openInTurn (callOutsInTurn, { &host }, callOuts);
+    closeSettings (host);
+}
+
+// The same with two plug-in windows of one host process, taking turns: a
+// pop-up open in one window and a press in the other.
+TEST_F (HostedPopUpPairsRealWindow, everyPopUpOpensOnTheFirstPressWhilePopUpsOfAnotherWindowWereOpen)
+{
+    auto& upper = openHost ({ 20, 20 }, habits[0]);
+    auto& lower = openHost ({ 20, 600 }, habits[0], &upper);
+    ASSERT_NO_FATAL_FAILURE (showTestFolder (upper));
+    ASSERT_NO_FATAL_FAILURE (showTestFolder (lower));
+
+    const auto menus = learn (upper, "FPMNL");
+    openInTurn (menusInTurn, { &upper, &lower }, menus);
+}
+
+} // namespace
+
+namespace
+{
+
+// A press on the control that opened a pop-up, while it is open, only closes
+// it: it must not open it again at once.
+TEST_F (HostedPopUpPairsRealWindow, aPressOnAPopUpsOwnButtonClosesItAndOpensNothing)
+{
+    auto& host = openHost ({ 40, 40 }, habits[0]);
+
+    for (auto letter : { 'N', 'F' })
+    {
+        const auto& p = popUp (letter);
+        SCOPED_TRACE (p.what);
+        const auto shown = openPopUp (host, p.at (0), p.right);
+        ASSERT_TRUE (shown.isOpen()) << "it did not open";
+
+        press (host, p, 0);
+        EXPECT_TRUE (host.idleUntil ([&] { return ! shown.isShownIn (host.grab()); }, 60)) << "it stayed open";
+        host.waitForIdles (10);
+        EXPECT_FALSE (shown.isShownIn (host.grab())) << "it opened again";
     }
 }
 

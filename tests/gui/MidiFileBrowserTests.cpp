@@ -160,8 +160,9 @@ TEST_F (MidiBrowser, everyFolderShownIsStoredAsTheLastFolderAndRecordedInTheFavo
 
     // The stored last folder is on disk at once.
     juce::StringPairArray stored (false);
-    ASSERT_TRUE (lm::SettingsFileAccess::readStoredValues (
-        combined().appProperties->getGlobalAppProperties().getSettingsFile(), stored));
+    ASSERT_EQ (lm::SettingsFileAccess::readStoredValues (
+        combined().appProperties->getGlobalAppProperties().getSettingsFile(), stored),
+        lm::SettingsFileAccess::Stored::values);
     EXPECT_EQ (stored["LastBrowsedMidiDirectory"], tree.alpha.getFullPathName());
 }
 
@@ -283,8 +284,9 @@ TEST_F (MidiBrowser, theFavouritesStoredWhenTheBrowserGoesAreReadByTheNextInstan
     browser.reset();
 
     juce::StringPairArray stored (false);
-    ASSERT_TRUE (lm::SettingsFileAccess::readStoredValues (
-        combined().appProperties->getGlobalAppProperties().getSettingsFile(), stored));
+    ASSERT_EQ (lm::SettingsFileAccess::readStoredValues (
+        combined().appProperties->getGlobalAppProperties().getSettingsFile(), stored),
+        lm::SettingsFileAccess::Stored::values);
     const auto text = stored["FavMidiDirectory"];
     EXPECT_TRUE (text.startsWith ("<FavMidiDirectory>")) << text;
     EXPECT_FALSE (text.containsChar ('\n'));

@@ -678,7 +678,7 @@ TEST_P (PadGridViewClick, aClickOnTheViewsNeitherFlushesThePlayersNorDropsTheCop
     EXPECT_FALSE (engine().padSampler->flush.load());
     EXPECT_FALSE (engine().combinedSampler->flush.load());
     EXPECT_EQ (source().gridSourcePad, 3) << "the copied pad is kept";
-    EXPECT_FALSE (g.menuOpen) << "no pad menu";
+    EXPECT_EQ (g.menusOpen, 0) << "no pad menu";
 
     bool pasteOffered = false;
     const auto menu = g.buildPadMenu (8);
@@ -1396,11 +1396,11 @@ TEST_F (PadGridMenuRealWindow, thePadMenuActsOnThePadThatWasPressedNotOnTheFocus
     editor->setVisible (true);
     pump (100);
 
-    // Looked at at once: a menu of a process without the keyboard focus
-    // closes itself at its first timer tick.
+    // Looked at as soon as it opens (a message after the press): a menu of a
+    // process without the keyboard focus closes itself at its first timer tick.
     press (5, GridKeyboardComponent::Zone::body, juce::ModifierKeys::rightButtonModifier);
-    auto* menu = findMenuWindow();
-    ASSERT_NE (menu, nullptr);
+    juce::Component* menu = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (menu = findMenuWindow()) != nullptr; }, 1000));
     EXPECT_TRUE (editor->isParentOf (menu));
 
     // The focused pad moves on to pad 9 before an item is chosen.
@@ -1429,7 +1429,7 @@ TEST_F (PadGridMenuRealWindow, aMenuOpenWhenTheEditorClosesGoesWithItAndActsOnNo
     pump (100);
 
     press (6, GridKeyboardComponent::Zone::mappingArea);
-    ASSERT_NE (findMenuWindow(), nullptr);
+    ASSERT_TRUE (pumpUntil ([] { return findMenuWindow() != nullptr; }, 1000));
 
     closeEditor();
 

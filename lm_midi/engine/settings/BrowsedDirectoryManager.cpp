@@ -85,7 +85,9 @@ bool BrowsedDirectoryManager::storeFavourites()
     auto stored = storedFavourites;
     juce::StringPairArray onDisk (false);
 
-    if (SettingsFileAccess::readStoredValues (access.getSettingsFile(), onDisk))
+    // A file that cannot be read now is no empty list: taken for one, every
+    // star this instance did not change would count as removed by another.
+    if (SettingsFileAccess::readStoredValues (access.getSettingsFile(), onDisk) == SettingsFileAccess::Stored::values)
         stored = browsed_folders::listOf (onDisk[getFavDirectoryId()]);
 
     favPathListModel->adoptMerged (stored, storedFavourites);

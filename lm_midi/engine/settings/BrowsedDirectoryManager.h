@@ -42,8 +42,9 @@ public:
     // this one read it: the list stored now is read again, this instance's
     // changes since it last read or wrote the list are laid over it (see
     // FavPathListModel::adoptMerged), and the result is this instance's list
-    // and what is written. A stored list that cannot be read counts as the
-    // one this instance last knew. False when the settings file could not
+    // and what is written. A stored list that cannot be read (a damaged
+    // file, one that cannot be read now, or none kept: a device at the path)
+    // counts as the one this instance last knew. False when the settings file could not
     // be written: the list then stays pending in the settings copy (a later
     // save of it merges it the same way) and storedFavourites as it was.
     bool storeFavourites();

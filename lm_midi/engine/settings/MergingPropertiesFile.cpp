@@ -12,8 +12,17 @@ MergingPropertiesFile::MergingPropertiesFile (const juce::File& file, const Opti
     // version into place meanwhile (see WholeFileReader).
     juce::StringPairArray values (getAllProperties().getIgnoresCase());
 
-    if (file != juce::File() && SettingsFileAccess::readStoredValues (file, values))
-        getAllProperties() = values;
+    if (file != juce::File())
+    {
+        switch (SettingsFileAccess::readStoredValues (file, values))
+        {
+            case SettingsFileAccess::Stored::values:        getAllProperties() = values; break;
+            case SettingsFileAccess::Stored::cannotReadNow: knowsStoredValues = false; break;
+            case SettingsFileAccess::Stored::device:        keptInMemory = true; break;
+            // Kept aside already by SettingsFileAccess: the settings start empty.
+            case SettingsFileAccess::Stored::notSettings:   break;
+        }
+    }
 
     lastSynced = getAllProperties();
 }
@@ -139,21 +148,51 @@ bool MergingPropertiesFile::save()
     if (file == juce::File() || settingsOptions.doNotSave)
         return false;
 
+    // The user's choice of no settings file, also when made since the file
+    // was opened: nothing is pending that a later save could write.
+    if (keptInMemory || SettingsFileAccess::entryAt (file) == SettingsFileAccess::Entry::device)
+    {
+        keptInMemory = true;
+        lastSynced = getAllProperties();
+        setNeedsToBeSaved (false);
+        return true;
+    }
+
     // Put there meanwhile: never opened, and never replaced unkept.
     if (SettingsFileAccess::entryAt (file) == SettingsFileAccess::Entry::other && ! SettingsFileAccess::moveAside (file))
         return false;
 
     juce::StringPairArray stored (getAllProperties().getIgnoresCase());
 
-    if (! SettingsFileAccess::readStoredValues (file, stored))
+    switch (SettingsFileAccess::readStoredValues (file, stored))
     {
+        case SettingsFileAccess::Stored::values:
+            knowsStoredValues = true;
+            break;
+
+        // Not known to be damaged, and it may hold far more than this copy:
+        // only what this copy read of it can stand in for it.
+        case SettingsFileAccess::Stored::cannotReadNow:
+            if (! knowsStoredValues)
+                return false;
+
+            stored = lastSynced;
+            break;
+
         // Written meanwhile by something else, and not safe to read: the
         // bytes are kept, as when the file is opened, and this copy is
         // written. Bytes that cannot be kept are not written over.
-        if (! settings_file::keepUnreadable (file))
-            return false;
+        case SettingsFileAccess::Stored::notSettings:
+            if (! settings_file::keepUnreadable (file))
+                return false;
 
-        stored = lastSynced;
+            stored = lastSynced;
+            break;
+
+        // A device put there between the look above and the read: the next
+        // save sees it.
+        case SettingsFileAccess::Stored::device:
+            return false;
     }
 
     auto& ours = getAllProperties();
@@ -167,7 +206,10 @@ bool MergingPropertiesFile::save()
     lastSynced = written ? merged : stored;
 
     if (written)
+    {
+        knowsStoredValues = true;
         setNeedsToBeSaved (false);
+    }
 
     return written;
 }

@@ -34,7 +34,10 @@ class MergingPropertiesFile : public juce::PropertiesFile
 public:
     // Reads the file at once; a file that is missing or holds no readable
     // settings gives none (SettingsFileAccess sets an unreadable one aside
-    // before).
+    // before). So does one that is there but cannot be read whole now; this
+    // copy then knows nothing of what the file holds, and a save writes over
+    // it only after a read succeeds. A device at the path (a link to
+    // /dev/null) keeps the settings in memory for the life of this copy.
     MergingPropertiesFile (const juce::File& file, const Options& options);
     ~MergingPropertiesFile() override;
 
@@ -42,13 +45,19 @@ public:
     const juce::File& getFile() const noexcept { return settingsFile; }
 
     // Reads the file again and writes it with this copy's changes laid over;
-    // this copy then holds what was written. The bytes of a file that cannot
-    // be read safely any more are copied aside first
+    // this copy then holds what was written. The bytes of a file that holds
+    // no readable settings any more are copied aside first
     // (SettingsFileAccess::getUnreadableCopyOf), or nothing is written, and
-    // this copy is written whole; a named pipe, socket or device put in its
-    // place is moved aside unread, or nothing is written. False when the file
-    // could not be written whole: the file on disk is then as it was, and
-    // this copy's changes stay pending for the next save.
+    // this copy is written whole; a named pipe, socket or looping link put
+    // in its place is moved aside unread, or nothing is written. A file that
+    // cannot be read whole now (no permission, no descriptor free, an I/O
+    // error) is never set aside or written over with less than it held: the
+    // changes are laid over the values this copy last read or wrote, and
+    // when it never read the file the save fails until a read succeeds.
+    // False when the file could not be written whole: the file on disk is
+    // then as it was, and this copy's changes stay pending for the next save.
+    // True, writing nothing, when a device stands at the path: the user keeps
+    // no settings file, and the values live in this copy only.
     bool save();
 
     // The same, only when this copy changed since it last wrote.
@@ -92,6 +101,13 @@ private:
     // differs from its value here is one this copy changed. Advances only
     // with a write that succeeded (or to what the file was seen to hold).
     juce::StringPairArray lastSynced;
+
+    // False while the file was there but never read whole by this copy:
+    // lastSynced is then no version of it, and nothing may replace it.
+    bool knowsStoredValues = true;
+
+    // A device at the path: nothing is read or written for the life of this copy.
+    bool keptInMemory = false;
 
     std::map<juce::String, ValueMerger> valueMergers;
 

@@ -35,9 +35,13 @@ std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const j
 
     switch (entryAt (file))
     {
-        // Nothing to read; a folder is never written over either.
+        // Nothing to read; a folder is never written over either. What cannot
+        // be looked at now is not known to be damaged, and a device is the
+        // user's choice of no settings file: both stay as they are, unopened.
         case Entry::nothing:
         case Entry::folder:
+        case Entry::unreachable:
+        case Entry::device:
             return opened (file);
 
         // Never opened: a named pipe would wait for a writer.
@@ -50,9 +54,10 @@ std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const j
 
     juce::MemoryBlock bytes;
 
-    // A file that cannot be read (no permission) holds nothing, as for JUCE's
-    // reader.
-    if (! WholeFileReader::read (file, bytes) || holdsReadableSettings (bytes))
+    // Only bytes that were read whole and are no settings are set aside. A
+    // file that cannot be read now may hold every setting the user has: it
+    // stays, and the settings object opens it without knowing what it holds.
+    if (WholeFileReader::readWhole (file, bytes) != WholeFileReader::Outcome::read || holdsReadableSettings (bytes))
         return opened (file);
 
     // Moved, so that no other instance reads it meanwhile; a link stays, and
@@ -69,12 +74,23 @@ SettingsFileAccess::Entry SettingsFileAccess::entryAt (const juce::File& setting
     struct stat status {};
 
     if (::stat (settingsFile.getFullPathName().toRawUTF8(), &status) != 0)
-        return errno == ELOOP ? Entry::other : Entry::nothing;
+    {
+        switch (errno)
+        {
+            case ENOENT:
+            case ENOTDIR: return Entry::nothing;
+            case ELOOP:   return Entry::other;
+            default:      return Entry::unreachable;
+        }
+    }
 
     if (S_ISREG (status.st_mode))
         return Entry::regularFile;
 
-    return S_ISDIR (status.st_mode) ? Entry::folder : Entry::other;
+    if (S_ISDIR (status.st_mode))
+        return Entry::folder;
+
+    return S_ISCHR (status.st_mode) || S_ISBLK (status.st_mode) ? Entry::device : Entry::other;
 }
 
 bool SettingsFileAccess::moveAside (const juce::File& settingsFile)
@@ -159,21 +175,40 @@ bool SettingsFileAccess::holdsReadableSettings (const juce::MemoryBlock& bytes)
     return settings_file::readableSettings (bytes) != nullptr;
 }
 
-bool SettingsFileAccess::readStoredValues (const juce::File& file, juce::StringPairArray& values)
+SettingsFileAccess::Stored SettingsFileAccess::readStoredValues (const juce::File& file, juce::StringPairArray& values)
 {
+    switch (entryAt (file))
+    {
+        case Entry::nothing:
+            values.clear();
+            return Stored::values;
+
+        case Entry::folder:
+        case Entry::unreachable: return Stored::cannotReadNow;
+        case Entry::device:      return Stored::device;
+        case Entry::other:       return Stored::notSettings;
+        case Entry::regularFile: break;
+    }
+
     juce::MemoryBlock bytes;
 
-    // As when the file is opened: what cannot be read holds nothing.
-    if (! file.existsAsFile() || ! WholeFileReader::read (file, bytes))
+    switch (WholeFileReader::readWhole (file, bytes))
     {
-        values.clear();
-        return true;
+        // Removed since it was looked at.
+        case WholeFileReader::Outcome::missing:
+            values.clear();
+            return Stored::values;
+
+        // Replaced since by a pipe or the like: treated as one found at the look.
+        case WholeFileReader::Outcome::notAFile: return Stored::notSettings;
+        case WholeFileReader::Outcome::failed:   return Stored::cannotReadNow;
+        case WholeFileReader::Outcome::read:     break;
     }
 
     const auto root = settings_file::readableSettings (bytes);
 
     if (root == nullptr)
-        return false;
+        return Stored::notSettings;
 
     values.clear();
 
@@ -192,7 +227,7 @@ bool SettingsFileAccess::readStoredValues (const juce::File& file, juce::StringP
             values.set (name, entry->getStringAttribute ("val"));
     }
 
-    return true;
+    return Stored::values;
 }
 
 bool SettingsFileAccess::saveIfNeeded()

@@ -25,8 +25,8 @@ public:
     void setStorageParameters (const juce::PropertiesFile::Options& newOptions);
     const juce::PropertiesFile::Options& getStorageParameters() const noexcept { return options; }
 
-    // Opens the file at the first call (a missing or unreadable file gives
-    // empty settings). Null while no application name has been set.
+    // Opens the file at the first call. Null while no application name has
+    // been set.
     //
     // The file is read only through the guards that every other document
     // from outside gets (a DTD, unlimited nesting, text that is not UTF-8,
@@ -35,19 +35,38 @@ public:
     // replacing an earlier one) and the settings start empty; the next save
     // writes a new file. Through a symbolic link the bytes are copied aside
     // instead, and the link stays for the next save to write through. A named
-    // pipe, socket or device, or a link that loops, is moved aside unread:
-    // opening a pipe waits for a writer. When nothing can be kept aside, the
-    // settings live in memory only and the file is never written over.
+    // pipe, socket or looping link is moved aside unread: opening a pipe
+    // waits for a writer. When nothing can be kept aside, the settings live in
+    // memory only and the file is never written over.
+    //
+    // A file that is there but cannot be read whole now (no permission, no
+    // descriptor free, an I/O error) is not known to be damaged: it stays
+    // where it is, untouched, and the settings start empty without knowing
+    // what it holds, so that no save writes over it (see
+    // MergingPropertiesFile::save). A device at the path, mostly a link to
+    // /dev/null, is how a user switches a program's memory off: it is never
+    // opened, moved or written, and the settings live in memory.
     MergingPropertiesFile* getUserSettings();
 
     // Whether bytes of a settings file are the XML properties document that
     // JUCE writes and safe to give to its reader.
     static bool holdsReadableSettings (const juce::MemoryBlock& bytes);
 
-    // Reads the values a settings file holds now into `values` (a missing
-    // file holds none). False, leaving `values` alone, when the file exists
-    // but does not hold readable settings.
-    static bool readStoredValues (const juce::File& file, juce::StringPairArray& values);
+    // What reading a settings path found.
+    enum class Stored
+    {
+        values,         // the values the file holds; none when nothing is there
+        cannotReadNow,  // a file there could not be read whole this time, a
+                        // folder stands at the path, or one on the way cannot
+                        // be searched
+        notSettings,    // bytes that are no readable settings, or a named pipe,
+                        // socket or looping link (never opened)
+        device          // a device: the user keeps no settings file (never opened)
+    };
+
+    // Reads the values a settings file holds now into `values`, which are
+    // left alone unless the result is Stored::values.
+    static Stored readStoredValues (const juce::File& file, juce::StringPairArray& values);
 
     // Where an unreadable settings file is kept.
     juce::File getUnreadableCopy() const;
@@ -55,8 +74,9 @@ public:
 
     // What a settings path leads to, links followed. A link whose file is
     // missing leads to nothing (a save writes that file); one that loops, to
-    // something other.
-    enum class Entry { nothing, regularFile, folder, other };
+    // something other. Unreachable: the path could not be looked at now (a
+    // folder on the way that cannot be searched, an I/O error).
+    enum class Entry { nothing, regularFile, folder, device, other, unreachable };
     static Entry entryAt (const juce::File& settingsFile);
 
     // Renames what stands at the settings path (a link itself, not what it
@@ -64,7 +84,8 @@ public:
     // it could not be moved.
     static bool moveAside (const juce::File& settingsFile);
 
-    // True when nothing was pending or the pending changes were written.
+    // True when nothing was pending, the pending changes were written, or
+    // the settings live in memory by the user's choice (a device at the path).
     bool saveIfNeeded();
 
     // Saves pending changes and closes the file; the next getUserSettings

@@ -9,24 +9,25 @@
 namespace lm
 {
 
-bool WholeFileReader::read (const juce::File& file, juce::MemoryBlock& bytes)
+namespace whole_file_reader
 {
-    bytes.reset();
-
-    // Without waiting: a named pipe in place of the file would block the open
-    // until something writes to it. It is then no regular file, and refused.
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-
-    if (fd < 0)
-        return false;
-
-    struct stat opened {};
-    bool ok = ::fstat (fd, &opened) == 0 && S_ISREG (opened.st_mode);
-
-    if (ok)
+    // Why a path could not be looked at or opened.
+    WholeFileReader::Outcome outcomeOf (int error)
     {
-        juce::MemoryOutputStream out (bytes, false);
-        out.preallocate ((size_t) opened.st_size);
+        switch (error)
+        {
+            case ENOENT:
+            case ENOTDIR: return WholeFileReader::Outcome::missing;
+            // A looping link; a socket, which cannot be opened.
+            case ELOOP:
+            case ENXIO:   return WholeFileReader::Outcome::notAFile;
+            default:      return WholeFileReader::Outcome::failed;
+        }
+    }
+
+    // Appends the rest of the open file. False at a read error.
+    bool readToEnd (int fd, juce::MemoryOutputStream& out)
+    {
         char buffer[16384];
 
         for (;;)
@@ -37,22 +38,70 @@ bool WholeFileReader::read (const juce::File& file, juce::MemoryBlock& bytes)
                 continue;
 
             if (count <= 0)
-            {
-                ok = count == 0;
-                break;
-            }
+                return count == 0;
 
             out.write (buffer, (size_t) count);
         }
     }
+} // namespace whole_file_reader
 
-    ok = ok && ::fstat (fd, &opened) == 0 && (juce::uint64) opened.st_size == (juce::uint64) bytes.getSize();
+WholeFileReader::Outcome WholeFileReader::readWhole (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    bytes.reset();
+    const auto path = file.getFullPathName();
+    struct stat status {};
+
+    if (::stat (path.toRawUTF8(), &status) != 0)
+        return whole_file_reader::outcomeOf (errno);
+
+    if (! S_ISREG (status.st_mode))
+        return Outcome::notAFile;
+
+    // Without waiting, and never taking a terminal as this process's own: a
+    // named pipe or device put in place since the look above would block the
+    // open until something writes to it. It is then no regular file, and refused.
+    const auto fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+
+    if (fd < 0)
+        return whole_file_reader::outcomeOf (errno);
+
+    auto outcome = Outcome::read;
+
+    if (::fstat (fd, &status) != 0)
+    {
+        outcome = Outcome::failed;
+    }
+    else if (! S_ISREG (status.st_mode))
+    {
+        outcome = Outcome::notAFile;
+    }
+    else
+    {
+        {
+            juce::MemoryOutputStream out (bytes, false);
+            out.preallocate ((size_t) status.st_size);
+
+            if (! whole_file_reader::readToEnd (fd, out))
+                outcome = Outcome::failed;
+        }
+
+        // Written in place meanwhile: what was read is no version of the file.
+        if (outcome == Outcome::read
+            && (::fstat (fd, &status) != 0 || (juce::uint64) status.st_size != (juce::uint64) bytes.getSize()))
+            outcome = Outcome::failed;
+    }
+
     ::close (fd);
 
-    if (! ok)
+    if (outcome != Outcome::read)
         bytes.reset();
 
-    return ok;
+    return outcome;
+}
+
+bool WholeFileReader::read (const juce::File& file, juce::MemoryBlock& bytes)
+{
+    return readWhole (file, bytes) == Outcome::read;
 }
 
 } // namespace lm

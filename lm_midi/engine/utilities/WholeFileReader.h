@@ -11,13 +11,30 @@ namespace lm
 // place meanwhile, it stops at that version's length, so a read can be cut
 // short although no file on disk ever was. This reads the one file it opened,
 // to its end.
+//
+// Callers must tell a file that is not there from one that is there but
+// could not be read this time: the settings file is merged into at every
+// save, and one taken for empty would be written over with less than it holds.
 class WholeFileReader
 {
 public:
-    // Replaces `bytes` with all of the file. False, leaving `bytes` empty,
-    // when it is no regular file (a folder, a named pipe), cannot be opened
-    // or read, or when what was read is not the size the open file has (it
-    // was written in place meanwhile).
+    enum class Outcome
+    {
+        read,      // all of the file
+        missing,   // nothing at the path (also a link to nothing)
+        notAFile,  // a folder, named pipe, socket, device or looping link: never read
+        failed     // a file that could not be read whole this time: no permission,
+                   // no descriptor free, an I/O error, or a size that changed while
+                   // it was read (written in place meanwhile)
+    };
+
+    // Replaces `bytes` with all of the file; leaves `bytes` empty on any
+    // other outcome. What is no regular file is never opened where that can
+    // be seen beforehand (opening a device can act on it; a named pipe would
+    // wait for a writer), and never read.
+    static Outcome readWhole (const juce::File& file, juce::MemoryBlock& bytes);
+
+    // Whether readWhole read the file.
     static bool read (const juce::File& file, juce::MemoryBlock& bytes);
 };
 

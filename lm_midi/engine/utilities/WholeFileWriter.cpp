@@ -155,6 +155,11 @@ bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock
     struct stat replaced {};
     const auto replacesAFile = ::stat (file.getFullPathName().toRawUTF8(), &replaced) == 0;
 
+    // A link to /dev/null says "keep nothing". Renamed over, as the superuser
+    // can, the device would be gone for every program on the machine.
+    if (replacesAFile && (S_ISCHR (replaced.st_mode) || S_ISBLK (replaced.st_mode)))
+        return false;
+
     for (int attempt = 0; attempt < maxAttempts; ++attempt)
     {
         const auto temporary = names (file, attempt);

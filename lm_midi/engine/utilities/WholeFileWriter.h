@@ -35,11 +35,10 @@ class WholeFileWriter
 public:
     // Writes the bytes and moves them over the target (or the file a link
     // there leads to). False when any step fails, with the target exactly as
-    // it was before (a folder in the way is never replaced, nor is a link
-    // that loops or leads into a missing folder) and the temporary file
-    // removed. No bytes make an empty
-    // file. Any thread; writes to one target at the same time each leave the
-    // target holding one of them whole.
+    // it was before (a folder or a device in the way is never replaced, nor
+    // is a link that loops or leads into a missing folder) and the temporary
+    // file removed. No bytes make an empty file. Any thread; writes to one
+    // target at the same time each leave the target holding one of them whole.
     static bool replace (const juce::File& target, const juce::MemoryBlock& bytes);
 
     // The names a write tries for its temporary file, by attempt (0, 1, ...),

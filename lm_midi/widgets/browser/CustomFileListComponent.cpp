@@ -340,7 +340,7 @@ void CustomFileListComponent::ItemComponent::showMenu()
     // open: the callback keeps the entry itself.
     const auto shown = file;
 
-    EditorPopups::showMenuAsync (menu, *this, juce::PopupMenu::Options().withTargetComponent (this),
+    EditorPopups::showMenuAsync (menu, *this, getLocalBounds(),
                                  new ModalManager ([shown] (int result)
                                  {
                                      if (result != 1)

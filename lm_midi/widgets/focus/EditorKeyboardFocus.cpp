@@ -185,7 +185,7 @@ void EditorKeyboardFocus::mouseUp (const juce::MouseEvent&)
     // A text field the click opened (a value box opens on the release, a
     // button may open a prompt) is the user's from now on.
     noteTypingTarget (juce::Component::getCurrentlyFocusedComponent());
-    handKeysBackAfterClick();
+    checkWhetherKeysLeave();
 }
 
 void EditorKeyboardFocus::noteTypingTarget (juce::Component* focused)
@@ -194,33 +194,100 @@ void EditorKeyboardFocus::noteTypingTarget (juce::Component* focused)
         typingTarget = focused;
 }
 
-void EditorKeyboardFocus::handKeysBackAfterClick()
+void EditorKeyboardFocus::checkWhetherKeysLeave()
 {
-    // JUCE's peer took the input focus for the press. Checked after what the
-    // click started has run: a combo box opens its menu a message later.
+    // Checked once what started it has run: a combo box and the editor's
+    // own menus open a message later, a menu's answer may open a text field.
+    if (std::exchange (checkPending, true))
+        return;
+
     juce::MessageManager::callAsync ([self = juce::WeakReference<EditorKeyboardFocus> (this)]
     {
-        if (self == nullptr || ! self->editor.isShowing() || self->keysStayHere())
-            return;
-
-        if (auto* link = HostWindowLink::of (self->editor); link != nullptr && ! link->hostReadsSentKeys())
-            link->giveInputFocusToHost();
+        if (self != nullptr)
+        {
+            self->checkPending = false;
+            self->handKeysBackUnlessTheyStay();
+        }
     });
+}
+
+void EditorKeyboardFocus::handKeysBackUnlessTheyStay()
+{
+    if (! editor.isShowing())
+        return;
+
+    // In the middle of a click (its press moved the focus, or a menu's timer
+    // saw the button go up before JUCE read the release) what the click opens
+    // is still to come. Its release may reach no component of the editor (it
+    // lands where a menu was), so the check comes back on its own.
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+    {
+        juce::Timer::callAfterDelay (clickRecheckMilliseconds, [self = juce::WeakReference<EditorKeyboardFocus> (this)]
+        {
+            if (self != nullptr)
+                self->checkWhetherKeysLeave();
+        });
+
+        return;
+    }
+
+    if (keysStayHere())
+    {
+        // A menu about to open is watched once it has.
+        if (EditorPopups::anyMenuAboutToOpen())
+            checkWhetherKeysLeave();
+        else
+            watchModalComponent();
+
+        return;
+    }
+
+    // A host that reads sent keys gets every key nothing here uses; one that
+    // reads none needs the input focus, which JUCE's peer took at the press.
+    if (auto* link = HostWindowLink::of (editor); link != nullptr && ! link->hostReadsSentKeys())
+        link->giveInputFocusToHost();
+}
+
+void EditorKeyboardFocus::watchModalComponent()
+{
+    // JUCE tells nobody when a menu closes, at whatever depth its item was
+    // chosen or by whatever key; it calls the callbacks attached to it.
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+
+    if (modal == nullptr || modal == watchedModal.getComponent())
+        return;
+
+    watchedModal = modal;
+    juce::ModalComponentManager::getInstance()->attachCallback (modal, juce::ModalCallbackFunction::create (
+        [self = juce::WeakReference<EditorKeyboardFocus> (this)] (int)
+        {
+            if (self != nullptr)
+                self->checkWhetherKeysLeave();
+        }));
+}
+
+bool EditorKeyboardFocus::typingInProgress() const
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    return (isInEditor (focused) && takesTyping (focused)) || labelBeingEdited() != nullptr;
 }
 
 bool EditorKeyboardFocus::keysStayHere() const
 {
-    auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
-    return (isInEditor (focused) && takesTyping (focused))
-        || labelBeingEdited() != nullptr
+    return typingInProgress()
         || getKeyList() != nullptr
         || juce::Component::getNumCurrentlyModalComponents() > 0
+        || EditorPopups::anyMenuAboutToOpen()
         || EditorCallOut::findOpen (editor) != nullptr;
 }
 
 void EditorKeyboardFocus::globalFocusChanged (juce::Component* focused)
 {
+    // Typing that ends (Return, Escape, a prompt's button, a press elsewhere)
+    // takes the focus from its field, to nothing or to the editor.
+    if (focused == nullptr || isInEditor (focused))
+        checkWhetherKeysLeave();
+
     if (! isInEditor (focused))
         return;
 
@@ -265,11 +332,19 @@ bool EditorKeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component
         if (auto* callOut = EditorCallOut::findOpen (editor))
         {
             callOut->setVisible (false);
+            checkWhetherKeysLeave();
             return true;
         }
     }
 
-    if (listTakes (key))
+    // Tab leaves the field being edited, as a press elsewhere would.
+    if (key.isKeyCode (juce::KeyPress::tabKey) && labelBeingEdited() != nullptr)
+    {
+        endEditUnless (nullptr);
+        return true;
+    }
+
+    if (listTakes (key) || keepsKeyWhileTyping())
         return true;
 
     auto* link = HostWindowLink::of (editor);
@@ -278,8 +353,20 @@ bool EditorKeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component
 
 bool EditorKeyboardFocus::keyStateChanged (bool isKeyDown, juce::Component*)
 {
-    auto* link = isKeyDown && editor.isShowing() ? HostWindowLink::of (editor) : nullptr;
-    return link != nullptr && link->sendUnmappedKeyToHost();
+    if (! isKeyDown || ! editor.isShowing())
+        return false;
+
+    auto* link = HostWindowLink::of (editor);
+    return keepsKeyWhileTyping() || (link != nullptr && link->sendUnmappedKeyToHost());
+}
+
+bool EditorKeyboardFocus::keepsKeyWhileTyping() const
+{
+    // A host that reads sent keys gets the keys a text field does not use
+    // (Ctrl+S saves while a value box is open); one that reads none could
+    // only be given the input focus, which would end the typing.
+    auto* link = HostWindowLink::of (editor);
+    return typingInProgress() && link != nullptr && ! link->hostReadsSentKeys();
 }
 
 bool EditorKeyboardFocus::listTakes (const juce::KeyPress& key)

@@ -25,10 +25,13 @@ namespace lm
 //   shortcuts keep working after any click in the window; so does a key that
 //   JUCE makes no KeyPress of (a letter of a second layout group), unless a
 //   text field took it.
-// A host that reads no keys sent to it (GTK 3 and 4) gets the input focus
-// back at the end of a click that leaves nothing here taking keys (no text
-// being edited, no list, no menu or call-out open), and else at the first
-// key nothing used.
+// A host that reads no keys sent to it (GTK 3) gets the input focus back the
+// moment nothing here takes keys any more (no text being edited, no list,
+// no menu or call-out open), however that came about: a click, a menu item
+// chosen at any depth, a menu or call-out closed by Escape or a click, typing
+// ended by Return, Escape, Tab or a button; else at the first key nothing
+// used. While text is being edited there, the keys it does not use stay.
+// Tab ends the edit of a text field as a press elsewhere would.
 // An open pop-up menu gets the keys from JUCE while it is open. JUCE's menus
 // close themselves as soon as no component of the process holds the focus
 // and its windows lack the input focus, which window managers and hosts take
@@ -95,13 +98,25 @@ private:
     void listenToKeysAtTop();
     void cancelPromptsBelow (juce::Component&);
 
+    // Text being edited: a field with the focus, or a label's open editor.
+    bool typingInProgress() const;
+
     // Whether anything here takes keys now: text being edited, the list
-    // clicked last, a menu or other modal component, a call-out.
+    // clicked last, a menu or other modal component (or one about to open),
+    // a call-out.
     bool keysStayHere() const;
 
-    // Gives a host that reads no sent keys the input focus back once the
-    // click's own consequences have run, unless something here takes keys.
-    void handKeysBackAfterClick();
+    // A key nothing used, while text is being edited in a host that reads no
+    // sent keys: it stays here.
+    bool keepsKeyWhileTyping() const;
+
+    // Gives a host that reads no sent keys the input focus back as soon as
+    // nothing here takes keys any more, once what happened has had its
+    // consequences: after a click, a change of focus (typing that ends), a
+    // menu closing (its callback) and a call-out closed by Escape.
+    void checkWhetherKeysLeave();
+    void handKeysBackUnlessTheyStay();
+    void watchModalComponent();
     bool isInEditor (const juce::Component*) const;
 
     void mouseDown (const juce::MouseEvent&) override;
@@ -114,6 +129,9 @@ private:
     juce::Component::SafePointer<juce::ListBox> keyList;
     juce::Component::SafePointer<juce::Component> typingTarget;
     juce::Component::SafePointer<juce::Component> controlToRefuse;
+    juce::Component::SafePointer<juce::Component> watchedModal;
+    bool checkPending = false;
+    static constexpr int clickRecheckMilliseconds = 30;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EditorKeyboardFocus)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EditorKeyboardFocus)

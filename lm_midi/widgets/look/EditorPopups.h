@@ -21,11 +21,30 @@ public:
     // component lies in no editor.
     static juce::Component* editorHolding (juce::Component&);
 
-    // Shows the menu asynchronously; the callback receives the chosen item id
-    // (0 when dismissed) and is owned by the framework.
+    // Shows the menu beside an area of the owner (where the owner lies by
+    // then), a message after this call; the callback receives the chosen item
+    // id (0 when dismissed, or when the owner went before the menu could open)
+    // and is owned by the framework.
+    //
+    // The press that asks for a menu may be the very press that closed
+    // another one, whose answer is still to come; a combo box answers by
+    // closing every open menu, which would close this one in the same
+    // moment. A message later, that answer has been given (JUCE opens its
+    // combo boxes' menus the same way).
+    //
+    // A press anywhere outside the open menu closes it and reaches what it
+    // lands on, so that a click on another pad or file opens that one's
+    // menu at once. Only a press on the menu's own button, `ownButton` in the
+    // owner's coordinates (none when empty), just closes it, as a press on a
+    // combo box closes the combo box's menu.
     static void showMenuAsync (juce::PopupMenu& menu, juce::Component& owner,
-                               const juce::PopupMenu::Options& options,
-                               juce::ModalComponentManager::Callback* callback);
+                               juce::Rectangle<int> areaInOwner,
+                               juce::ModalComponentManager::Callback* callback,
+                               juce::Rectangle<int> ownButton = {},
+                               const juce::PopupMenu::Options& options = {});
+
+    // Whether a menu asked for is still to open.
+    static bool anyMenuAboutToOpen() noexcept;
 
     // Launches a call-out box pointing at an area of the owner, with the
     // owner's look-and-feel: inside the owner's editor, without modal state

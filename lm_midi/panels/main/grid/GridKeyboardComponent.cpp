@@ -133,7 +133,7 @@ GridKeyboardComponent::~GridKeyboardComponent()
 {
     // A menu left open would otherwise stay on the screen until the pointer
     // next moves; its answer finds no grid and does nothing.
-    if (menuOpen)
+    if (menusOpen > 0)
         juce::PopupMenu::dismissAllActiveMenus();
 
     stopTimer (repaintTimerId);

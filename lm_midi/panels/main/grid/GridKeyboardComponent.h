@@ -290,8 +290,8 @@ public:
     // applications; the rest of that press then does nothing more.
     bool externalDragStarted = false;
 
-    // One of the grid's menus is open (its answer has not come back yet).
-    bool menuOpen = false;
+    // The grid's menus asked for whose answers have not come back yet.
+    int menusOpen = 0;
 
     static constexpr juce::uint32 iconColour = 0xff555555;
     static constexpr juce::uint32 favouriteColour = 0xfffafad2;
@@ -321,7 +321,7 @@ private:
 
     void addSubMapMenu (juce::String octave, int);
     void buildNoteMapMenu();
-    void showPadMenu (int pad);
+    void showPadMenu (int pad, juce::Point<int> at);
     void showNoteMapMenu (int pad);
 
     // The menus outlive nothing: each callback holds the grid through a safe

@@ -6,19 +6,18 @@
 namespace lm
 {
 
-// The menus. Each is shown asynchronously with the grid as its target, so it
-// closes with the editor; its answer reaches the grid only while it exists,
-// and acts on the pad it was opened on.
+// The menus. Each closes with the editor; its answer reaches the grid only
+// while it exists, and acts on the pad it was opened on.
 juce::ModalComponentManager::Callback* GridKeyboardComponent::makeMenuCallback (std::function<void (GridKeyboardComponent&, int)> handle)
 {
     juce::Component::SafePointer<GridKeyboardComponent> grid (this);
-    menuOpen = true;
+    ++menusOpen;
 
     return new ModalManager ([grid, handle] (int result)
     {
         if (auto* owner = grid.getComponent())
         {
-            owner->menuOpen = false;
+            --owner->menusOpen;
             handle (*owner, result);
         }
     });
@@ -67,14 +66,13 @@ juce::PopupMenu GridKeyboardComponent::buildPadMenu (int pad)
     return menu;
 }
 
-void GridKeyboardComponent::showPadMenu (int pad)
+void GridKeyboardComponent::showPadMenu (int pad, juce::Point<int> at)
 {
     padMenu = buildPadMenu (pad);
-    const auto at = localPointToGlobal (getCurrentMousePosition()).roundToInt();
-    const auto options = juce::PopupMenu::Options().withTargetComponent (this)
-                                                   .withTargetScreenArea ({ at.x, at.y, 1, 1 });
 
-    EditorPopups::showMenuAsync (padMenu, *this, options, makeMenuCallback ([pad] (GridKeyboardComponent& grid, int result)
+    // A context menu: a press on another pad, or this one, while it is open
+    // closes it and opens that pad's.
+    EditorPopups::showMenuAsync (padMenu, *this, { at.x, at.y, 1, 1 }, makeMenuCallback ([pad] (GridKeyboardComponent& grid, int result)
     {
         grid.handlePadMenuResult (result, pad);
     }));
@@ -85,13 +83,13 @@ void GridKeyboardComponent::showNoteMapMenu (int pad)
     const auto cell = getCellArea (pad);
     const juce::Rectangle<float> mapArea (cell.getX() + 5.0f, cell.getY() + 0.75f * cell.getHeight() - 5.0f,
                                           36.0f, 0.25f * cell.getHeight());
-    const auto options = juce::PopupMenu::Options().withTargetComponent (this)
-                                                   .withTargetScreenArea (localAreaToGlobal (mapArea.getSmallestIntegerContainer()));
+    const auto label = mapArea.getSmallestIntegerContainer();
 
-    EditorPopups::showMenuAsync (noteMapMenu, *this, options, makeMenuCallback ([pad] (GridKeyboardComponent& grid, int result)
+    // The pad's note is the menu's button: a press on it again closes the menu.
+    EditorPopups::showMenuAsync (noteMapMenu, *this, label, makeMenuCallback ([pad] (GridKeyboardComponent& grid, int result)
     {
         grid.handleNoteMapMenuResult (result, pad);
-    }));
+    }), label);
 }
 
 void GridKeyboardComponent::handleNoteMapMenuResult (int result, int pad)

@@ -203,7 +203,7 @@ void GridKeyboardComponent::updateCellUnderMouse (const juce::MouseEvent& e, juc
 
     if (e.mods.isRightButtonDown() || e.mods.isCtrlDown())
     {
-        showPadMenu (pad);
+        showPadMenu (pad, position.roundToInt());
         return;
     }
 
