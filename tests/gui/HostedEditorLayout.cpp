@@ -91,6 +91,17 @@ void HostedEditorLayout::addFavouriteFolder (const juce::File& folder)
     browser->resetComboBoxItems();
 }
 
+void HostedEditorLayout::forgetFoldersOutside (const juce::File& root)
+{
+    browser->folderManager->favPathListModel->paths.removeIf ([&root] (const lm::FavPath& entry)
+    {
+        const juce::File folder (entry.absPath);
+        return ! entry.isDefault && folder != root && ! folder.isAChildOf (root);
+    });
+    browser->folderManager->storeFavourites();
+    browser->resetComboBoxItems();
+}
+
 juce::StringArray HostedEditorLayout::folderBoxFolders() const
 {
     juce::StringArray folders;

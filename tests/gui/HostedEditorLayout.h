@@ -41,6 +41,11 @@ public:
     // later finds it in its folder box.
     void addFavouriteFolder (const juce::File& folder);
 
+    // Drops every folder of the browser's folder list (but the system's
+    // defaults) that does not lie in that one, as earlier tests of the same
+    // process left them; the folder box then offers only the test's own.
+    void forgetFoldersOutside (const juce::File& root);
+
     // The folders the folder box's menu lists, in its order.
     juce::StringArray folderBoxFolders() const;
 

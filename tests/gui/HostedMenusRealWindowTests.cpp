@@ -520,9 +520,14 @@ public:
     {
         HostedMenusRealWindow::SetUp();
 
-        // The folder box offers the test's own folder.
+        // The folder box offers the test's own folders only: its menu's
+        // height decides which presses land beside it, and the hosted tests
+        // before this one left folders of their own.
         if (layout != nullptr)
+        {
+            layout->forgetFoldersOutside (tree.root);
             layout->addFavouriteFolder (tree.root);
+        }
     }
 
     std::vector<PairedPopUp> popUps()
