@@ -496,6 +496,11 @@ struct HostWindowLink::State
         facts = found;
         factsStillFresh = true;
 
+        // Whether a window reads sent keys depends on its toolkit, not on
+        // the moment: known from any look until another one tells otherwise.
+        if (found.valid && found.host != 0)
+            hostReadsKeys = std::make_pair (found.host, found.hostReadsKeys);
+
         // What a batch found holds until the message loop runs again.
         juce::MessageManager::callAsync ([weak = juce::WeakReference<HostWindowLink> (&link)]
         {
@@ -640,6 +645,7 @@ struct HostWindowLink::State
     std::vector<xcb_window_t> inUseChain;
     Facts facts;
     bool factsStillFresh = false;
+    std::optional<std::pair<xcb_window_t, bool>> hostReadsKeys;   // the host's window, and whether it reads sent keys
 };
 
 //==============================================================================
@@ -714,12 +720,24 @@ bool HostWindowLink::sendUnmappedKeyToHost()
 
 bool HostWindowLink::hostReadsSentKeys()
 {
+    // The toolkit's habit, as the last look found it for the same chain of
+    // windows (looks come with every key sent, focus handed over, and tick
+    // of the browser's timer).
+    if (state->hostReadsKeys.has_value() && state->chainOf == state->ownWindow()
+         && std::find (state->chain.begin(), state->chain.end(), state->hostReadsKeys->first) != state->chain.end())
+        return state->hostReadsKeys->second;
+
     const auto found = state->look (false);
     return ! found.valid || found.host == 0 || ! found.hostViewable || found.hostReadsKeys;
 }
 
 bool HostWindowLink::giveInputFocusToHost()
 {
+    // The window's last focus event told that the focus went elsewhere: no
+    // need to ask.
+    if (auto* shared = state->shared; shared != nullptr && shared->notes.focusLeft (state->ownWindow()))
+        return false;
+
     const auto found = state->look (false);
 
     if (! found.valid || found.host == 0 || ! found.hostViewable || ! found.focusInOwn)

@@ -81,16 +81,21 @@ public:
 
     // Whether the host's top-level window reads key events sent to it: some
     // client listens for core key events there. GTK 2 and Qt hosts do; GTK 3
-    // and 4 hosts read keys through XInput 2 and never see a sent one. True
-    // when there is nothing to tell (no host window, not X11).
+    // and 4 hosts read keys through XInput 2 and never see a sent one. A
+    // toolkit's habit: answered from the last batch that looked at the same
+    // host window (every key sent, focus handed over and tick of the
+    // browser's timer looks), asked only when none did. True when there is
+    // nothing to tell (no host window, not X11).
     bool hostReadsSentKeys();
 
     // Hands the X input focus to the host's top-level window, as a window
     // manager does: through WM_TAKE_FOCUS when the window takes part in it
     // (GTK then puts the focus on a window of its own, where keys reach it
     // also while the pointer rests over the editor), else directly. Only
-    // while the input focus is on the editor's window or a window inside it,
-    // so that the focus is never pulled back from another application. False,
+    // while the input focus is on the editor's window or a window inside it
+    // (asked in the same batch; no request at all once the window's focus
+    // events told that the focus left it), so that the focus is never pulled
+    // back from another application. False,
     // doing nothing, when the focus is elsewhere, the editor's window is a
     // top-level window itself, the host's window is not viewable, a request
     // failed, or not on X11.

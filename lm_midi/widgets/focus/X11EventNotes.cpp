@@ -301,6 +301,15 @@ void X11EventNotes::noteEvent (const XEvent& event)
                 noteTopLevel (event.xconfigure.window);
             break;
 
+        case FocusIn:
+        case FocusOut:
+            // Moves inside the window, or of the pointer's own focus, leave
+            // the window's focus where it was.
+            if (auto* e = find (event.xfocus.window); e != nullptr
+                 && event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer)
+                e->focusAway = event.type == FocusOut;
+            break;
+
         // The pointer is in no window of the process that is gone or hidden.
         case UnmapNotify:
         case DestroyNotify:
@@ -439,6 +448,12 @@ void X11EventNotes::forget (::Window window)
 
     if (pointer == window)
         pointer = 0;
+}
+
+bool X11EventNotes::focusLeft (::Window window) const
+{
+    const auto* e = find (window);
+    return e != nullptr && e->focusAway;
 }
 
 bool X11EventNotes::knowsPlaceOf (::Window window) const

@@ -28,6 +28,9 @@ namespace lm
 //   window an event concerns).
 // - Which window holds the pointer: the window of the last pointer event,
 //   until the pointer leaves it.
+// - Whether the input focus left an embedded window (its last focus event
+//   said so): a link then need not ask the server before declining to hand
+//   the focus on.
 // - When a host's top-level window holding an embedded window moved or was
 //   put into a frame (JUCE watches the root window's children): the place
 //   noted for that window is stale until measured again (topLevelChanged).
@@ -82,6 +85,10 @@ public:
     // Whether the place of the window's parent is known and current.
     bool knowsPlaceOf (::Window window) const;
 
+    // Whether the last focus event of the window told that the input focus
+    // left it and the windows inside it; false when none did, or it came back.
+    bool focusLeft (::Window window) const;
+
     // Called a message after a top-level window holding an embedded window
     // moved or changed its parent, with the embedded windows concerned.
     std::function<void (const std::vector<::Window>&)> topLevelChanged;
@@ -92,6 +99,7 @@ private:
         ::Window window = 0, outermost = 0;
         bool known = false;
         juce::Point<int> parentOnScreen;
+        bool focusAway = false;
     };
 
     static int nextEvent (::Display*, XEvent*);
