@@ -622,13 +622,17 @@ public:
 
             // Each press lands beside the pop-up open before, not on it.
             if (before != nullptr && windows.size() == 1)
+            {
                 ASSERT_FALSE (before->area.contains (p.at (place))) << "the sequence presses on the pop-up before";
+            }
 
             press (host, p, place);
             EXPECT_TRUE (host.idleUntil ([&] { return now.isShownIn (host.grab()); }, 60)) << "it did not open on the first press";
 
             if (before != nullptr && windows.size() == 1 && ! before->area.intersects (now.area))
+            {
                 EXPECT_FALSE (before->isShownIn (host.grab())) << "the pop-up before stayed open";
+            }
 
             before = &now;
             beforeWhat = p.what;

@@ -91,6 +91,11 @@ juce::Component* EditorKeyboardFocus::typingHolderOf (juce::Component* component
     return holder;
 }
 
+HostWindowLink* EditorKeyboardFocus::hostLink() const
+{
+    return HostWindowLink::of (editor);
+}
+
 bool EditorKeyboardFocus::isInEditor (const juce::Component* component) const
 {
     return component != nullptr && (component == &editor || editor.isParentOf (component));
@@ -244,7 +249,7 @@ void EditorKeyboardFocus::handKeysBackUnlessTheyStay()
 
     // A host that reads sent keys gets every key nothing here uses; one that
     // reads none needs the input focus, which JUCE's peer took at the press.
-    if (auto* link = HostWindowLink::of (editor); link != nullptr && ! link->hostReadsSentKeys())
+    if (auto* link = hostLink(); link != nullptr && ! link->hostReadsSentKeys())
         link->giveInputFocusToHost();
 }
 
@@ -347,7 +352,7 @@ bool EditorKeyboardFocus::keyPressed (const juce::KeyPress& key, juce::Component
     if (listTakes (key) || keepsKeyWhileTyping())
         return true;
 
-    auto* link = HostWindowLink::of (editor);
+    auto* link = hostLink();
     return link != nullptr && link->sendKeyToHost (key);
 }
 
@@ -356,7 +361,7 @@ bool EditorKeyboardFocus::keyStateChanged (bool isKeyDown, juce::Component*)
     if (! isKeyDown || ! editor.isShowing())
         return false;
 
-    auto* link = HostWindowLink::of (editor);
+    auto* link = hostLink();
     return keepsKeyWhileTyping() || (link != nullptr && link->sendUnmappedKeyToHost());
 }
 
@@ -365,7 +370,7 @@ bool EditorKeyboardFocus::keepsKeyWhileTyping() const
     // A host that reads sent keys gets the keys a text field does not use
     // (Ctrl+S saves while a value box is open); one that reads none could
     // only be given the input focus, which would end the typing.
-    auto* link = HostWindowLink::of (editor);
+    auto* link = hostLink();
     return typingInProgress() && link != nullptr && ! link->hostReadsSentKeys();
 }
 

@@ -119,6 +119,9 @@ private:
     void watchModalComponent();
     bool isInEditor (const juce::Component*) const;
 
+    // The editor's X11 link, through which keys and the focus reach the host.
+    HostWindowLink* hostLink() const;
+
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void globalFocusChanged (juce::Component*) override;
