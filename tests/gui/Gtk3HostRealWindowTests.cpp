@@ -267,6 +267,29 @@ protected:
         return PopUpOnScreen::find (before, grabScreen (host->editorArea()));
     }
 
+    // Opens the submenu of a menu's item by resting on it; where it shows.
+    PopUpOnScreen openSubmenu (const PopUpOnScreen& menu, juce::Point<int> item)
+    {
+        pointer.moveTo (onScreen (item));
+        const auto before = grabScreen (host->editorArea());
+        PopUpOnScreen submenu;
+        pumpUntil ([&] { return (submenu = PopUpOnScreen::find (before, grabScreen (host->editorArea()), menu.area.expanded (1))).isOpen(); });
+        return submenu;
+    }
+
+    // Opens the pad's in-cell rename with the keys: the pad menu's fourth
+    // item (Copy, Paste, Delete, Rename).
+    void renameByKeys (int pad)
+    {
+        ASSERT_TRUE (openPopUp (layout->pad (pad), true).isOpen()) << "the pad menu did not open";
+
+        for (int i = 0; i < 4; ++i)
+            pointer.key (XK_Down);
+
+        pointer.key (XK_Return);
+        pump (200);
+    }
+
     // A hand moves onto a menu's item, rests, then clicks.
     void chooseItem (juce::Point<int> inEditor)
     {
@@ -353,10 +376,7 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
           {
               const auto menu = t.openPopUp (t.layout->padMapping (5));
               ASSERT_TRUE (menu.isOpen()) << "the note-map menu did not open";
-              t.pointer.moveTo (t.onScreen (menu.itemCentre (1, 11)));
-              const auto before = grabScreen (t.host->editorArea());
-              PopUpOnScreen submenu;
-              pumpUntil ([&] { return (submenu = PopUpOnScreen::find (before, grabScreen (t.host->editorArea()), menu.area.expanded (1))).isOpen(); });
+              const auto submenu = t.openSubmenu (menu, menu.itemCentre (1, 11));
               ASSERT_TRUE (submenu.isOpen()) << "the submenu did not open";
               t.chooseItem (submenu.itemCentre (4, 12));
               EXPECT_TRUE (pumpUntil ([&] { return t.stored().slotTrigger (5) == 12 + 4; })) << "slot 5 was not bound to E-1";
@@ -365,32 +385,21 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
           {
               const auto menu = t.openPopUp (t.layout->pad (6), true);
               ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
-              t.pointer.moveTo (t.onScreen (menu.itemCentre (4, 6)));
-              const auto before = grabScreen (t.host->editorArea());
-              PopUpOnScreen submenu;
-              pumpUntil ([&] { return (submenu = PopUpOnScreen::find (before, grabScreen (t.host->editorArea()), menu.area.expanded (1))).isOpen(); });
+              const auto submenu = t.openSubmenu (menu, menu.itemCentre (4, 6));
               ASSERT_TRUE (submenu.isOpen()) << "the Record submenu did not open";
               t.chooseItem (submenu.itemCentre (2, 3));
               EXPECT_TRUE (t.closes (menu));
           } },
         { "Down and Return in the pad menu (Rename), then a name and Return in the rename", [&]
           {
-              ASSERT_TRUE (t.openPopUp (t.layout->pad (0), true).isOpen()) << "the pad menu did not open";
-              for (int i = 0; i < 4; ++i)
-                  t.pointer.key (XK_Down);
-              t.pointer.key (XK_Return);
-              pump (200);
+              ASSERT_NO_FATAL_FAILURE (t.renameByKeys (0));
               t.pointer.type ("Gtk");
               t.pointer.key (XK_Return);
               EXPECT_TRUE (pumpUntil ([&] { return t.stored().padLabel (0) == "Gtk"; })) << "the pad was not renamed";
           } },
         { "Escape in the rename", [&]
           {
-              ASSERT_TRUE (t.openPopUp (t.layout->pad (0), true).isOpen()) << "the pad menu did not open";
-              for (int i = 0; i < 4; ++i)
-                  t.pointer.key (XK_Down);
-              t.pointer.key (XK_Return);
-              pump (200);
+              ASSERT_NO_FATAL_FAILURE (t.renameByKeys (0));
               t.pointer.type ("Lost");
               t.pointer.key (XK_Escape);
               pump (200);
@@ -398,11 +407,7 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
           } },
         { "Tab in the rename", [&]
           {
-              ASSERT_TRUE (t.openPopUp (t.layout->pad (0), true).isOpen()) << "the pad menu did not open";
-              for (int i = 0; i < 4; ++i)
-                  t.pointer.key (XK_Down);
-              t.pointer.key (XK_Return);
-              pump (200);
+              ASSERT_NO_FATAL_FAILURE (t.renameByKeys (0));
               t.pointer.type ("Tabbed");
               t.pointer.key (XK_Tab);
               EXPECT_TRUE (pumpUntil ([&] { return t.stored().padLabel (0) == "Tabbed"; })) << "Tab did not keep the name";

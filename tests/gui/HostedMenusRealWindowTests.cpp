@@ -330,6 +330,14 @@ int litItem (const PopUpOnScreen& menu, const juce::Image& unlit, const juce::Im
     return *most > area.getWidth() / 4 ? (int) (most - changed.begin()) : -1;
 }
 
+// A spot in the plug-in's window beside the menu, where the pointer rests
+// without lighting any of its items.
+juce::Point<int> besideOf (const PopUpOnScreen& menu)
+{
+    return menu.area.getX() > 80 ? juce::Point<int> (menu.area.getX() - 60, menu.area.getY() + 10)
+                                 : juce::Point<int> (menu.area.getRight() + 60, menu.area.getY() + 10);
+}
+
 // Seen once in 25 in Ardour 7.3 with two instances: a click on a menu item ran
 // the item above. JUCE keeps one screen position for all embedded windows of
 // the process; it goes stale when the host moves its window (no event reaches
@@ -357,9 +365,7 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemIsTheOneUnderTheRestingPointerAfter
         ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
 
         // The pointer rests in the plug-in's window, beside the menu.
-        const auto beside = menu.area.getX() > 80 ? juce::Point<int> (menu.area.getX() - 60, menu.area.getY() + 10)
-                                                  : juce::Point<int> (menu.area.getRight() + 60, menu.area.getY() + 10);
-        host.moveTo (beside);
+        host.moveTo (besideOf (menu));
         host.waitForIdles (5);
 
         host.moveWindow ({ 40, 40 + row });
@@ -428,9 +434,7 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemFollowsTheWindowThatMovesUnderTheRe
 
         const auto menu = openPopUp (host, layout->pad (0), true);
         ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
-        const auto beside = menu.area.getX() > 80 ? juce::Point<int> (menu.area.getX() - 60, menu.area.getY() + 10)
-                                                  : juce::Point<int> (menu.area.getRight() + 60, menu.area.getY() + 10);
-        host.moveTo (beside);
+        host.moveTo (besideOf (menu));
         host.waitForIdles (5);
         const auto unlit = host.grab();
 
@@ -465,9 +469,7 @@ TEST_F (HostedMenusRealWindow, aClickReleasedWhileTheHostIsBusyActsOnTheItemUnde
         SCOPED_TRACE ("round " + juce::String (round));
         const auto menu = openPopUp (host, layout->pad (0), true);
         ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
-        const auto beside = menu.area.getX() > 80 ? juce::Point<int> (menu.area.getX() - 60, menu.area.getY() + 10)
-                                                  : juce::Point<int> (menu.area.getRight() + 60, menu.area.getY() + 10);
-        host.moveTo (beside);
+        host.moveTo (besideOf (menu));
         host.waitForIdles (3);
         host.moveWindow ({ 40, 40 + row * ((round + 1) % 2) });
         host.waitForIdles (3);
