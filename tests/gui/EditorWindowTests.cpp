@@ -431,18 +431,30 @@ TEST_F (TwoEditors, popupMenusAndCallOutsTakeTheLookOfTheEditorThatOpensThem)
     auto& editor = *first.editor;
     ASSERT_NE (defaultLook(), lookOf (first));
 
+    // The menu window comes a message later, and a process that never had the
+    // X focus closes it again at the menu's next timer tick: its look is taken
+    // the moment it joins the editor.
+    struct MenuWatch : juce::ComponentListener
+    {
+        void componentChildrenChanged (juce::Component& parent) override
+        {
+            for (auto* child : parent.getChildren())
+                if (child->getName() == "menu" && look == nullptr)
+                    look = &child->getLookAndFeel();
+        }
+
+        juce::LookAndFeel* look = nullptr;
+    } watch;
+
+    editor.addComponentListener (&watch);
+
     juce::PopupMenu menu;
     menu.addItem (1, "Copy");
     lm::EditorPopups::showMenuAsync (menu, editor, { 10, 10, 1, 1 }, juce::ModalCallbackFunction::create ([] (int) {}));
 
-    // The menu window exists a message later.
-    juce::Component* menuWindow = nullptr;
-    ASSERT_TRUE (pumpUntil ([&]
-    {
-        menuWindow = findChild<juce::Component> (editor, [] (juce::Component& c) { return c.getName() == "menu"; });
-        return menuWindow != nullptr;
-    }));
-    EXPECT_EQ (&menuWindow->getLookAndFeel(), lookOf (first));
+    ASSERT_TRUE (pumpUntil ([&] { return watch.look != nullptr; }));
+    editor.removeComponentListener (&watch);
+    EXPECT_EQ (watch.look, lookOf (first));
 
     juce::PopupMenu::dismissAllActiveMenus();
     pump (20);
