@@ -28,6 +28,17 @@ juce::Point<int> HostedEditorLayout::pad (int index) const
     return editor->getLocalPoint (&grid, grid.getCellArea (index).getCentre().roundToInt());
 }
 
+juce::Rectangle<int> HostedEditorLayout::padArea (int index) const
+{
+    auto& grid = *editor->mainPanel->cellGridPanel->grid;
+    return editor->getLocalArea (&grid, grid.getCellArea (index).getSmallestIntegerContainer());
+}
+
+int HostedEditorLayout::padsShown() const
+{
+    return editor->mainPanel->cellGridPanel->grid->getPageSize();
+}
+
 juce::Point<int> HostedEditorLayout::padMapping (int index) const
 {
     auto& grid = *editor->mainPanel->cellGridPanel->grid;

@@ -20,6 +20,8 @@ public:
     juce::Point<int> centreOf (juce::Component&) const;
 
     juce::Point<int> pad (int index) const;
+    juce::Rectangle<int> padArea (int index) const;  // its cell
+    int padsShown() const;                           // the pads of the page shown, from 0
     juce::Point<int> padMapping (int index) const;   // its trigger note, which opens the note-map menu
     juce::Point<int> tab (const juce::String& name) const;
     juce::Point<int> tempoFactorBox() const;         // the SLICE tab's TEMPO X

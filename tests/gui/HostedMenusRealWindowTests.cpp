@@ -310,26 +310,6 @@ TEST_F (HostedMenusRealWindow, withTwoPlugInWindowsOpenAPopUpClickOrTypingInOneN
 namespace
 {
 
-// Which of a menu's items is lit, as the screen shows it: the item whose row
-// changed most between a picture with the pointer resting outside the menu
-// and one with it resting over an item; -1 when none is.
-int litItem (const PopUpOnScreen& menu, const juce::Image& unlit, const juce::Image& now, int count)
-{
-    constexpr int border = 2;
-    const auto area = menu.area.expanded (1);
-    const auto itemHeight = (float) (area.getHeight() - 2 * border) / (float) count;
-    std::vector<int> changed ((size_t) count, 0);
-
-    for (int y = area.getY() + border; y < area.getBottom() - border; ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            if (! sameColour (unlit.getPixelAt (x, y), now.getPixelAt (x, y), 2))
-                if (const auto i = (int) ((float) (y - area.getY() - border) / itemHeight); i >= 0 && i < count)
-                    ++changed[(size_t) i];
-
-    const auto most = std::max_element (changed.begin(), changed.end());
-    return *most > area.getWidth() / 4 ? (int) (most - changed.begin()) : -1;
-}
-
 // A spot in the plug-in's window beside the menu, where the pointer rests
 // without lighting any of its items.
 juce::Point<int> besideOf (const PopUpOnScreen& menu)
@@ -388,7 +368,7 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemIsTheOneUnderTheRestingPointerAfter
 
         host.waitForIdles (10);   // the menu's timer looks at the pointer several times
 
-        EXPECT_EQ (litItem (menu, unlit, host.grab(), padMenuItems), rename) << "the lit item is not the one under the pointer";
+        EXPECT_EQ (menu.litItem (unlit, host.grab(), padMenuItems), rename) << "the lit item is not the one under the pointer";
 
         host.slowClick (item);
         const auto name = juce::String (twoWindows ? "Moved2" : "Moved1");
@@ -440,7 +420,7 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemFollowsTheWindowThatMovesUnderTheRe
 
         host.moveTo (menu.itemCentre (rename, padMenuItems));
         host.waitForIdles (5);
-        ASSERT_EQ (litItem (menu, unlit, host.grab(), padMenuItems), rename);
+        ASSERT_EQ (menu.litItem (unlit, host.grab(), padMenuItems), rename);
 
         // The pointer stays where it is on the screen; the editor and its
         // menu move down a row under it.
@@ -449,7 +429,7 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemFollowsTheWindowThatMovesUnderTheRe
 
         // What the editor shows where it now lies.
         const auto now = grabScreen (nowAt);
-        EXPECT_EQ (litItem (menu, unlit, now, padMenuItems), rename - 1) << "the lit item is not the one under the pointer";
+        EXPECT_EQ (menu.litItem (unlit, now, padMenuItems), rename - 1) << "the lit item is not the one under the pointer";
         host.key (XK_Escape);
     }
 }

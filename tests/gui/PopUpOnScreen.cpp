@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 namespace gui_support
 {
@@ -52,6 +53,23 @@ juce::Point<int> PopUpOnScreen::itemCentre (int index, int count) const
     const auto menu = area.expanded (1);
     const auto itemHeight = (float) (menu.getHeight() - 2 * border) / (float) count;
     return { menu.getCentreX(), menu.getY() + border + juce::roundToInt (itemHeight * ((float) index + 0.5f)) };
+}
+
+int PopUpOnScreen::litItem (const juce::Image& unlit, const juce::Image& now, int count) const
+{
+    constexpr int border = 2;
+    const auto menu = area.expanded (1);
+    const auto itemHeight = (float) (menu.getHeight() - 2 * border) / (float) count;
+    std::vector<int> changed ((size_t) count, 0);
+
+    for (int y = menu.getY() + border; y < menu.getBottom() - border; ++y)
+        for (int x = menu.getX(); x < menu.getRight(); ++x)
+            if (! sameColour (unlit.getPixelAt (x, y), now.getPixelAt (x, y), 2))
+                if (const auto i = (int) ((float) (y - menu.getY() - border) / itemHeight); i >= 0 && i < count)
+                    ++changed[(size_t) i];
+
+    const auto most = std::max_element (changed.begin(), changed.end());
+    return *most > menu.getWidth() / 4 ? (int) (most - changed.begin()) : -1;
 }
 
 } // namespace gui_support

@@ -27,6 +27,11 @@ struct PopUpOnScreen
     // menu's two-pixel border (its one-pixel outline is not of the
     // background's colour).
     juce::Point<int> itemCentre (int index, int count) const;
+
+    // Which of a menu's items is lit, as the screen shows it: the item whose
+    // row changed most between a picture with nothing lit and one taken now;
+    // -1 when none is.
+    int litItem (const juce::Image& unlit, const juce::Image& now, int count) const;
 };
 
 } // namespace gui_support

@@ -89,6 +89,15 @@ void EditorWindowRouting::closeOtherWindowsMenus (juce::Component& window)
             juce::PopupMenu::dismissAllActiveMenus();
 }
 
+void EditorWindowRouting::mouseDown (const juce::MouseEvent&)
+{
+    // Call-outs hold no modal state, so JUCE closes them only on presses in
+    // their own window.
+    for (auto* routing : all())
+        if (routing != this)
+            EditorCallOut::closeAll (routing->editor);
+}
+
 void EditorWindowRouting::mouseEnter (const juce::MouseEvent&)
 {
     // While a menu is open its window stays in front, and takes the pointer.

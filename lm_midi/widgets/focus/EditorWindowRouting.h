@@ -20,7 +20,7 @@ namespace lm
 // So, for the editor's window:
 // - a press in it (JUCE brings the window to the front first) closes pop-up
 //   menus open in other windows of the plug-in, before JUCE would bring them
-//   back to the front;
+//   back to the front, and the call-outs open in them;
 // - while several plug-in windows are open, the pointer entering a component
 //   brings the window that really holds the pointer to the front of JUCE's
 //   order, so that the pointer's next events go there (not while a menu is
@@ -45,6 +45,7 @@ private:
 
     void componentBroughtToFront (juce::Component&) override;
     void componentParentHierarchyChanged (juce::Component&) override;
+    void mouseDown (const juce::MouseEvent&) override;
     void mouseEnter (const juce::MouseEvent&) override;
 
     juce::Component& editor;

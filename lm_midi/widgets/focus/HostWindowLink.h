@@ -31,6 +31,8 @@ namespace lm
 //   handles the event, and for the window that holds the pointer after, from
 //   the places the events themselves carry (X11EventNotes).
 // - Which of the process's windows holds the pointer.
+// - An open pop-up menu or list taking the pointer where it really lies from
+//   its own window, wherever the pointer is (X11EventNotes).
 //
 // Only X11 work happens here; what gives the keyboard to whom is decided by
 // EditorKeyboardFocus. Every request goes through XcbRequests: through the

@@ -215,11 +215,21 @@ Bool X11EventNotes::queryPointer (::Display* d, ::Window window, ::Window* rootR
 {
     using namespace x11_event_notes;
 
-    if (active != nullptr && d == active->display && window == active->root && onMessageThread()
-         && active->queryPointerInPointerWindow (rootReturn, child, rootX, rootY, x, y, mask))
-        return True;
+    if (active == nullptr || d != active->display || window != active->root || ! onMessageThread())
+        return juceQueryPointer (d, window, rootReturn, child, rootX, rootY, x, y, mask);
 
-    return juceQueryPointer (d, window, rootReturn, child, rootX, rootY, x, y, mask);
+    const auto sameScreen = active->queryPointerInPointerWindow (rootReturn, child, rootX, rootY, x, y, mask)
+                         || juceQueryPointer (d, window, rootReturn, child, rootX, rootY, x, y, mask);
+
+    if (sameScreen)
+    {
+        active->intoFrameOfPopUp (*rootX, *rootY);
+        *x = *rootX;
+        *y = *rootY;
+        active->withoutPressElsewhere (*mask);
+    }
+
+    return sameScreen ? True : False;
 }
 
 bool X11EventNotes::queryPointerInPointerWindow (::Window* rootReturn, ::Window* child, int* rootX, int* rootY,
@@ -249,7 +259,7 @@ bool X11EventNotes::queryPointerInPointerWindow (::Window* rootReturn, ::Window*
 }
 
 //==============================================================================
-void X11EventNotes::noteEvent (const XEvent& event)
+void X11EventNotes::noteEvent (XEvent& event)
 {
     switch (event.type)
     {
@@ -266,23 +276,31 @@ void X11EventNotes::noteEvent (const XEvent& event)
         case ButtonRelease:
             if (event.xbutton.send_event == False && event.xbutton.same_screen != False)
             {
-                pointer = event.xbutton.window;
-                notePointer (event.xbutton.window, event.xbutton.x, event.xbutton.y, event.xbutton.x_root, event.xbutton.y_root);
+                auto& button = event.xbutton;
+                pointer = button.window;
+                notePointer (button.window, button.x, button.y, button.x_root, button.y_root);
+
+                // A press closes the pop-ups of the other windows and reaches
+                // what it lands on in its own.
+                if (event.type == ButtonRelease)
+                    intoFrameOfPopUp (button.window, button.x, button.y);
             }
             break;
 
         case MotionNotify:
             if (event.xmotion.send_event == False && event.xmotion.same_screen != False)
             {
-                pointer = event.xmotion.window;
-                notePointer (event.xmotion.window, event.xmotion.x, event.xmotion.y, event.xmotion.x_root, event.xmotion.y_root);
+                auto& motion = event.xmotion;
+                pointer = motion.window;
+                notePointer (motion.window, motion.x, motion.y, motion.x_root, motion.y_root);
+                intoFrameOfPopUp (motion.window, motion.x, motion.y);
             }
             break;
 
         case EnterNotify:
         case LeaveNotify:
         {
-            const auto& crossing = event.xcrossing;
+            auto& crossing = event.xcrossing;
 
             if (crossing.send_event != False || crossing.same_screen == False)
                 break;
@@ -293,6 +311,7 @@ void X11EventNotes::noteEvent (const XEvent& event)
                 pointer = 0;
 
             notePointer (crossing.window, crossing.x, crossing.y, crossing.x_root, crossing.y_root);
+            intoFrameOfPopUp (crossing.window, crossing.x, crossing.y);
             break;
         }
 
@@ -394,6 +413,74 @@ void X11EventNotes::applyPlaceOf (::Window window)
 
     if (shared != e->parentOnScreen)
         shared = e->parentOnScreen;
+}
+
+static_assert (JUCE_VERSION == 0x070005,
+               "Review for this JUCE version: a PopupMenu's MenuWindow (a ComboBox's list is one) holds the modal "
+               "state and decides what it lights, runs or closes from the pointer events MouseInputSource routes "
+               "to it and from MouseInputSource::getScreenPosition and ComponentPeer::getCurrentModifiersRealtime "
+               "(both xQueryPointer of the root) at each look of its timer and at inputAttemptWhenModal, converted "
+               "through its window's peer, which adds XWindowSystem's one parentScreenPosition; MouseInputSource "
+               "hands a pointer event of an embedded window, by its place in that window, to the window in front "
+               "of JUCE's desktop order there (the modal one, which JUCE brings back to the front); "
+               "getNativeRealtimeModifiers writes the buttons it reads into ModifierKeys::currentModifiers, and "
+               "MouseInputSource takes the next pointer event carrying them for a press");
+
+const X11EventNotes::Embedded* X11EventNotes::popUpWindow() const
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    auto* peer = modal != nullptr ? modal->getPeer() : nullptr;
+    const auto* e = peer != nullptr ? find ((::Window) (juce::pointer_sized_int) peer->getNativeHandle()) : nullptr;
+    return e != nullptr && e->known ? e : nullptr;
+}
+
+void X11EventNotes::intoFrameOfPopUp (int& rootX, int& rootY) const
+{
+    const auto* popUp = popUpWindow();
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+    if (popUp == nullptr || windowSystem == nullptr)
+        return;
+
+    // JUCE takes the pop-up's window to lie at its one position as it is now
+    // plus the window's bounds: the pointer goes where it lies from the
+    // window's real place.
+    const auto shared = windowSystem->*memberOf (x11_event_notes::ParentScreenPosition {});
+    rootX += shared.x - popUp->parentOnScreen.x;
+    rootY += shared.y - popUp->parentOnScreen.y;
+}
+
+void X11EventNotes::intoFrameOfPopUp (::Window window, int& x, int& y) const
+{
+    const auto* popUp = popUpWindow();
+    const auto* e = find (window);
+
+    if (popUp == nullptr || e == nullptr || e == popUp || ! e->known)
+        return;
+
+    // JUCE takes both windows to lie at its one position plus their bounds,
+    // so that the pointer over one would be over the other at the same spot;
+    // and it hands the event to the pop-up's window, in front of its order.
+    // The event's place becomes the pointer's place from the pop-up window's
+    // parent, less the bounds of the event's window.
+    x += e->parentOnScreen.x - popUp->parentOnScreen.x;
+    y += e->parentOnScreen.y - popUp->parentOnScreen.y;
+}
+
+void X11EventNotes::withoutPressElsewhere (unsigned int& mask) const
+{
+    const auto* popUp = popUpWindow();
+    const auto* under = find (pointer);
+
+    // Told of a press before it read the press's event (a menu's timer
+    // looks at the buttons), JUCE would take the pointer event it reads
+    // next, often the move just before the press, for the press, and hand it
+    // to what lies there in the pop-up's window; the press's own event would
+    // then count as a drag and reach nothing. Left to its own event, the
+    // press closes the pop-up and reaches what it lands on.
+    if (popUp != nullptr && under != nullptr && under != popUp
+         && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        mask &= ~(unsigned int) (Button1Mask | Button2Mask | Button3Mask);
 }
 
 //==============================================================================

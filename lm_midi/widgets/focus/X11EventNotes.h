@@ -28,6 +28,18 @@ namespace lm
 //   window an event concerns).
 // - Which window holds the pointer: the window of the last pointer event,
 //   until the pointer leaves it.
+// - Where the pointer lies for a pop-up (a menu or a list: JUCE's modal
+//   component) open in one embedded window while the pointer is in another
+//   or outside. JUCE converts the pointer through its one screen position, so
+//   the pop-up would take the pointer over the same spot of any other window
+//   for the pointer over itself, light and run its items and swallow the
+//   press meant for that window. The answer of each query of the pointer is
+//   put into the pop-up window's frame, given the position as it is then;
+//   each pointer event of another embedded window but a press is moved to
+//   where it lies from the pop-up's window (JUCE hands it to that window,
+//   in front of its order); and a press in another embedded window that JUCE
+//   has not read yet is left out of the answer: its own event closes the
+//   pop-up and reaches what it lands on there. No request of its own.
 // - Whether the input focus left an embedded window (its last focus event
 //   said so): a link then need not ask the server before declining to hand
 //   the focus on.
@@ -110,11 +122,26 @@ private:
     bool queryPointerInPointerWindow (::Window* rootReturn, ::Window* child, int* rootX, int* rootY,
                                       int* x, int* y, unsigned int* mask);
 
-    void noteEvent (const XEvent&);
+    void noteEvent (XEvent&);
     void noteKey (XKeyEvent&, const char* text, int length, ::KeySym keySym);
     void notePointer (::Window window, int x, int y, int xRoot, int yRoot);
     void noteTopLevel (::Window topLevel);
     void applyPlaceOf (::Window window);
+
+    // The embedded window, of known place, that holds JUCE's modal
+    // component: an open menu or list; null when there is none.
+    const Embedded* popUpWindow() const;
+
+    // The pointer's place, as the X server tells it, put where JUCE's
+    // conversions for the pop-up's window find it: on the screen (the answer
+    // of a query), or in an embedded window of an event that is not the
+    // pop-up's.
+    void intoFrameOfPopUp (int& rootX, int& rootY) const;
+    void intoFrameOfPopUp (::Window window, int& x, int& y) const;
+
+    // Leaves out of a query's answer the buttons of a press that JUCE has not
+    // read yet, made in another embedded window than the pop-up's.
+    void withoutPressElsewhere (unsigned int& mask) const;
 
     Embedded* find (::Window window);
     const Embedded* find (::Window window) const;
