@@ -32,9 +32,10 @@ class WholeFileReader
 public:
     // The limits, far above what the plug-in writes. The settings with their
     // favourite folders take a few kilobytes, a binding preset's 120 slots
-    // less. A preset holds every pad's MIDI files as text, about seven bytes
-    // for each byte of a pad's file: 128 pads holding files of 20 KB make
-    // about 16 MiB, and its limit leaves room for pads of files ten times that.
+    // less. A preset holds every pad's MIDI file and slice as text, about
+    // three and a half bytes for each byte of the pads' files: 128 pads
+    // holding files of 20 KB make 8.4 MiB (StateBenchmark), and its limit
+    // leaves room for pads of files thirty times that.
     static constexpr juce::int64 maxSettingsBytes = (juce::int64) 4 << 20;
     static constexpr juce::int64 maxBindingPresetBytes = (juce::int64) 4 << 20;
     static constexpr juce::int64 maxPresetBytes = (juce::int64) 256 << 20;
