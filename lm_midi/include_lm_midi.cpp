@@ -4,6 +4,7 @@
 // Engine: folders and parameters
 #include "engine/utilities/ProductFolders.cpp"
 #include "engine/utilities/GuardedXml.cpp"
+#include "engine/utilities/FileIdentity.cpp"
 #include "engine/utilities/WholeFileWriter.cpp"
 #include "engine/utilities/WholeFileReader.cpp"
 #include "engine/parameters/ParameterFunctions.cpp"

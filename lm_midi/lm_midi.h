@@ -22,6 +22,7 @@
 #include "engine/utilities/RealtimeHandOver.h"
 #include "engine/utilities/ProductFolders.h"
 #include "engine/utilities/GuardedXml.h"
+#include "engine/utilities/FileIdentity.h"
 #include "engine/utilities/WholeFileWriter.h"
 #include "engine/utilities/WholeFileReader.h"
 #include "engine/parameters/NonNormalisedFloatRange.h"

@@ -588,6 +588,100 @@ INSTANTIATE_TEST_SUITE_P (
         CannotReadCase { "no_descriptor_free_after_it_was_read", CannotReadCase::Way::noFreeDescriptor, true, false }));
 
 //==============================================================================
+// A settings file larger than any the plug-in writes is never read: opening
+// the settings allocates nothing for it and returns at once, also for a
+// sparse file of 64 GiB (which took the plug-in's constructor down with
+// std::bad_alloc). A plain file is renamed aside whole, as a damaged one is,
+// the settings start empty and the next save writes a new file. Behind a link
+// its bytes could be kept only by reading them: link and file stay, and the
+// settings live in memory. A file of the limit still reads.
+struct LargeSettingsCase
+{
+    const char* name;
+    juce::int64 length;   // a settings document padded with line breaks, or sparse past the limit
+    bool behindALink;
+    bool reads;
+
+    friend void PrintTo (const LargeSettingsCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class LargeSettings : public SettingsFileTest, public ::testing::WithParamInterface<LargeSettingsCase>
+{
+protected:
+    void TearDown() override
+    {
+        removeEntry (unreadableCopyOfTheSettings());
+        SettingsFileTest::TearDown();
+    }
+};
+
+TEST_P (LargeSettings, a_settings_file_larger_than_any_the_plugin_writes_is_kept_unread_and_the_settings_work)
+{
+    const auto& c = GetParam();
+    const auto stored = settingsFile().getParentDirectory().getChildFile (c.behindALink ? "dotfiles/morvix.settings" : "Morvix2.settings");
+    ASSERT_TRUE (stored.getParentDirectory().createDirectory().wasOk());
+
+    auto document = settingsDocument ("<VALUE name=\"GUIMainPanelWidth\" val=\"1352\"/>");
+
+    if (c.length <= lm::WholeFileReader::maxSettingsBytes + 1)
+        document.append ((size_t) c.length - document.size(), '\n');
+
+    ASSERT_TRUE (stored.replaceWithData (document.data(), document.size()));
+
+    if (c.length > (juce::int64) document.size())
+    {
+        ASSERT_TRUE (testing_support::setSparseLength (stored, c.length));
+    }
+
+    if (c.behindALink)
+    {
+        ASSERT_TRUE (makeLink (settingsFile(), stored));
+    }
+
+    const auto id = testing_support::fileIdOf (stored);
+    ASSERT_EQ (id.substr (id.rfind (':') + 1), std::to_string (c.length));
+
+    {
+        std::unique_ptr<lm::LMAppProperties> settings;
+        testing_support::callWithWatchdog ("opening settings of " + juce::String (c.length) + " bytes", 10000,
+                                           [&] { settings = std::make_unique<lm::LMAppProperties>(); settings->getGUIMainPanelWidth(); });
+
+        EXPECT_EQ (settings->getGUIMainPanelWidth(), c.reads ? 1352 : 1086);
+        settings->setGUIMainPanelSize (902, 543);
+        EXPECT_EQ (settings->getGlobalAppProperties().saveIfNeeded(), c.reads || ! c.behindALink);
+        EXPECT_EQ (settings->getGUIMainPanelWidth(), 902) << "the settings do not work in memory";
+    }
+
+    if (c.reads)
+    {
+        EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), "nothing");
+    }
+    else if (c.behindALink)
+    {
+        EXPECT_EQ (kindAt (settingsFile()), "link");
+        EXPECT_EQ (testing_support::fileIdOf (stored), id) << "the file behind the link was not left alone";
+        EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), "nothing");
+    }
+    else
+    {
+        EXPECT_EQ (testing_support::fileIdOf (unreadableCopyOfTheSettings()), id) << "the file was not kept aside whole";
+    }
+
+    // What the next instance finds.
+    lm::LMAppProperties next;
+    EXPECT_EQ (next.getGUIMainPanelWidth(), c.behindALink && ! c.reads ? 1086 : 902);
+    stored.deleteFile();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LMAppProperties, LargeSettings,
+    ::testing::Values (
+        LargeSettingsCase { "of_the_limit", lm::WholeFileReader::maxSettingsBytes, false, true },
+        LargeSettingsCase { "a_byte_over_the_limit", lm::WholeFileReader::maxSettingsBytes + 1, false, false },
+        LargeSettingsCase { "sparse_of_64_GiB", (juce::int64) 64 << 30, false, false },
+        LargeSettingsCase { "sparse_of_64_GiB_behind_a_link", (juce::int64) 64 << 30, true, false }));
+
+//==============================================================================
 // A link to a device at the settings path, mostly to /dev/null, is how a user
 // switches a program's memory off. The link and the device stay, nothing is
 // read from the device or written to it, nothing is set aside, and the

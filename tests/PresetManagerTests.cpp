@@ -740,6 +740,12 @@ bool writeBytes (const juce::File& target, const Bytes& bytes)
     return target.getParentDirectory().createDirectory().wasOk() && target.replaceWithData (bytes.data(), bytes.size());
 }
 
+// The most bytes a preset file of the target's kind is read with.
+juce::int64 limitFor (const juce::File& target)
+{
+    return target.hasFileExtension ("map") ? lm::WholeFileReader::maxBindingPresetBytes : lm::WholeFileReader::maxPresetBytes;
+}
+
 const std::vector<BadFileCase>& badFileCases()
 {
     static const std::vector<BadFileCase> cases {
@@ -769,6 +775,16 @@ const std::vector<BadFileCase>& badFileCases()
           [] (const juce::File& t, const Bytes&, const Bytes&) { return t.getParentDirectory().createDirectory().wasOk()
                                                                           && juce::File ("/proc/self/status").createSymbolicLink (t, true); },
           LoadResult::unreadable },
+        // Larger than any preset of its kind, though a good one at its
+        // start: refused as damaged without being read.
+        { "a good one grown a byte past the limit of its kind",
+          [] (const juce::File& t, const Bytes& good, const Bytes&)
+          { return writeBytes (t, good) && testing_support::setSparseLength (t, limitFor (t) + 1); },
+          LoadResult::malformed },
+        { "a good one grown to 64 GiB",
+          [] (const juce::File& t, const Bytes& good, const Bytes&)
+          { return writeBytes (t, good) && testing_support::setSparseLength (t, (juce::int64) 64 << 30); },
+          LoadResult::malformed },
         // Root reads every file whatever its permissions: made only for others.
         { "a file nobody may read",
           [] (const juce::File& t, const Bytes& good, const Bytes&)
@@ -832,6 +848,65 @@ TEST_F (Presets, a_missing_unreadable_or_malformed_preset_file_changes_nothing_a
     }
 
     EXPECT_TRUE (wholeState (*processor) == stateBefore) << "a refused file changed the state";
+}
+
+// The bytes after a preset's text are not read as part of it: a good preset
+// grown to the limit of its kind (with zeros, a hole that takes no disk) is
+// still read and loads, a byte less than the rows above that refuse one.
+TEST_F (Presets, a_preset_file_of_the_limit_of_its_kind_still_loads)
+{
+    configurePad (*processor, 2, 8.0f);
+    customMapping (combined (*processor).mapping);
+    const auto slots = combined (*processor).mapping.slots;
+    ASSERT_TRUE (presets().saveAsPreset ("Full"));
+    ASSERT_TRUE (bindings().saveAsPreset ("Full"));
+
+    for (auto* manager : { static_cast<lm::MPresetManager*> (&presets()), static_cast<lm::MPresetManager*> (&bindings()) })
+    {
+        const auto file = manager->folder.getChildFile ("Full" + manager->extension);
+        ASSERT_TRUE (testing_support::setSparseLength (file, manager->maxFileBytes));
+        ASSERT_EQ (file.getSize(), limitFor (file));
+    }
+
+    presets().createNewPreset();
+    ASSERT_NE (combined (*processor).padBank.getPad (2)->singleSliceSize->getValue(), 8.0f);
+
+    const lm::MidiProcessor::OutOfPlay outOfPlay (*processor->midiProcessor);
+    EXPECT_EQ (presets().loadPresetFile (presetFolder.getChildFile ("Full.mvx")), LoadResult::loaded);
+    EXPECT_EQ (combined (*processor).padBank.getPad (2)->singleSliceSize->getValue(), 8.0f);
+
+    combined (*processor).mapping.loadDefault();
+    EXPECT_EQ (bindings().loadPresetFile (mappingFolder.getChildFile ("Full.map")), LoadResult::loaded);
+    EXPECT_EQ (combined (*processor).mapping.slots, slots);
+}
+
+// A state larger than a preset of its kind is read is never saved: the
+// preset could not be loaded again. The old file stays.
+TEST_F (Presets, a_state_larger_than_a_preset_is_read_is_not_saved_and_the_old_file_stays)
+{
+    configurePad (*processor, 2, 8.0f);
+
+    for (auto* manager : { static_cast<lm::MPresetManager*> (&presets()), static_cast<lm::MPresetManager*> (&bindings()) })
+    {
+        ASSERT_TRUE (manager->saveAsPreset ("Kept"));
+        const auto file = manager->folder.getChildFile ("Kept" + manager->extension);
+        const auto before = contentOf (file);
+
+        juce::MemoryBlock state;
+        manager->getStateInformation (state);
+        manager->maxFileBytes = (juce::int64) state.getSize() - 1;
+        manager->presetName = "Before";
+
+        EXPECT_FALSE (manager->saveAsPreset ("Kept")) << manager->extension;
+        EXPECT_FALSE (manager->saveAsPreset ("Other")) << manager->extension;
+        EXPECT_EQ (manager->presetName, "Before");
+        EXPECT_TRUE (contentOf (file) == before);
+        EXPECT_EQ (namesIn (manager->folder), juce::StringArray ("Kept" + manager->extension));
+
+        // The state of the limit is.
+        manager->maxFileBytes = (juce::int64) state.getSize();
+        EXPECT_TRUE (manager->saveAsPreset ("Kept")) << manager->extension;
+    }
 }
 
 TEST_F (Presets, a_good_preset_file_replaces_the_whole_state_and_is_named_after_its_file)

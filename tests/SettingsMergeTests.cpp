@@ -8,6 +8,8 @@
 #include "plugin/PluginProcessor.h"
 #include "TestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace juce
@@ -485,30 +487,28 @@ struct StarThroughFailedSaveCase
     friend void PrintTo (const StarThroughFailedSaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class SettingsStarThroughFailedSave : public SettingsMerge,
-                                      public ::testing::WithParamInterface<StarThroughFailedSaveCase>
+lm::MidiBrowsedDirectoryManager& foldersOf (MorvixAudioProcessor& p)
 {
-protected:
-    static lm::MidiBrowsedDirectoryManager& foldersOf (MorvixAudioProcessor& p)
-    {
-        return *p.midiProcessor->combinedSource->midiDirectoryManager;
-    }
+    return *p.midiProcessor->combinedSource->midiDirectoryManager;
+}
 
-    // Whether the favourites list in the settings file stars the folder.
-    static bool storedAsStarred (const juce::String& path)
-    {
-        const auto list = lm::GuardedXml::parseUntrustedDocument (storedValues()["FavMidiDirectory"]);
+// Whether the favourites list in the settings file stars the folder.
+bool storedAsStarred (const juce::String& path)
+{
+    const auto list = lm::GuardedXml::parseUntrustedDocument (storedValues()["FavMidiDirectory"]);
 
-        if (list == nullptr)
-            return false;
-
-        for (const auto& e : lm::FavPathListModel::readStored (*list))
-            if (e.absPath == path)
-                return e.isFav;
-
+    if (list == nullptr)
         return false;
-    }
-};
+
+    for (const auto& e : lm::FavPathListModel::readStored (*list))
+        if (e.absPath == path)
+            return e.isFav;
+
+    return false;
+}
+
+class SettingsStarThroughFailedSave : public SettingsMerge,
+                                      public ::testing::WithParamInterface<StarThroughFailedSaveCase> {};
 
 TEST_P (SettingsStarThroughFailedSave, a_star_made_while_saving_fails_is_kept_and_written_by_the_next_save)
 {
@@ -631,5 +631,341 @@ INSTANTIATE_TEST_SUITE_P (
     {
         return std::string (info.param == testing_support::ScopedUnreadableFile::Way::noPermission ? "no_permission" : "no_descriptor_free");
     });
+
+//==============================================================================
+// A copy that cannot read the file at a save may stand in for it with what it
+// last read or wrote only while the file is still that very version (device,
+// inode, size and time). Any other version may hold what another instance or
+// program stored since, which the stale copy would write over: such a save
+// writes nothing and fails, its change pending, and the next save that reads
+// the file merges the change into everything the file holds then.
+struct StaleCopyCase
+{
+    const char* name;
+    bool lastSyncedByWriting;   // else the copy last read the file, when it opened
+    std::function<void()> meanwhile;   // done to the file after that, before the save
+    bool otherVersion;          // meanwhile left another version: the save must not write
+    std::function<void (const juce::StringPairArray& stored)> expectMeanwhileKept;
+
+    friend void PrintTo (const StaleCopyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsStaleCopy : public SettingsMerge, public ::testing::WithParamInterface<StaleCopyCase> {};
+
+// Another instance, which reads the file as it is now, saves a change.
+void anotherInstanceSaves (const std::function<void (lm::MergingPropertiesFile&)>& change)
+{
+    lm::LMAppProperties other;
+    change (*other.getGlobalAppProperties().getUserSettings());
+    ASSERT_TRUE (other.getGlobalAppProperties().saveIfNeeded());
+}
+
+// Writes the file in place (the same inode), as a text editor may.
+void rewriteInPlace (const std::string& text)
+{
+    const auto fd = ::open (settingsFile().getFullPathName().toRawUTF8(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    ASSERT_GE (fd, 0);
+    ASSERT_EQ (::write (fd, text.data(), text.size()), (ssize_t) text.size());
+    ::close (fd);
+}
+
+// Moves the file's modification time by that many seconds.
+void shiftModificationTime (const juce::File& file, int seconds)
+{
+    struct stat status {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0);
+    struct timespec times[2] = { status.st_atim, status.st_mtim };
+    times[1].tv_sec += seconds;
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+}
+
+std::string storedText()
+{
+    return testing_support::contentOf (settingsFile()).toString().toStdString();
+}
+
+TEST_P (SettingsStaleCopy, a_save_that_cannot_read_the_file_writes_only_over_the_version_it_last_read_or_wrote)
+{
+    const auto& c = GetParam();
+
+    {
+        lm::LMAppProperties writer;
+        settingsOf (writer).setValue ("ShowBrowser", true);
+        settingsOf (writer).setValue ("GUIMainPanelWidth", 1086);
+        settingsOf (writer).setValue ("LastBrowsedMidiDirectory", "/a");
+        ASSERT_TRUE (settingsOf (writer).saveIfNeeded());
+    }
+
+    lm::LMAppProperties instance;
+    auto& values = settingsOf (instance);
+
+    if (c.lastSyncedByWriting)
+    {
+        values.setValue ("GUIMainPanelHeight", 543);
+        ASSERT_TRUE (values.saveIfNeeded());
+    }
+
+    c.meanwhile();
+    const auto bytesBefore = testing_support::contentOf (settingsFile());
+    values.setValue ("GUIMainPanelHeight", 676);
+
+    {
+        const testing_support::ScopedUnreadableFile unreadable (settingsFile(), testing_support::ScopedUnreadableFile::Way::noPermission);
+        ASSERT_TRUE (unreadable.isInEffect());
+
+        EXPECT_EQ (values.saveIfNeeded(), ! c.otherVersion) << (c.otherVersion ? "a stale copy reported writing over another version"
+                                                                                : "the unchanged file was not written");
+        EXPECT_EQ (values.needsToBeSaved(), c.otherVersion);
+        EXPECT_EQ (values.getValue ("GUIMainPanelHeight"), "676");
+    }
+
+    if (c.otherVersion)
+    {
+        EXPECT_EQ (testing_support::contentOf (settingsFile()), bytesBefore) << "the stale copy was written over the file";
+
+        // Readable again: the pending change is merged into the file.
+        ASSERT_TRUE (values.saveIfNeeded());
+    }
+
+    const auto stored = storedValues();
+    EXPECT_EQ (stored["GUIMainPanelHeight"], "676");
+    EXPECT_EQ (stored["LastBrowsedMidiDirectory"], "/a");
+    c.expectMeanwhileKept (stored);
+    EXPECT_FALSE (values.needsToBeSaved());
+}
+
+const auto nothingElse = [] (const juce::StringPairArray&) {};
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsStaleCopy,
+    ::testing::Values (
+        StaleCopyCase { "unchanged_since_this_copy_read_it", false, [] {}, false, nothingElse },
+        StaleCopyCase { "unchanged_since_this_copy_wrote_it", true, [] {}, false, nothingElse },
+        StaleCopyCase { "another_instance_stored_a_key", false,
+                        [] { anotherInstanceSaves ([] (auto& v) { v.setValue ("FavMidiDirectory", "<FavMidiDirectory/>"); }); }, true,
+                        [] (const auto& stored) { EXPECT_EQ (stored["FavMidiDirectory"], "<FavMidiDirectory/>") << "another instance's key was lost"; } },
+        StaleCopyCase { "another_instance_changed_a_key_after_this_copy_wrote", true,
+                        [] { anotherInstanceSaves ([] (auto& v) { v.setValue ("ShowBrowser", false); }); }, true,
+                        [] (const auto& stored) { EXPECT_EQ (stored["ShowBrowser"], "0") << "another instance's change was undone"; } },
+        StaleCopyCase { "another_instance_removed_a_key", false,
+                        [] { anotherInstanceSaves ([] (auto& v) { v.removeValue ("GUIMainPanelWidth"); }); }, true,
+                        [] (const auto& stored) { EXPECT_FALSE (stored.containsKey ("GUIMainPanelWidth")) << "a removed key came back"; } },
+        // The same inode: the size tells.
+        StaleCopyCase { "edited_in_place_to_another_size", false,
+                        [] { auto text = storedText(); text.replace (text.find ("val=\"1086\""), 10, "val=\"10860\""); rewriteInPlace (text); }, true,
+                        [] (const auto& stored) { EXPECT_EQ (stored["GUIMainPanelWidth"], "10860") << "the edit was undone"; } },
+        // The same inode and size: the time tells.
+        StaleCopyCase { "edited_in_place_to_the_same_size", false,
+                        []
+                        {
+                            auto text = storedText();
+                            text.replace (text.find ("val=\"1086\""), 10, "val=\"1352\"");
+                            rewriteInPlace (text);
+                            shiftModificationTime (settingsFile(), 2);
+                        }, true,
+                        [] (const auto& stored) { EXPECT_EQ (stored["GUIMainPanelWidth"], "1352") << "the edit was undone"; } },
+        // The same bytes and time in another file: only the inode tells, and
+        // a copy cannot know that nothing else changed.
+        StaleCopyCase { "replaced_by_a_copy_with_the_same_size_and_time", false,
+                        []
+                        {
+                            const auto copy = settingsFile().getSiblingFile ("copy.tmp");
+                            ASSERT_TRUE (settingsFile().copyFileTo (copy));
+                            struct stat status {};
+                            ASSERT_EQ (::stat (settingsFile().getFullPathName().toRawUTF8(), &status), 0);
+                            const struct timespec times[2] = { status.st_atim, status.st_mtim };
+                            ASSERT_EQ (::utimensat (AT_FDCWD, copy.getFullPathName().toRawUTF8(), times, 0), 0);
+                            ASSERT_TRUE (copy.moveFileTo (settingsFile()));
+                        }, true, nothingElse }));
+
+//==============================================================================
+// While the settings file could not be read when a copy opened it, what the
+// copy holds are values the plug-in chose by itself (the browser's default
+// folder) and the user's changes since. The first save that reads the file
+// keeps the user's stored value of a key that got a default, and writes the
+// default only where the file holds none. A default set while the stored
+// values are known is an ordinary change.
+struct DefaultValueCase
+{
+    const char* name;
+    const char* stored;         // the stored last folder; none when null
+    bool unreadableAtOpening;
+    bool userChoosesAfterwards; // the user then shows "/chosen"
+    const char* expected;
+
+    friend void PrintTo (const DefaultValueCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsDefaultValue : public SettingsMerge, public ::testing::WithParamInterface<DefaultValueCase> {};
+
+TEST_P (SettingsDefaultValue, a_default_chosen_while_the_stored_values_are_unknown_never_replaces_a_stored_value)
+{
+    const auto& c = GetParam();
+    const juce::String key ("LastBrowsedMidiDirectory");
+
+    {
+        lm::LMAppProperties user;
+        settingsOf (user).setValue ("ShowBrowser", false);
+
+        if (c.stored != nullptr)
+            settingsOf (user).setValue (key, c.stored);
+
+        ASSERT_TRUE (settingsOf (user).saveIfNeeded());
+    }
+
+    auto unreadable = std::make_unique<testing_support::ScopedUnreadableFile> (settingsFile(), testing_support::ScopedUnreadableFile::Way::noPermission);
+    ASSERT_TRUE (unreadable->isInEffect());
+
+    if (! c.unreadableAtOpening)
+        unreadable.reset();
+
+    lm::LMAppProperties instance;
+    auto& values = settingsOf (instance);
+    values.setDefaultValue (key, "/default");
+    EXPECT_EQ (values.getValue (key), "/default");
+
+    if (c.unreadableAtOpening)
+    {
+        EXPECT_FALSE (values.saveIfNeeded());
+    }
+
+    if (c.userChoosesAfterwards)
+        values.setValue (key, "/chosen");
+
+    unreadable.reset();
+    ASSERT_TRUE (values.saveIfNeeded());
+
+    const auto stored = storedValues();
+    EXPECT_EQ (stored[key], c.expected);
+    EXPECT_EQ (stored["ShowBrowser"], "0");
+    EXPECT_EQ (values.getValue (key), c.expected);
+    EXPECT_FALSE (values.needsToBeSaved());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsDefaultValue,
+    ::testing::Values (
+        DefaultValueCase { "the_users_stored_folder_stays", "/home/user/MIDI", true, false, "/home/user/MIDI" },
+        DefaultValueCase { "a_folder_the_user_chose_since_is_written", "/home/user/MIDI", true, true, "/chosen" },
+        DefaultValueCase { "the_default_is_written_where_none_is_stored", nullptr, true, false, "/default" },
+        DefaultValueCase { "a_default_set_while_the_stored_values_are_known_is_a_change", "/gone", false, false, "/default" }));
+
+//==============================================================================
+// The favourites store saves through the same settings copy: a list stored
+// while the file cannot be read is written only over the version the copy
+// last read or wrote.
+TEST_F (SettingsMerge, favourites_stored_while_the_file_cannot_be_read_never_write_over_another_instances_stars)
+{
+    const auto x = testing_support::freshFolder ("stale-favourites-x").getFullPathName();
+    const auto y = testing_support::freshFolder ("stale-favourites-y").getFullPathName();
+
+    MorvixAudioProcessor first, second;
+    ASSERT_TRUE (foldersOf (first).storeFavourites());
+
+    foldersOf (second).favPathListModel->setFav (y, true, false);
+    ASSERT_TRUE (foldersOf (second).storeFavourites());
+    const auto bytesBefore = testing_support::contentOf (settingsFile());
+
+    foldersOf (first).favPathListModel->setFav (x, true, false);
+
+    {
+        const testing_support::ScopedUnreadableFile unreadable (settingsFile(), testing_support::ScopedUnreadableFile::Way::noPermission);
+        ASSERT_TRUE (unreadable.isInEffect());
+        EXPECT_FALSE (foldersOf (first).storeFavourites()) << "a stale list reported stored";
+    }
+
+    EXPECT_EQ (testing_support::contentOf (settingsFile()), bytesBefore) << "the stale list was written over the file";
+    EXPECT_TRUE (isStarred (foldersOf (first), x)) << "the star was dropped from memory";
+
+    // Readable again: the next store writes both.
+    ASSERT_TRUE (foldersOf (first).storeFavourites());
+    EXPECT_TRUE (storedAsStarred (x));
+    EXPECT_TRUE (storedAsStarred (y)) << "the other instance's star was lost";
+}
+
+// The list a store stands in with while the file cannot be read is the one
+// the settings copy last read or wrote: an earlier save of another setting
+// may have brought another instance's stars into it, which the list as this
+// browser last stored it lacks.
+TEST_F (SettingsMerge, favourites_stored_over_an_unchanged_unreadable_file_keep_stars_an_earlier_save_brought_in)
+{
+    const auto x = testing_support::freshFolder ("unchanged-favourites-x").getFullPathName();
+    const auto y = testing_support::freshFolder ("unchanged-favourites-y").getFullPathName();
+
+    MorvixAudioProcessor first, second;
+    ASSERT_TRUE (foldersOf (first).storeFavourites());
+
+    foldersOf (second).favPathListModel->setFav (y, true, false);
+    ASSERT_TRUE (foldersOf (second).storeFavourites());
+
+    // The first instance saves a window size, which merges the second's list into its copy.
+    first.midiProcessor->combinedSource->appProperties->setGUIMainPanelSize (1352, 676);
+    ASSERT_TRUE (settingsOf (*first.midiProcessor->combinedSource->appProperties).saveIfNeeded());
+
+    foldersOf (first).favPathListModel->setFav (x, true, false);
+
+    {
+        const testing_support::ScopedUnreadableFile unreadable (settingsFile(), testing_support::ScopedUnreadableFile::Way::noPermission);
+        ASSERT_TRUE (unreadable.isInEffect());
+        EXPECT_TRUE (foldersOf (first).storeFavourites()) << "the file is the version this copy wrote";
+    }
+
+    EXPECT_TRUE (storedAsStarred (x));
+    EXPECT_TRUE (storedAsStarred (y)) << "the other instance's star was written over";
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676");
+}
+
+//==============================================================================
+// A file larger than any settings file put in place after a copy read it is
+// neither read nor written over: the save fails with the change pending, and
+// the next opening of the settings sets the file aside.
+TEST_F (SettingsMerge, a_file_grown_too_large_since_it_was_read_is_neither_read_nor_written_over)
+{
+    auto instance = std::make_unique<lm::LMAppProperties>();
+    settingsOf (*instance).setValue ("ShowBrowser", false);
+    ASSERT_TRUE (settingsOf (*instance).saveIfNeeded());
+
+    const auto huge = settingsFile().getSiblingFile ("huge.tmp");
+    ASSERT_TRUE (testing_support::setSparseLength (huge, (juce::int64) 64 << 30));
+    ASSERT_TRUE (huge.moveFileTo (settingsFile()));
+    const auto id = testing_support::fileIdOf (settingsFile());
+
+    settingsOf (*instance).setValue ("GUIMainPanelHeight", 676);
+    testing_support::callWithWatchdog ("a save over a file of 64 GiB", 10000,
+                                       [&] { EXPECT_FALSE (settingsOf (*instance).saveIfNeeded()); });
+    EXPECT_TRUE (settingsOf (*instance).needsToBeSaved());
+    EXPECT_EQ (testing_support::fileIdOf (settingsFile()), id) << "the file was written over";
+    EXPECT_FALSE (unreadableCopy().exists());
+
+    testing_support::callWithWatchdog ("the save when the settings go", 10000, [&] { instance.reset(); });
+    EXPECT_EQ (testing_support::fileIdOf (settingsFile()), id);
+
+    // The next opening keeps it aside, whole, and starts empty.
+    lm::LMAppProperties next;
+    EXPECT_EQ (settingsOf (next).getAllProperties().size(), 0);
+    EXPECT_EQ (testing_support::fileIdOf (unreadableCopy()), id);
+    ASSERT_TRUE (unreadableCopy().deleteFile());
+}
+
+// Settings that no opening would read are never written: the next instance
+// would set the file aside and start without any of them.
+TEST_F (SettingsMerge, settings_larger_than_any_opening_reads_are_not_written_and_the_file_stays)
+{
+    lm::LMAppProperties instance;
+    settingsOf (instance).setValue ("ShowBrowser", false);
+    ASSERT_TRUE (settingsOf (instance).saveIfNeeded());
+    const auto before = testing_support::contentOf (settingsFile());
+
+    settingsOf (instance).setValue ("Huge", juce::String::repeatedString ("a", (int) lm::WholeFileReader::maxSettingsBytes));
+    EXPECT_FALSE (settingsOf (instance).saveIfNeeded());
+    EXPECT_TRUE (settingsOf (instance).needsToBeSaved());
+    EXPECT_EQ (testing_support::contentOf (settingsFile()), before);
+
+    settingsOf (instance).removeValue ("Huge");
+    settingsOf (instance).setValue ("GUIMainPanelHeight", 676);
+    ASSERT_TRUE (settingsOf (instance).saveIfNeeded());
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676");
+    EXPECT_EQ (storedValues()["ShowBrowser"], "0");
+}
 
 } // namespace

@@ -176,6 +176,27 @@ juce::MemoryBlock contentOf (const juce::File& file)
     return block;
 }
 
+bool setSparseLength (const juce::File& file, juce::int64 length)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+
+    if (fd < 0)
+        return false;
+
+    const auto ok = ::ftruncate (fd, (off_t) length) == 0;
+    return ::close (fd) == 0 && ok;
+}
+
+std::string fileIdOf (const juce::File& file)
+{
+    struct stat status {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &status) != 0)
+        return {};
+
+    return std::to_string (status.st_dev) + ":" + std::to_string (status.st_ino) + ":" + std::to_string (status.st_size);
+}
+
 FolderEvents::FolderEvents (const juce::File& folder, std::uint32_t mask)
     : descriptor (::inotify_init1 (IN_NONBLOCK | IN_CLOEXEC))
 {

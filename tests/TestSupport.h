@@ -56,6 +56,16 @@ juce::StringArray namesIn (const juce::File& folder);
 // All of a file's bytes; none when it cannot be read.
 juce::MemoryBlock contentOf (const juce::File& file);
 
+// Gives a file (made when missing) that length: what it grows by is a hole,
+// read as zeros and taking no disk, so a test can put a file of any size in
+// its scratch folder. False when it could not.
+bool setSparseLength (const juce::File& file, juce::int64 length);
+
+// The device, inode and size of the file a path leads to, to tell that a
+// file was kept (renamed or left alone) without reading it; empty when
+// nothing is there.
+std::string fileIdOf (const juce::File& file);
+
 // What the kernel reports about the entries of one folder (inotify), in the
 // order it happens: a test sees every step of a write, also the ones no
 // later look at the folder would show.

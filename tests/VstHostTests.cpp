@@ -5,6 +5,7 @@
 #include "VstHostFixture.h"
 #include "FullStateSupport.h"
 #include "FuzzSupport.h"
+#include "TestSupport.h"
 
 #include <set>
 #include <string>
@@ -187,6 +188,73 @@ TEST_F (VstHostCorpusPad, aHeldKeyLoopsItsSliceSampleAccuratelyAtTheHostTempo)
         EXPECT_LE (output.back().sample, held.keyUp);
         EXPECT_TRUE (soundingAfter (output).empty());
     }
+}
+
+//==============================================================================
+// Files of 64 GiB where the plug-in keeps its settings, presets and binding
+// presets (sparse: they take no disk). Reading the settings file whole made
+// the plug-in's constructor throw std::bad_alloc: JUCE's host then found "no
+// VST 2 plug-in", and a host that catches nothing ended. The plug-in loads,
+// plays, keeps the settings file aside whole, and leaves the presets alone.
+class VstHostBesideHugeFiles : public VstHostCorpusPad
+{
+protected:
+    void SetUp() override
+    {
+        for (const auto& file : hugeFiles())
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+            ASSERT_TRUE (testing_support::setSparseLength (file, (juce::int64) 64 << 30));
+            ids.push_back (testing_support::fileIdOf (file));
+        }
+
+        testing_support::callWithWatchdog ("loading the plug-in beside files of 64 GiB", 20000, [this] { VstHostCorpusPad::SetUp(); });
+    }
+
+    void TearDown() override
+    {
+        VstHostCorpusPad::TearDown();
+
+        for (const auto& file : hugeFiles())
+            file.deleteFile();
+
+        settingsFile().getSiblingFile ("Morvix2.settings.unreadable").deleteFile();
+    }
+
+    static juce::File settingsFile() { return lm::ProductFolders::getSettingsFolder().getChildFile ("Morvix2.settings"); }
+
+    static std::vector<juce::File> hugeFiles()
+    {
+        return { settingsFile(),
+                 lm::ProductFolders::getPresetFolder().getChildFile ("Huge.mvx"),
+                 lm::ProductFolders::getMappingPresetFolder().getChildFile ("Huge.map") };
+    }
+
+    std::vector<std::string> ids;
+};
+
+TEST_F (VstHostBesideHugeFiles, thePlugInLoadsPlaysAndKeepsTheFilesWhole)
+{
+    PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize());
+    atTempo (plugin(), 120.0);
+    const auto notes = clipNotesOf (file);
+    const auto held = heldKey (notes, { 120.0, sliceStart, sliceEnd, 1.5 });
+    const auto output = play (plugin(), transport, held.keyUp + 2 * blockSize,
+                              { { held.keyDown, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) },
+                                { held.keyUp, juce::MidiMessage::noteOff (1, key) } });
+    EXPECT_EQ (noteOnsOf (output), expectedNoteOns (notes, { 120.0, sliceStart, sliceEnd, 1.5 }, held, 100));
+
+    // The settings file was renamed aside, whole; the presets were not touched.
+    EXPECT_FALSE (settingsFile().exists());
+    EXPECT_EQ (testing_support::fileIdOf (settingsFile().getSiblingFile ("Morvix2.settings.unreadable")), ids[0]);
+    EXPECT_EQ (testing_support::fileIdOf (hugeFiles()[1]), ids[1]);
+    EXPECT_EQ (testing_support::fileIdOf (hugeFiles()[2]), ids[2]);
+
+    // A second instance loads too.
+    auto second = loadAnother();
+    ASSERT_NE (second.instance, nullptr);
+    EXPECT_FALSE (PluginProbe::getChunk (*second.instance).isEmpty());
+    second.instance->releaseResources();
 }
 
 TEST_F (VstHostCorpusPad, aStateSavedFromThePlugInPlaysTheSameInAFreshInstance)

@@ -482,7 +482,7 @@ TEST (WholeFileWriter, two_writers_at_once_each_leave_one_whole_version_never_a_
             juce::MemoryBlock bytes;
             juce::StringPairArray read;
 
-            if (! lm::WholeFileReader::read (target, bytes) || std::find (versions.begin(), versions.end(), bytes) == versions.end())
+            if (! lm::WholeFileReader::read (target, bytes, lm::WholeFileReader::maxPresetBytes) || std::find (versions.begin(), versions.end(), bytes) == versions.end())
                 ++badReads;
 
             if (lm::SettingsFileAccess::readStoredValues (target, read) != lm::SettingsFileAccess::Stored::values || ! values.contains (read["Value"]))
@@ -543,6 +543,7 @@ struct ReadCase
     std::function<void (const juce::File&)> make;
     Outcome outcome;
     std::optional<Way> unreadable = {};   // the file is made unreadable this way while it is read
+    juce::int64 limit = lm::WholeFileReader::maxPresetBytes;   // the most bytes the read takes
 
     friend void PrintTo (const ReadCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -557,6 +558,7 @@ std::string nameOf (ReadCase::Outcome outcome)
         case ReadCase::Outcome::missing:  return "missing";
         case ReadCase::Outcome::notAFile: return "not a file";
         case ReadCase::Outcome::failed:   return "failed";
+        case ReadCase::Outcome::tooLarge: return "too large";
     }
 
     return "?";
@@ -582,8 +584,9 @@ TEST_P (WholeFileRead, a_read_takes_a_whole_regular_file_tells_why_it_took_none_
         }
 
         // An open that waits for a writer to the pipe would never return.
+        // So would a read of gigabytes, or fail to allocate them.
         testing_support::callWithWatchdog ("WholeFileReader::readWhole of " + juce::String (c.name), 10000,
-                                           [&] { outcome = lm::WholeFileReader::readWhole (file, bytes); });
+                                           [&] { outcome = lm::WholeFileReader::readWhole (file, bytes, c.limit); });
     }
 
     EXPECT_EQ (nameOf (outcome), nameOf (c.outcome));
@@ -617,6 +620,17 @@ INSTANTIATE_TEST_SUITE_P (
         // listed with size 0 but reads as text, as a file written in place
         // while it is read.
         ReadCase { "a_read_error", [] (const juce::File& f) { linkTo ("/proc/self/mem", f); }, ReadCase::Outcome::failed },
-        ReadCase { "a_size_other_than_what_was_read", [] (const juce::File& f) { linkTo ("/proc/self/status", f); }, ReadCase::Outcome::failed }));
+        ReadCase { "a_size_other_than_what_was_read", [] (const juce::File& f) { linkTo ("/proc/self/status", f); }, ReadCase::Outcome::failed },
+        // The limit is the file's size at most: a byte more is refused unread.
+        ReadCase { "a_file_of_the_limit", makeTheFile, ReadCase::Outcome::read, {}, 20000 },
+        ReadCase { "a_file_one_byte_over_the_limit", makeTheFile, ReadCase::Outcome::tooLarge, {}, 19999 },
+        ReadCase { "a_sparse_file_of_64_GiB", [] (const juce::File& f) { testing_support::setSparseLength (f, (juce::int64) 64 << 30); },
+                   ReadCase::Outcome::tooLarge },
+        ReadCase { "a_link_to_a_sparse_file_of_64_GiB", [] (const juce::File& f)
+                   {
+                       const auto huge = f.getSiblingFile ("huge.bin");
+                       testing_support::setSparseLength (huge, (juce::int64) 64 << 30);
+                       linkTo ("huge.bin", f);
+                   }, ReadCase::Outcome::tooLarge }));
 
 } // namespace

@@ -299,6 +299,45 @@ TEST_F (MidiBrowser, theFavouritesStoredWhenTheBrowserGoesAreReadByTheNextInstan
     EXPECT_FALSE (entryFor (next, tree.alpha)->isFav);
 }
 
+// An instance that opens while the settings file cannot be read knows no
+// last folder, and its browser opens at the default one: the browser's own
+// choice, which the first save that reads the file again must not write over
+// the user's last folder. The user's stars stay too.
+TEST_F (MidiBrowser, theDefaultFolderShownWhileTheSettingsCouldNotBeReadNeverReplacesTheUsersLastFolder)
+{
+    const auto factory = lm::LMAppProperties::getLMMIDIDirectory().getChildFile ("Factory MIDI");
+    open();
+    combined().midiDirectoryManager->favPathListModel->setFav (tree.alpha.getFullPathName(), true, false);
+    show (tree.kit2);
+    browser.reset();
+    ASSERT_EQ (storedBrowsedFolder(), tree.kit2.getFullPathName());
+
+    std::unique_ptr<MorvixAudioProcessor> later;
+    std::unique_ptr<lm::MidiFileBrowser> laterBrowser;
+
+    {
+        const testing_support::ScopedUnreadableFile unreadable (combined().appProperties->getGlobalAppProperties().getSettingsFile(),
+                                                                testing_support::ScopedUnreadableFile::Way::noPermission);
+        ASSERT_TRUE (unreadable.isInEffect());
+        later = std::make_unique<MorvixAudioProcessor>();
+        laterBrowser = std::make_unique<lm::MidiFileBrowser> (*later);
+        EXPECT_EQ (laterBrowser->getRoot(), factory);
+    }
+
+    // Readable again: the browser goes, storing its favourites, and a setting is saved.
+    laterBrowser.reset();
+    auto& laterSettings = *later->midiProcessor->combinedSource->appProperties;
+    laterSettings.setGUIMainPanelSize (1352, 676);
+    ASSERT_TRUE (laterSettings.getGlobalAppProperties().saveIfNeeded());
+
+    EXPECT_EQ (storedBrowsedFolder(), tree.kit2.getFullPathName()) << "the default folder replaced the user's last folder";
+
+    MorvixAudioProcessor next;
+    ASSERT_NE (entryFor (next, tree.alpha), nullptr);
+    EXPECT_TRUE (entryFor (next, tree.alpha)->isFav);
+    EXPECT_EQ (gui_support::userSettings (next).getValue ("GUIMainPanelHeight"), "676");
+}
+
 TEST_F (MidiBrowser, twoInstancesBrowsersKeepEachOthersStarsAndTheLastFolderShownByEither)
 {
     MorvixAudioProcessor other;

@@ -387,6 +387,9 @@ const std::vector<BadFile>& badFiles()
         { "empty", [] (const juce::File& f, const juce::File&) { f.deleteFile(); f.create(); }, "is damaged" },
         { "missing", [] (const juce::File& f, const juce::File&) { f.deleteFile(); }, "was not found" },
         { "of the other kind", [] (const juce::File& f, const juce::File& other) { other.copyFileTo (f); }, "is damaged" },
+        // A good one grown to 64 GiB (a hole: no disk), refused unread.
+        { "larger than any of its kind", [] (const juce::File& f, const juce::File&) { testing_support::setSparseLength (f, (juce::int64) 64 << 30); },
+          "is damaged" },
     };
 
     return files;

@@ -95,10 +95,21 @@ std::unique_ptr<juce::XmlElement> MPresetManager::readPresetFile (const juce::Fi
     // listed (cut off, or written meanwhile) is not taken half.
     juce::MemoryBlock bytes;
 
-    if (! WholeFileReader::read (file, bytes))
+    switch (WholeFileReader::readWhole (file, bytes, maxFileBytes))
     {
-        result = LoadResult::unreadable;
-        return {};
+        case WholeFileReader::Outcome::read:
+            break;
+
+        // Larger than any preset the plug-in writes: no preset, never read.
+        case WholeFileReader::Outcome::tooLarge:
+            result = LoadResult::malformed;
+            return {};
+
+        case WholeFileReader::Outcome::missing:
+        case WholeFileReader::Outcome::notAFile:
+        case WholeFileReader::Outcome::failed:
+            result = LoadResult::unreadable;
+            return {};
     }
 
     auto root = getXmlFromBinary (bytes.getData(), bytes.getSize());
@@ -195,7 +206,8 @@ bool MPresetManager::saveAsPreset (juce::String name)
     juce::MemoryBlock bytes;
     getStateInformation (bytes);
 
-    if (bytes.isEmpty() || ! WholeFileWriter::replace (target, bytes))
+    // A preset larger than a preset is read would never load again.
+    if (bytes.isEmpty() || (juce::int64) bytes.getSize() > maxFileBytes || ! WholeFileWriter::replace (target, bytes))
         return false;
 
     presetName = legalName;

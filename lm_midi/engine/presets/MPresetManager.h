@@ -58,7 +58,8 @@ public:
         loaded,
         missing,     // no such file (any more)
         unreadable,  // it is there but could not be read whole
-        malformed    // its bytes fail the layout, hold no XML, or not this manager's state
+        malformed    // its bytes fail the layout, hold no XML, or not this manager's
+                     // state; or it is larger than any preset (never read)
     };
 
     // The root element a preset file holds, when the file is there, reads
@@ -79,8 +80,10 @@ public:
 
     // Saves the managed state as a preset file named after `name`. The file is
     // written beside the target and then moved over it, so a failed save leaves
-    // the old preset as it was. False when the file could not be written; the
-    // preset name and `saved` change only on success.
+    // the old preset as it was. False when the file could not be written, also
+    // when the state is larger than any preset file is read
+    // (WholeFileReader::maxBytes); the preset name and `saved` change only on
+    // success.
     bool saveAsPreset (juce::String name);
 
     // Whether the preset file that saveAsPreset would write for this name exists.
@@ -96,6 +99,10 @@ public:
 
     // A stored name made legal for a file name (may come out empty).
     static juce::String toLegalPresetName (const juce::String& name);
+
+    // The largest preset file of this kind that is read or written: a
+    // larger one is refused unread, as damaged, and never saved.
+    juce::int64 maxFileBytes = WholeFileReader::maxPresetBytes;
 
     juce::uint32 magic = 0x21324356;
     bool saved = false;

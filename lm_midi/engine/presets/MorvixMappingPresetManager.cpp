@@ -12,6 +12,7 @@ MorvixMappingPresetManager::MorvixMappingPresetManager (juce::String rootTagToUs
       midiProcessor (std::move (engine)),
       combinedSource (std::move (combined))
 {
+    maxFileBytes = WholeFileReader::maxBindingPresetBytes;
 }
 
 MorvixMappingPresetManager::~MorvixMappingPresetManager() = default;

@@ -82,13 +82,17 @@ bool BrowsedDirectoryManager::storeFavourites()
     if (settings == nullptr)
         return false;
 
-    auto stored = storedFavourites;
     juce::StringPairArray onDisk (false);
 
     // A file that cannot be read now is no empty list: taken for one, every
     // star this instance did not change would count as removed by another.
-    if (SettingsFileAccess::readStoredValues (access.getSettingsFile(), onDisk) == SettingsFileAccess::Stored::values)
-        stored = browsed_folders::listOf (onDisk[getFavDirectoryId()]);
+    // The list as the settings copy last read or wrote the file stands in
+    // for it: that is the list a save merges this one over, and it holds
+    // what other instances stored that an earlier save of another setting
+    // brought into the copy, which storedFavourites may lack.
+    const auto stored = SettingsFileAccess::readStoredValues (access.getSettingsFile(), onDisk) == SettingsFileAccess::Stored::values
+                            ? browsed_folders::listOf (onDisk[getFavDirectoryId()])
+                            : browsed_folders::listOf (settings->getSyncedValue (getFavDirectoryId()));
 
     favPathListModel->adoptMerged (stored, storedFavourites);
 

@@ -44,7 +44,9 @@ public:
     // FavPathListModel::adoptMerged), and the result is this instance's list
     // and what is written. A stored list that cannot be read (a damaged
     // file, one that cannot be read now, or none kept: a device at the path)
-    // counts as the one this instance last knew. False when the settings file could not
+    // counts as the one the settings copy last read or wrote; the save then
+    // writes only when the file is still that version (see
+    // MergingPropertiesFile::save). False when the settings file could not
     // be written: the list then stays pending in the settings copy (a later
     // save of it merges it the same way) and storedFavourites as it was.
     bool storeFavourites();

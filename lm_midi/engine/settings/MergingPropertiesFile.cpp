@@ -14,13 +14,15 @@ MergingPropertiesFile::MergingPropertiesFile (const juce::File& file, const Opti
 
     if (file != juce::File())
     {
-        switch (SettingsFileAccess::readStoredValues (file, values))
+        switch (SettingsFileAccess::readStoredValues (file, values, &syncedIdentity))
         {
             case SettingsFileAccess::Stored::values:        getAllProperties() = values; break;
             case SettingsFileAccess::Stored::cannotReadNow: knowsStoredValues = false; break;
             case SettingsFileAccess::Stored::device:        keptInMemory = true; break;
-            // Kept aside already by SettingsFileAccess: the settings start empty.
-            case SettingsFileAccess::Stored::notSettings:   break;
+            // Kept aside already by SettingsFileAccess (or put there since,
+            // which the first save finds): the settings start empty.
+            case SettingsFileAccess::Stored::notSettings:
+            case SettingsFileAccess::Stored::tooLarge:      break;
         }
     }
 
@@ -44,6 +46,17 @@ bool MergingPropertiesFile::saveIfNeeded()
 
 void MergingPropertiesFile::propertyChanged()
 {
+    // Under the lock that the change holds.
+    const auto& values = getAllProperties();
+
+    for (auto entry = defaultsWhileUnknown.begin(); entry != defaultsWhileUnknown.end();)
+    {
+        if (values.containsKey (entry->first) && values[entry->first] == entry->second)
+            ++entry;
+        else
+            entry = defaultsWhileUnknown.erase (entry);
+    }
+
     sendChangeMessage();
     setNeedsToBeSaved (true);
 
@@ -58,6 +71,21 @@ void MergingPropertiesFile::DelayedSave::timerCallback()
 {
     stopTimer();
     owner.saveIfNeeded();
+}
+
+void MergingPropertiesFile::setDefaultValue (const juce::String& key, const juce::var& value)
+{
+    const juce::ScopedLock lock (getLock());
+    setValue (key, value);
+
+    if (! knowsStoredValues)
+        defaultsWhileUnknown[key] = getValue (key);
+}
+
+juce::String MergingPropertiesFile::getSyncedValue (const juce::String& key) const
+{
+    const juce::ScopedLock lock (getLock());
+    return lastSynced[key];
 }
 
 void MergingPropertiesFile::setValueMerger (const juce::String& key, ValueMerger merger)
@@ -128,13 +156,26 @@ namespace settings_file
         return merged;
     }
 
+    // Once the stored values are known: a value the plug-in chose by itself
+    // while they were not gives way to the value stored for its key, which
+    // then counts as this copy's own, unchanged. The defaults are spent.
+    void yieldDefaults (std::map<juce::String, juce::String>& defaults,
+                        const juce::StringPairArray& stored, juce::StringPairArray& ours)
+    {
+        for (const auto& [key, value] : defaults)
+            if (stored.containsKey (key) && ours.containsKey (key) && ours[key] == value)
+                ours.set (key, stored[key]);
+
+        defaults.clear();
+    }
+
     // Keeps the bytes of a settings file that cannot be read, for the user,
     // before a save replaces them. The file itself stays in place until then:
     // moved aside, it would be missing for every other reader meanwhile.
     bool keepUnreadable (const juce::File& file)
     {
         juce::MemoryBlock bytes;
-        return WholeFileReader::read (file, bytes)
+        return WholeFileReader::read (file, bytes, WholeFileReader::maxSettingsBytes)
                && WholeFileWriter::replace (SettingsFileAccess::getUnreadableCopyOf (file), bytes);
     }
 } // namespace settings_file
@@ -163,20 +204,26 @@ bool MergingPropertiesFile::save()
         return false;
 
     juce::StringPairArray stored (getAllProperties().getIgnoresCase());
+    std::optional<FileIdentity> storedIdentity;
+    auto& ours = getAllProperties();
 
-    switch (SettingsFileAccess::readStoredValues (file, stored))
+    switch (SettingsFileAccess::readStoredValues (file, stored, &storedIdentity))
     {
         case SettingsFileAccess::Stored::values:
+            settings_file::yieldDefaults (defaultsWhileUnknown, stored, ours);
             knowsStoredValues = true;
             break;
 
         // Not known to be damaged, and it may hold far more than this copy:
-        // only what this copy read of it can stand in for it.
+        // what this copy last read or wrote of it stands in for it only
+        // while it is still that very version. Any other may hold keys that
+        // another instance stored since, which this copy would write over.
         case SettingsFileAccess::Stored::cannotReadNow:
-            if (! knowsStoredValues)
+            if (! knowsStoredValues || ! syncedIdentity.has_value() || FileIdentity::at (file) != syncedIdentity)
                 return false;
 
             stored = lastSynced;
+            storedIdentity = syncedIdentity;
             break;
 
         // Written meanwhile by something else, and not safe to read: the
@@ -189,25 +236,36 @@ bool MergingPropertiesFile::save()
             stored = lastSynced;
             break;
 
+        // Put there meanwhile: its bytes cannot be kept aside without
+        // reading them, so it is not written over. The next opening of the
+        // settings sets it aside.
+        case SettingsFileAccess::Stored::tooLarge:
+            return false;
+
         // A device put there between the look above and the read: the next
         // save sees it.
         case SettingsFileAccess::Stored::device:
             return false;
     }
 
-    auto& ours = getAllProperties();
     const auto merged = settings_file::mergeChanges (stored, lastSynced, ours, valueMergers);
     ours = merged;
 
-    const auto written = WholeFileWriter::replace (file, documentOf (merged));
+    // A file that no opening would read is not written: the one on disk stays.
+    const auto document = documentOf (merged);
+    FileIdentity writtenIdentity;
+    const auto written = (juce::int64) document.getSize() <= WholeFileReader::maxSettingsBytes
+                         && WholeFileWriter::replace (file, document, writtenIdentity);
 
     // After a failed write the stored values are what this copy last saw of
     // the file, so that its own changes still count as changes next time.
     lastSynced = written ? merged : stored;
+    syncedIdentity = written ? std::optional<FileIdentity> (writtenIdentity) : storedIdentity;
 
     if (written)
     {
         knowsStoredValues = true;
+        defaultsWhileUnknown.clear();
         setNeedsToBeSaved (false);
     }
 

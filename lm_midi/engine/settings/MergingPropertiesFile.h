@@ -5,6 +5,9 @@
 
 #include <functional>
 #include <map>
+#include <optional>
+
+#include "../utilities/FileIdentity.h"
 
 namespace lm
 {
@@ -34,10 +37,11 @@ class MergingPropertiesFile : public juce::PropertiesFile
 public:
     // Reads the file at once; a file that is missing or holds no readable
     // settings gives none (SettingsFileAccess sets an unreadable one aside
-    // before). So does one that is there but cannot be read whole now; this
-    // copy then knows nothing of what the file holds, and a save writes over
-    // it only after a read succeeds. A device at the path (a link to
-    // /dev/null) keeps the settings in memory for the life of this copy.
+    // before), and so does one larger than any settings file. So does one
+    // that is there but cannot be read whole now; this copy then knows
+    // nothing of what the file holds, and a save writes over it only after a
+    // read succeeds. A device at the path (a link to /dev/null) keeps the
+    // settings in memory for the life of this copy.
     MergingPropertiesFile (const juce::File& file, const Options& options);
     ~MergingPropertiesFile() override;
 
@@ -52,8 +56,12 @@ public:
     // in its place is moved aside unread, or nothing is written. A file that
     // cannot be read whole now (no permission, no descriptor free, an I/O
     // error) is never set aside or written over with less than it held: the
-    // changes are laid over the values this copy last read or wrote, and
-    // when it never read the file the save fails until a read succeeds.
+    // changes are laid over the values this copy last read or wrote only
+    // while the file is still the very version it last read or wrote (the
+    // same FileIdentity, told without reading it); any other version may
+    // hold what another instance stored since, and the save fails until a
+    // read succeeds. A file larger than any settings file put in place
+    // meanwhile is neither read nor written over: the save fails.
     // False when the file could not be written whole: the file on disk is
     // then as it was, and this copy's changes stay pending for the next save.
     // True, writing nothing, when a device stands at the path: the user keeps
@@ -75,12 +83,27 @@ public:
                                                     const juce::String& ours)>;
     void setValueMerger (const juce::String& key, ValueMerger merger);
 
+    // Sets a value that the plug-in chose by itself where the user stored
+    // none it could use (the folder a browser opens at by default). While
+    // this copy knows what the file holds, that is an ordinary change. While
+    // it does not (the file could not be read when this copy opened it), the
+    // value is this copy's only: a stored value of the key, which it could
+    // not see, is the user's, so the first save that reads the file takes
+    // that one instead, and writes this one only where the file holds none.
+    // A later change of the key (set or removed) is an ordinary change.
+    void setDefaultValue (const juce::String& key, const juce::var& value);
+
+    // A key's value as this copy last read or wrote the file (empty when it
+    // held none): the best stand-in for the stored value while the file
+    // cannot be read.
+    juce::String getSyncedValue (const juce::String& key) const;
+
     // The settings document as JUCE's XML properties format lays it out.
     static juce::MemoryBlock documentOf (const juce::StringPairArray& values);
 
 protected:
     // A change arms this copy's own delayed save: the base's would save
-    // through JUCE's write.
+    // through JUCE's write. A default value whose key changed stops being one.
     void propertyChanged() override;
 
 private:
@@ -102,9 +125,18 @@ private:
     // with a write that succeeded (or to what the file was seen to hold).
     juce::StringPairArray lastSynced;
 
+    // The version of the file that lastSynced holds the values of: none when
+    // nothing was there, or when lastSynced is no version of what is there
+    // (a damaged file that could not be written over).
+    std::optional<FileIdentity> syncedIdentity;
+
     // False while the file was there but never read whole by this copy:
     // lastSynced is then no version of it, and nothing may replace it.
     bool knowsStoredValues = true;
+
+    // The values setDefaultValue set while knowsStoredValues was false, by
+    // key, as long as the key keeps that value.
+    std::map<juce::String, juce::String> defaultsWhileUnknown;
 
     // A device at the path: nothing is read or written for the life of this copy.
     bool keptInMemory = false;

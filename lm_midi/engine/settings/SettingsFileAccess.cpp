@@ -53,11 +53,17 @@ std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const j
     }
 
     juce::MemoryBlock bytes;
+    const auto outcome = WholeFileReader::readWhole (file, bytes, WholeFileReader::maxSettingsBytes);
+
+    // Renamed aside unread, since it is no file the plug-in wrote; behind a
+    // link the file stays, unread, and nothing is saved over it.
+    if (outcome == WholeFileReader::Outcome::tooLarge)
+        return opened (! file.isSymbolicLink() && moveAside (file) ? file : juce::File());
 
     // Only bytes that were read whole and are no settings are set aside. A
     // file that cannot be read now may hold every setting the user has: it
     // stays, and the settings object opens it without knowing what it holds.
-    if (WholeFileReader::readWhole (file, bytes) != WholeFileReader::Outcome::read || holdsReadableSettings (bytes))
+    if (outcome != WholeFileReader::Outcome::read || holdsReadableSettings (bytes))
         return opened (file);
 
     // Moved, so that no other instance reads it meanwhile; a link stays, and
@@ -175,12 +181,19 @@ bool SettingsFileAccess::holdsReadableSettings (const juce::MemoryBlock& bytes)
     return settings_file::readableSettings (bytes) != nullptr;
 }
 
-SettingsFileAccess::Stored SettingsFileAccess::readStoredValues (const juce::File& file, juce::StringPairArray& values)
+SettingsFileAccess::Stored SettingsFileAccess::readStoredValues (const juce::File& file, juce::StringPairArray& values,
+                                                                 std::optional<FileIdentity>* identity)
 {
+    FileIdentity read;
+
     switch (entryAt (file))
     {
         case Entry::nothing:
             values.clear();
+
+            if (identity != nullptr)
+                identity->reset();
+
             return Stored::values;
 
         case Entry::folder:
@@ -192,16 +205,21 @@ SettingsFileAccess::Stored SettingsFileAccess::readStoredValues (const juce::Fil
 
     juce::MemoryBlock bytes;
 
-    switch (WholeFileReader::readWhole (file, bytes))
+    switch (WholeFileReader::readWhole (file, bytes, WholeFileReader::maxSettingsBytes, &read))
     {
         // Removed since it was looked at.
         case WholeFileReader::Outcome::missing:
             values.clear();
+
+            if (identity != nullptr)
+                identity->reset();
+
             return Stored::values;
 
         // Replaced since by a pipe or the like: treated as one found at the look.
         case WholeFileReader::Outcome::notAFile: return Stored::notSettings;
         case WholeFileReader::Outcome::failed:   return Stored::cannotReadNow;
+        case WholeFileReader::Outcome::tooLarge: return Stored::tooLarge;
         case WholeFileReader::Outcome::read:     break;
     }
 
@@ -226,6 +244,9 @@ SettingsFileAccess::Stored SettingsFileAccess::readStoredValues (const juce::Fil
         else
             values.set (name, entry->getStringAttribute ("val"));
     }
+
+    if (identity != nullptr)
+        *identity = read;
 
     return Stored::values;
 }

@@ -5,6 +5,8 @@
 
 #include "MergingPropertiesFile.h"
 
+#include <optional>
+
 namespace lm
 {
 
@@ -46,6 +48,12 @@ public:
     // MergingPropertiesFile::save). A device at the path, mostly a link to
     // /dev/null, is how a user switches a program's memory off: it is never
     // opened, moved or written, and the settings live in memory.
+    //
+    // A file larger than any settings file (WholeFileReader::maxBytes) holds
+    // no settings of the plug-in's and is never read: it is moved aside
+    // unread, as a damaged one, and the settings start empty. Through a link
+    // its bytes could only be kept by reading them: the link and the file
+    // stay, and the settings live in memory only.
     MergingPropertiesFile* getUserSettings();
 
     // Whether bytes of a settings file are the XML properties document that
@@ -61,12 +69,16 @@ public:
                         // be searched
         notSettings,    // bytes that are no readable settings, or a named pipe,
                         // socket or looping link (never opened)
+        tooLarge,       // a file larger than any settings file (never read)
         device          // a device: the user keeps no settings file (never opened)
     };
 
     // Reads the values a settings file holds now into `values`, which are
-    // left alone unless the result is Stored::values.
-    static Stored readStoredValues (const juce::File& file, juce::StringPairArray& values);
+    // left alone unless the result is Stored::values. With Stored::values,
+    // `identity` (when given) tells the version of the file that was read,
+    // none when nothing was there.
+    static Stored readStoredValues (const juce::File& file, juce::StringPairArray& values,
+                                    std::optional<FileIdentity>* identity = nullptr);
 
     // Where an unreadable settings file is kept.
     juce::File getUnreadableCopy() const;

@@ -25,8 +25,9 @@ namespace whole_file_reader
         }
     }
 
-    // Appends the rest of the open file. False at a read error.
-    bool readToEnd (int fd, juce::MemoryOutputStream& out)
+    // Appends the rest of the open file, up to `limit` bytes. False at a
+    // read error, and when the file holds more than that.
+    bool readToEnd (int fd, juce::MemoryOutputStream& out, juce::int64 limit)
     {
         char buffer[16384];
 
@@ -40,12 +41,16 @@ namespace whole_file_reader
             if (count <= 0)
                 return count == 0;
 
+            if ((juce::int64) out.getDataSize() + count > limit)
+                return false;
+
             out.write (buffer, (size_t) count);
         }
     }
 } // namespace whole_file_reader
 
-WholeFileReader::Outcome WholeFileReader::readWhole (const juce::File& file, juce::MemoryBlock& bytes)
+WholeFileReader::Outcome WholeFileReader::readWhole (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes,
+                                                     FileIdentity* identity)
 {
     bytes.reset();
     const auto path = file.getFullPathName();
@@ -75,13 +80,20 @@ WholeFileReader::Outcome WholeFileReader::readWhole (const juce::File& file, juc
     {
         outcome = Outcome::notAFile;
     }
+    else if ((juce::int64) status.st_size > maxBytes)
+    {
+        // Told by the descriptor that would be read: nothing is allocated.
+        outcome = Outcome::tooLarge;
+    }
     else
     {
         {
             juce::MemoryOutputStream out (bytes, false);
             out.preallocate ((size_t) status.st_size);
 
-            if (! whole_file_reader::readToEnd (fd, out))
+            // A file that grows while it is read is read no further than the
+            // limit: it is being written, and fails below.
+            if (! whole_file_reader::readToEnd (fd, out, maxBytes))
                 outcome = Outcome::failed;
         }
 
@@ -89,6 +101,9 @@ WholeFileReader::Outcome WholeFileReader::readWhole (const juce::File& file, juc
         if (outcome == Outcome::read
             && (::fstat (fd, &status) != 0 || (juce::uint64) status.st_size != (juce::uint64) bytes.getSize()))
             outcome = Outcome::failed;
+
+        if (outcome == Outcome::read && identity != nullptr)
+            *identity = FileIdentity::of (status);
     }
 
     ::close (fd);
@@ -99,9 +114,9 @@ WholeFileReader::Outcome WholeFileReader::readWhole (const juce::File& file, juc
     return outcome;
 }
 
-bool WholeFileReader::read (const juce::File& file, juce::MemoryBlock& bytes)
+bool WholeFileReader::read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes)
 {
-    return readWhole (file, bytes) == Outcome::read;
+    return readWhole (file, bytes, maxBytes) == Outcome::read;
 }
 
 } // namespace lm

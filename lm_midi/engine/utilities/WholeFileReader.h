@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include "FileIdentity.h"
+
 namespace lm
 {
 
@@ -15,27 +17,51 @@ namespace lm
 // Callers must tell a file that is not there from one that is there but
 // could not be read this time: the settings file is merged into at every
 // save, and one taken for empty would be written over with less than it holds.
+//
+// Every file read whole comes from the user's folders (settings, presets,
+// binding presets), where anything may stand, also a file of many gigabytes
+// (a sparse one takes no disk at all). Reading one into memory would fail to
+// allocate inside a host's call, which ends the host or its loading of the
+// plug-in; one that fits would hold the message thread for as long as it
+// reads. So each read is given the most bytes a file of its kind may hold,
+// and a larger file, as its open descriptor tells, is refused before
+// anything is allocated for it. The plug-in writes no file of a kind larger
+// than its limit, so that every file it writes reads back.
 class WholeFileReader
 {
 public:
+    // The limits, far above what the plug-in writes. The settings with their
+    // favourite folders take a few kilobytes, a binding preset's 120 slots
+    // less. A preset holds every pad's MIDI file and slice as text, about
+    // three and a half bytes for each byte of the pads' files: 128 pads
+    // holding files of 20 KB make 8.4 MiB (StateBenchmark), and its limit
+    // leaves room for pads of files thirty times that.
+    static constexpr juce::int64 maxSettingsBytes = (juce::int64) 4 << 20;
+    static constexpr juce::int64 maxBindingPresetBytes = (juce::int64) 4 << 20;
+    static constexpr juce::int64 maxPresetBytes = (juce::int64) 256 << 20;
+
     enum class Outcome
     {
         read,      // all of the file
         missing,   // nothing at the path (also a link to nothing)
         notAFile,  // a folder, named pipe, socket, device or looping link: never read
-        failed     // a file that could not be read whole this time: no permission,
+        failed,    // a file that could not be read whole this time: no permission,
                    // no descriptor free, an I/O error, or a size that changed while
                    // it was read (written in place meanwhile)
+        tooLarge   // a file larger than the limit it was read with: never read
     };
 
     // Replaces `bytes` with all of the file; leaves `bytes` empty on any
     // other outcome. What is no regular file is never opened where that can
     // be seen beforehand (opening a device can act on it; a named pipe would
-    // wait for a writer), and never read.
-    static Outcome readWhole (const juce::File& file, juce::MemoryBlock& bytes);
+    // wait for a writer), and never read. When the file is read and
+    // `identity` is given, it gets the identity of the version that was read.
+    // A file larger than `maxBytes` is tooLarge, never read.
+    static Outcome readWhole (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes,
+                              FileIdentity* identity = nullptr);
 
     // Whether readWhole read the file.
-    static bool read (const juce::File& file, juce::MemoryBlock& bytes);
+    static bool read (const juce::File& file, juce::MemoryBlock& bytes, juce::int64 maxBytes);
 };
 
 } // namespace lm

@@ -38,11 +38,10 @@ namespace whole_file
         return true;
     }
 
-    // Writes, checks and closes the temporary file. The replaced file keeps
-    // its permissions.
-    bool fill (int fd, const juce::MemoryBlock& bytes, const struct stat* replaced)
+    // Writes, checks and closes the temporary file; `written` is its status
+    // once written. The replaced file keeps its permissions.
+    bool fill (int fd, const juce::MemoryBlock& bytes, const struct stat* replaced, struct stat& written)
     {
-        struct stat written {};
 
         if (replaced != nullptr)
             ::fchmod (fd, replaced->st_mode & 0777);
@@ -136,12 +135,26 @@ juce::File WholeFileWriter::uniqueTemporaryFileFor (const juce::File& target)
                                   + ".tmp");
 }
 
+namespace whole_file
+{
+    juce::File uniqueName (const juce::File& file, int)
+    {
+        return WholeFileWriter::uniqueTemporaryFileFor (file);
+    }
+} // namespace whole_file
+
 bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock& bytes)
 {
-    return replace (target, bytes, [] (const juce::File& file, int) { return uniqueTemporaryFileFor (file); });
+    return replace (target, bytes, whole_file::uniqueName);
 }
 
-bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock& bytes, const TemporaryNames& names)
+bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock& bytes, FileIdentity& written)
+{
+    return replace (target, bytes, whole_file::uniqueName, &written);
+}
+
+bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock& bytes, const TemporaryNames& names,
+                               FileIdentity* written)
 {
     if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
         return false;
@@ -176,12 +189,19 @@ bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock
             return false;
         }
 
-        if (! whole_file::fill (fd, bytes, replacesAFile ? &replaced : nullptr)
+        struct stat status {};
+
+        if (! whole_file::fill (fd, bytes, replacesAFile ? &replaced : nullptr, status)
             || ::rename (temporaryPath.c_str(), file.getFullPathName().toRawUTF8()) != 0)
         {
             ::unlink (temporaryPath.c_str());
             return false;
         }
+
+        // The rename moved this very file into place: its device, inode, size
+        // and time are the ones its descriptor told once it was written.
+        if (written != nullptr)
+            *written = FileIdentity::of (status);
 
         whole_file::syncFolder (file.getParentDirectory());
         return true;

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "FileIdentity.h"
+
 namespace lm
 {
 
@@ -41,6 +43,10 @@ public:
     // target at the same time each leave the target holding one of them whole.
     static bool replace (const juce::File& target, const juce::MemoryBlock& bytes);
 
+    // The same; after a write, `written` tells the version that was put in
+    // place (left as it was when the write fails).
+    static bool replace (const juce::File& target, const juce::MemoryBlock& bytes, FileIdentity& written);
+
     // The names a write tries for its temporary file, by attempt (0, 1, ...),
     // given the file that is replaced (finalTargetOf the target); each must
     // lie in that file's folder, so that the move is a rename.
@@ -48,7 +54,8 @@ public:
 
     // The same, with the temporary names given: a name whose file exists is
     // skipped, up to maxAttempts names.
-    static bool replace (const juce::File& target, const juce::MemoryBlock& bytes, const TemporaryNames& names);
+    static bool replace (const juce::File& target, const juce::MemoryBlock& bytes, const TemporaryNames& names,
+                         FileIdentity* written = nullptr);
 
     // A name beside the target that no other write uses at the same time: the
     // target's name without its extension (so that a file left behind never

@@ -23,7 +23,7 @@ namespace midi_browser
         return *combinedOf (processor).midiDirectoryManager;
     }
 
-    juce::PropertiesFile* settingsOf (MorvixMixerProcessor& processor)
+    MergingPropertiesFile* settingsOf (MorvixMixerProcessor& processor)
     {
         auto& settings = combinedOf (processor).appProperties;
         return settings != nullptr ? settings->getGlobalAppProperties().getUserSettings() : nullptr;
@@ -58,7 +58,12 @@ MidiFileBrowser::MidiFileBrowser (MorvixMixerProcessor& processorToUse)
 {
     nameLabel.setText ({}, juce::dontSendNotification);
     nameBox->addMouseListener (this, false);
+
+    // Opening at the default folder is the browser's own choice, not the
+    // user's: it must not replace a last folder the settings could not read.
+    openingAtDefault = storedLastFolder (midiProcessorOwner) == juce::File();
     setRoot (startFolder (midiProcessorOwner));
+    openingAtDefault = false;
 }
 
 MidiFileBrowser::~MidiFileBrowser()
@@ -67,17 +72,21 @@ MidiFileBrowser::~MidiFileBrowser()
     storeFavourites (midiProcessorOwner);
 }
 
-juce::File MidiFileBrowser::startFolder (MorvixMixerProcessor& processor)
+juce::File MidiFileBrowser::storedLastFolder (MorvixMixerProcessor& processor)
 {
-    auto& manager = midi_browser::managerOf (processor);
     juce::String stored;
 
     if (auto* settings = midi_browser::settingsOf (processor))
-        stored = settings->getValue (manager.getLastBrowsedDirectoryId());
+        stored = settings->getValue (midi_browser::managerOf (processor).getLastBrowsedDirectoryId());
 
     // Only a folder can be shown: a stored file or vanished path gives way.
-    const auto last = midi_browser::existingPath (stored, true);
-    return last != juce::File() ? last : manager.getDefaultBrowsedDirectory();
+    return midi_browser::existingPath (stored, true);
+}
+
+juce::File MidiFileBrowser::startFolder (MorvixMixerProcessor& processor)
+{
+    const auto last = storedLastFolder (processor);
+    return last != juce::File() ? last : midi_browser::managerOf (processor).getDefaultBrowsedDirectory();
 }
 
 void MidiFileBrowser::storeFavourites (MorvixMixerProcessor& processor)
@@ -104,7 +113,11 @@ void MidiFileBrowser::setRoot (const juce::File& folder)
 
     if (auto* settings = midi_browser::settingsOf (midiProcessorOwner))
     {
-        settings->setValue (manager.getLastBrowsedDirectoryId(), path);
+        if (openingAtDefault)
+            settings->setDefaultValue (manager.getLastBrowsedDirectoryId(), path);
+        else
+            settings->setValue (manager.getLastBrowsedDirectoryId(), path);
+
         midi_browser::combinedOf (midiProcessorOwner).appProperties->getGlobalAppProperties().saveIfNeeded();
     }
 

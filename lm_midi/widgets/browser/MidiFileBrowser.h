@@ -31,6 +31,9 @@ public:
     // else the default MIDI folder.
     static juce::File startFolder (MorvixMixerProcessor& processor);
 
+    // The stored last folder when it names a folder; none otherwise.
+    static juce::File storedLastFolder (MorvixMixerProcessor& processor);
+
     // What a double-click on the file loads: a symbolic link's target (taken
     // relative to the link's folder), else the file itself.
     static juce::File fileToLoad (const juce::File& clicked);
@@ -49,6 +52,10 @@ protected:
 
 private:
     MorvixMixerProcessor& midiProcessorOwner;
+
+    // While the constructor shows the default folder, chosen because no
+    // stored last folder could be shown.
+    bool openingAtDefault = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiFileBrowser)
 };
