@@ -49,6 +49,7 @@ EditorKeyboardFocus::~EditorKeyboardFocus()
     endEditUnless (nullptr);
     cancelPromptsBelow (editor);
     EditorCallOut::closeAll (editor);
+    EditorPopups::closeMenus (editor);
 
     if (keyTop != nullptr)
         keyTop->removeKeyListener (this);
@@ -238,10 +239,7 @@ void EditorKeyboardFocus::handKeysBackUnlessTheyStay()
 
     if (keysStayHere())
     {
-        // A menu about to open is watched once it has.
-        if (EditorPopups::anyMenuAboutToOpen())
-            checkWhetherKeysLeave();
-        else
+        if (! waitForMenuAboutToOpen())
             watchModalComponent();
 
         return;
@@ -251,6 +249,28 @@ void EditorKeyboardFocus::handKeysBackUnlessTheyStay()
     // reads none needs the input focus, which JUCE's peer took at the press.
     if (auto* link = hostLink(); link != nullptr && ! link->hostReadsSentKeys())
         link->giveInputFocusToHost();
+}
+
+bool EditorKeyboardFocus::waitForMenuAboutToOpen()
+{
+    if (! EditorPopups::menuAboutToOpen (editor))
+        return false;
+
+    // Checked again when its request ends: watched once the menu opened, or
+    // the keys leave when it was dropped. No message until then.
+    if (! std::exchange (waitingForMenu, true))
+    {
+        EditorPopups::callWhenMenuOpensOrDrops (editor, [self = juce::WeakReference<EditorKeyboardFocus> (this)]
+        {
+            if (self != nullptr)
+            {
+                self->waitingForMenu = false;
+                self->checkWhetherKeysLeave();
+            }
+        });
+    }
+
+    return true;
 }
 
 void EditorKeyboardFocus::watchModalComponent()
@@ -282,7 +302,7 @@ bool EditorKeyboardFocus::keysStayHere() const
     return typingInProgress()
         || getKeyList() != nullptr
         || juce::Component::getNumCurrentlyModalComponents() > 0
-        || EditorPopups::anyMenuAboutToOpen()
+        || EditorPopups::menuAboutToOpen (editor)
         || EditorCallOut::findOpen (editor) != nullptr;
 }
 

@@ -79,6 +79,11 @@ public:
     // KeyPress of goes to the host here.
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
 
+    // Whether the check of whether the keys leave is posted and still to
+    // run. While a menu is about to open it is not: it waits for the menu's
+    // request to end.
+    bool isCheckPosted() const noexcept { return checkPending; }
+
 private:
     // The text field or prompt that holds the component (or is it), if any.
     static juce::Component* typingHolderOf (juce::Component*);
@@ -116,6 +121,10 @@ private:
     // menu closing (its callback) and a call-out closed by Escape.
     void checkWhetherKeysLeave();
     void handKeysBackUnlessTheyStay();
+
+    // Whether a menu is about to open in the editor; the check comes back
+    // once its request ended.
+    bool waitForMenuAboutToOpen();
     void watchModalComponent();
     bool isInEditor (const juce::Component*) const;
 
@@ -134,6 +143,7 @@ private:
     juce::Component::SafePointer<juce::Component> controlToRefuse;
     juce::Component::SafePointer<juce::Component> watchedModal;
     bool checkPending = false;
+    bool waitingForMenu = false;
     static constexpr int clickRecheckMilliseconds = 30;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EditorKeyboardFocus)
