@@ -30,7 +30,10 @@ namespace lm
 // no menu or call-out open), however that came about: a click, a menu item
 // chosen at any depth, a menu or call-out closed by Escape or a click, typing
 // ended by Return, Escape, Tab or a button; else at the first key nothing
-// used. While text is being edited there, the keys it does not use stay.
+// used. A key that ends the last thing taking keys hands the focus back
+// while it is handled, before JUCE reads the next X event (the check a
+// message later stays the catch-all). While text is being edited there, the
+// keys it does not use stay.
 // Tab ends the edit of a text field as a press elsewhere would.
 // An open pop-up menu gets the keys from JUCE while it is open. JUCE's menus
 // close themselves as soon as no component of the process holds the focus
@@ -121,6 +124,14 @@ private:
     // menu closing (its callback) and a call-out closed by Escape.
     void checkWhetherKeysLeave();
     void handKeysBackUnlessTheyStay();
+    void handInputFocusToHost();
+
+    // JUCE has handled an X key press of the window (HostWindowLink): when
+    // the key (Return, Tab, Escape) ended the last thing that took keys, a
+    // host that reads no sent keys gets the input focus back at once, before
+    // JUCE reads the next X event. The check a message later stays the
+    // catch-all.
+    void keyPressHandled();
 
     // Whether a menu is about to open in the editor; the check comes back
     // once its request ended.
@@ -144,6 +155,7 @@ private:
     juce::Component::SafePointer<juce::Component> watchedModal;
     bool checkPending = false;
     bool waitingForMenu = false;
+    bool keysStayed = false;    // as the last check or key found: something here took keys
     static constexpr int clickRecheckMilliseconds = 30;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EditorKeyboardFocus)
