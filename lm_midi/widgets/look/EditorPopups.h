@@ -40,8 +40,9 @@ public:
     // closing every open menu, which would close this one in the same
     // moment. A message later, that answer has been given (JUCE opens its
     // combo boxes' menus the same way). A menu of the editor still open by
-    // then (a combo box's list whose press came first) is closed, and this one
-    // opens a message after that one's answer.
+    // then (a combo box's list whose press came first) closes first, with
+    // its answer; a combo box's list is closed through the box, so that its
+    // answer closes nothing else.
     //
     // A press anywhere outside the open menu closes it and reaches what it
     // lands on, so that a click on another pad or file opens that one's
