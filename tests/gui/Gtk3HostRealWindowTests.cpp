@@ -565,6 +565,10 @@ TEST_F (Gtk3HostRealWindow, aKeyPressedRightAfterAKeyboardEndingReachesGtkAndThe
     auto& t = *this;
     const auto presetFolder = lm::ProductFolders::getPresetFolder();
 
+    // A name taken already would open the prompt that asks to overwrite it.
+    for (auto* name : { "gtk-fast.mvx", "gtk-gone.mvx" })
+        presetFolder.getChildFile (name).deleteFile();
+
     // A click as a hand makes it, then the idle call that reads it.
     const auto clickAndRead = [&] (juce::Point<int> inEditor)
     {

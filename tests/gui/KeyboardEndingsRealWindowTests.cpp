@@ -104,6 +104,13 @@ public:
         // The pointer comes in as a hand's does, before any click.
         pointer.moveTo (centre);
         ASSERT_TRUE (pumpUntil ([&] { return e.isMouseOver (true); })) << "the editor never saw the pointer";
+
+        // The value boxes of the SLICE tab, whatever tab an earlier test left.
+        auto& tabs = *e.mainPanel->cellPropertyPanel->tabs;
+        ASSERT_TRUE (pumpUntil ([&] { return tabs.getTabNames().contains ("SLICE"); }));
+        tabs.setCurrentTabIndex (tabs.getTabNames().indexOf ("SLICE"));
+        ASSERT_TRUE (pumpUntil ([&] { return sizeBox().valueLabel.isShowing() && ! sizeBox().valueLabel.getBounds().isEmpty(); }));
+
         ASSERT_TRUE (pumpUntil ([&] { return lm::HostWindowLink::of (e) != nullptr && ! lm::HostWindowLink::of (e)->hostReadsSentKeys(); }))
             << "the host window reads sent keys";
     }
