@@ -20,7 +20,10 @@
 //
 // It writes the plug-in's state chunk to REPORT.chunk whenever a file
 // REPORT.ask-chunk appears (and removes that file once the chunk is whole
-// there). It closes the editor and the plug-in, as a careful host does, and
+// there). It removes a file REPORT.ask-idle once an idle call that began
+// after it appeared has run and GTK has handled what the X server sent it
+// meanwhile (a request to take the input focus, say): what the plug-in did
+// with the X events that had reached it then is done, for GTK too. It closes the editor and the plug-in, as a careful host does, and
 // ends when a file REPORT.quit appears, writing the chunk first; after two
 // minutes it ends by itself.
 #include "platform/vst2/VstInterface.h"
@@ -41,7 +44,7 @@ struct Host
 {
     AEffect* effect = nullptr;
     FILE* report = nullptr;
-    std::string quitFile, chunkFile, askChunkFile;
+    std::string quitFile, chunkFile, askChunkFile, askIdleFile;
     GtkWidget* window = nullptr;
     GtkWidget* socket = nullptr;
     bool editorOpen = false, reported = false;
@@ -115,6 +118,10 @@ gboolean idle (gpointer data)
 {
     auto& host = *static_cast<Host*> (data);
 
+    // Asked before this idle call: what reached the plug-in before the
+    // question, it reads in this call.
+    const auto askedIdle = g_file_test (host.askIdleFile.c_str(), G_FILE_TEST_EXISTS);
+
     if (host.editorOpen)
         dispatch (host.effect, effEditIdle);
 
@@ -129,6 +136,19 @@ gboolean idle (gpointer data)
                        gtk_widget_get_allocated_width (host.socket), gtk_widget_get_allocated_height (host.socket));
         writeLine (host, line);
         host.reported = true;
+    }
+
+    if (askedIdle)
+    {
+        // What the idle call made the X server send GTK, GTK handles now, as
+        // its main loop would a moment later; the sync sees its answers done.
+        gdk_display_sync (gdk_display_get_default());
+
+        while (gtk_events_pending())
+            gtk_main_iteration_do (FALSE);
+
+        gdk_display_sync (gdk_display_get_default());
+        std::remove (host.askIdleFile.c_str());
     }
 
     if (g_file_test (host.askChunkFile.c_str(), G_FILE_TEST_EXISTS))
@@ -181,6 +201,7 @@ int main (int argc, char** argv)
     host.quitFile = std::string (argv[2]) + ".quit";
     host.chunkFile = std::string (argv[2]) + ".chunk";
     host.askChunkFile = std::string (argv[2]) + ".ask-chunk";
+    host.askIdleFile = std::string (argv[2]) + ".ask-idle";
     host.endTime = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
 
     auto* library = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);

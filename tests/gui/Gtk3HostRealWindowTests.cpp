@@ -88,6 +88,17 @@ public:
         return testing_support::contentOf (report.getSiblingFile (report.getFileName() + ".chunk"));
     }
 
+    // Waits until the host has made an idle call that began after this call
+    // and GTK has handled what the X server sent it meanwhile: what the
+    // plug-in did with the X events that had reached it is done, for GTK
+    // too. False when it never was.
+    bool idled()
+    {
+        const auto ask = report.getSiblingFile (report.getFileName() + ".ask-idle");
+        ask.create();
+        return pumpUntil ([&] { return ! ask.exists(); }, 10000);
+    }
+
     // The plug-in's state chunk as the host wrote it when it closed.
     juce::MemoryBlock closeAndReadChunk()
     {
@@ -533,6 +544,117 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
         ASSERT_TRUE (gtkSees (keys + 1)) << "the space was lost";
         pump (100);
         EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Seen in a GTK 3 host: after Return, Tab or Escape ended typing in a value
+// box or the rename, Return in the SAVE AS prompt, or Escape on a menu, a key
+// typed right after (xdotool key Return, then xdotool key space) was often
+// lost: the plug-in's window still had the input focus when it came. Each row
+// ends what takes the keys with a key, lets the host make the idle call that
+// reads it (the plug-in reads its X events only in the host's idle calls),
+// and presses space at once, without waiting for the focus: GTK must see that
+// space, and not the key that ended the typing.
+TEST_F (Gtk3HostRealWindow, aKeyPressedRightAfterAKeyboardEndingReachesGtkAndTheEndingKeyDoesNot)
+{
+    auto& t = *this;
+    const auto presetFolder = lm::ProductFolders::getPresetFolder();
+
+    // A name taken already would open the prompt that asks to overwrite it.
+    for (auto* name : { "gtk-fast.mvx", "gtk-gone.mvx" })
+        presetFolder.getChildFile (name).deleteFile();
+
+    // A click as a hand makes it, then the idle call that reads it.
+    const auto clickAndRead = [&] (juce::Point<int> inEditor)
+    {
+        t.pointer.click (t.onScreen (inEditor));
+        t.pointer.moveTo (t.onScreen (inEditor) + juce::Point<int> (1, 0));
+        ASSERT_TRUE (t.host->idled());
+    };
+
+    const auto typeAndRead = [&] (const juce::String& text)
+    {
+        t.pointer.type (text);
+        ASSERT_TRUE (t.host->idled());
+    };
+
+    // The pad menu's Rename (Copy, Paste, Delete, Rename, ...) chosen with
+    // the mouse, then a name typed.
+    const auto renameByMenu = [&] (int pad, const juce::String& text)
+    {
+        const auto menu = t.openPopUp (t.layout->pad (pad), true);
+        ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+        const auto rename = menu.itemCentre (3, 6);
+        t.pointer.moveTo (t.onScreen (rename));
+        ASSERT_TRUE (t.host->idled());
+        clickAndRead (rename);
+        typeAndRead (text);
+    };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> open;    // opens what takes the keys, and types into it
+        unsigned long ending;
+        std::function<bool()> ended;   // what the key did
+    } endings[] = {
+        { "Return in a value box", [&] { clickAndRead (t.layout->tab ("SLICE")); clickAndRead (t.layout->tempoFactorBox()); typeAndRead ("4"); },
+          XK_Return, [&] { return t.stored().padValue (0, "singleSliceTempo") == 4.0; } },
+        { "Tab in a value box", [&] { clickAndRead (t.layout->tempoFactorBox()); typeAndRead ("6"); },
+          XK_Tab, [&] { return t.stored().padValue (0, "singleSliceTempo") == 6.0; } },
+        { "Escape in a value box", [&] { clickAndRead (t.layout->tempoFactorBox()); typeAndRead ("8"); },
+          XK_Escape, [&] { return t.stored().padValue (0, "singleSliceTempo") == 6.0; } },
+        { "Return in the rename", [&] { renameByMenu (1, "Fast"); },
+          XK_Return, [&] { return t.stored().padLabel (1) == "Fast"; } },
+        { "Tab in the rename", [&] { renameByMenu (1, "Tabbed"); },
+          XK_Tab, [&] { return t.stored().padLabel (1) == "Tabbed"; } },
+        { "Escape in the rename", [&] { renameByMenu (1, "Lost"); },
+          XK_Escape, [&] { return t.stored().padLabel (1) == "Tabbed"; } },
+        { "Return in the SAVE AS prompt", [&] { clickAndRead (t.layout->saveAsButton()); typeAndRead ("gtk-fast"); },
+          XK_Return, [&] { return presetFolder.getChildFile ("gtk-fast.mvx").existsAsFile(); } },
+        { "Escape in the SAVE AS prompt", [&] { clickAndRead (t.layout->saveAsButton()); typeAndRead ("gtk-gone"); },
+          XK_Escape, [&] { return ! presetFolder.getChildFile ("gtk-gone.mvx").exists(); } },
+        { "Escape on the pad menu", [&]
+          {
+              ASSERT_TRUE (t.openPopUp (t.layout->pad (7), true).isOpen()) << "the pad menu did not open";
+              t.pointer.key (XK_Down);
+              ASSERT_TRUE (t.host->idled());
+          },
+          XK_Escape, [] { return true; } },
+        { "Return in the settings' BPM box", [&]
+          {
+              clickAndRead (t.layout->settingsIcon());
+              clickAndRead (t.layout->customTempoSwitch());
+              clickAndRead (t.layout->bpmBox());
+              typeAndRead ("88");
+          },
+          XK_Return, [&] { return t.stored().value ("customBaseTempo") == 88.0; } },
+        { "Escape on an info call-out", [&]
+          {
+              ASSERT_TRUE (t.openPopUp (t.layout->infoButton()).isOpen()) << "the call-out did not open";
+          },
+          XK_Escape, [] { return true; } },
+    };
+
+    for (const auto& ending : endings)
+    {
+        SCOPED_TRACE (ending.what);
+        ASSERT_NO_FATAL_FAILURE (ending.open());
+        ASSERT_TRUE (inputFocusIsIn (host->socketWindow())) << "the plug-in's window does not have the keys";
+
+        const auto keys = gtkKeys();
+        pointer.key (ending.ending);
+        ASSERT_TRUE (host->idled());
+        pointer.key (XK_space);
+
+        EXPECT_TRUE (gtkSees (keys + 1)) << "the space was lost";
+        EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
+        EXPECT_TRUE (pumpUntil (ending.ended)) << "the key did not do what it does";
     }
 }
 

@@ -627,6 +627,39 @@ public:
         }
     }
 
+    // Makes the presses while the host's GUI thread is held (a busy host),
+    // then lets it go: the plug-in reads them all in one batch of X events.
+    void pressInOneBatch (XlibEditorHost& host, const std::vector<std::pair<char, int>>& presses)
+    {
+        juce::WaitableEvent held, letGo;
+        std::thread holder ([&]
+        {
+            host.onHostThread ("holding the host's GUI thread", [&]
+            {
+                held.signal();
+                letGo.wait();
+            });
+        });
+
+        held.wait();
+        XPointer hand;
+        juce::Point<int> at;
+
+        for (const auto& [letter, place] : presses)
+        {
+            const auto& p = popUp (letter);
+            at = host.onScreen (p.at (place));
+            p.right ? hand.rightClick (at) : hand.click (at);
+        }
+
+        letGo.signal();
+        holder.join();
+
+        // As a hand ends a click (see XlibEditorHost).
+        hand.moveTo (at + juce::Point<int> (1, 0));
+        hand.moveTo (at);
+    }
+
     void openSettings (XlibEditorHost& host) { host.click (layout->settingsIcon()); host.waitForIdles (5); }
     void closeSettings (XlibEditorHost& host) { host.click (layout->settingsClose()); host.waitForIdles (5); }
 };
@@ -667,6 +700,54 @@ TEST_F (HostedPopUpPairsRealWindow, everyPopUpOpensOnTheFirstPressWhilePopUpsOfA
 
     const auto menus = learn (upper, "FPMNL");
     openInTurn (menusInTurn, { &upper, &lower }, menus);
+}
+
+// Seen with a busy host: two right-clicks on a pad, read in one batch, left
+// two pad menus stacked, and one Escape (or one click outside) closed only the
+// top one. Each press queued its own menu a message later, with nothing to say
+// that one was on its way already; a combo box opens its list the same way.
+// The host's GUI thread is held while the two presses are made: what the last
+// press asks for is what opens, and one Escape leaves nothing open.
+TEST_F (HostedPopUpPairsRealWindow, twoPressesReadInOneBatchOpenOnlyTheLastOnesPopUpAndOneEscapeClosesIt)
+{
+    auto& host = openHost ({ 40, 40 }, habits[0]);
+    ASSERT_NO_FATAL_FAILURE (showTestFolder (host));
+    const auto shown = learn (host, "FML");
+
+    const struct
+    {
+        const char* what;
+        std::pair<char, int> first, last;
+    } pairs[] = {
+        { "one pad twice", { 'M', 0 }, { 'M', 0 } },
+        { "two pads", { 'M', 0 }, { 'M', 1 } },
+        { "a file, then a pad", { 'L', 0 }, { 'M', 1 } },
+        { "the folder box, then a pad", { 'F', 0 }, { 'M', 0 } },
+        { "a pad, then the folder box", { 'M', 1 }, { 'F', 0 } },
+    };
+
+    for (const auto& pair : pairs)
+    {
+        SCOPED_TRACE (pair.what);
+        const auto& first = shown.at (pair.first);
+        const auto& last = shown.at (pair.last);
+
+        pressInOneBatch (host, { pair.first, pair.last });
+        ASSERT_TRUE (host.idleUntil ([&] { return last.isShownIn (host.grab()); }, 60)) << "the last press's pop-up did not open";
+
+        // Both would have opened in the same idle call; the screen shows
+        // them at the next paint.
+        host.waitForIdles (3);
+
+        if (! first.area.intersects (last.area))
+        {
+            EXPECT_FALSE (first.isShownIn (host.grab())) << "the first press's pop-up opened too";
+        }
+
+        host.key (XK_Escape);
+        EXPECT_TRUE (host.idleUntil ([&] { const auto now = host.grab(); return ! last.isShownIn (now) && ! first.isShownIn (now); }, 60))
+            << "a pop-up is left open after one Escape";
+    }
 }
 
 } // namespace

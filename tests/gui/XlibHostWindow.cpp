@@ -29,7 +29,7 @@ XlibHostWindow::XlibHostWindow (int x, int y, int width, int height, int stripHe
 
     XSetWindowAttributes attributes {};
     attributes.background_pixel = background;
-    attributes.event_mask = hostEvents;
+    attributes.event_mask = habits.readsCoreKeys ? hostEvents : hostEvents & ~(KeyPressMask | KeyReleaseMask);
     const auto fullHeight = stripHeight + height;
 
     window = XCreateWindow (d, DefaultRootWindow (d), x, y, (unsigned int) width, (unsigned int) fullHeight, 0,

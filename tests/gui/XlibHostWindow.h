@@ -19,6 +19,12 @@ struct XlibHostHabits
     // every 30 ms or so, Qtractor every 67 ms. The plug-in reads its X
     // events and runs its timers only then.
     int idleIntervalMilliseconds = 30;
+
+    // Listens for core key events on its top-level window, as GTK 2 and Qt
+    // hosts do. A GTK 3 host reads keys through XInput 2 and listens for
+    // none: a key sent to it reaches nobody, and the plug-in hands it the
+    // input focus instead. Such a window records no keys.
+    bool readsCoreKeys = true;
 };
 
 // A host's top-level window for a plug-in's editor, written with Xlib alone,

@@ -41,6 +41,15 @@ EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& editorToUse)
     juce::Desktop::getInstance().addFocusChangeListener (this);
     editor.addComponentListener (this);
     listenToKeysAtTop();
+
+    if (auto* link = hostLink())
+    {
+        link->onKeyPressHandled = [self = juce::WeakReference<EditorKeyboardFocus> (this)]
+        {
+            if (self != nullptr)
+                self->keyPressHandled();
+        };
+    }
 }
 
 EditorKeyboardFocus::~EditorKeyboardFocus()
@@ -49,9 +58,13 @@ EditorKeyboardFocus::~EditorKeyboardFocus()
     endEditUnless (nullptr);
     cancelPromptsBelow (editor);
     EditorCallOut::closeAll (editor);
+    EditorPopups::closeMenus (editor);
 
     if (keyTop != nullptr)
         keyTop->removeKeyListener (this);
+
+    if (auto* link = hostLink())
+        link->onKeyPressHandled = nullptr;
 
     editor.removeComponentListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
@@ -236,21 +249,82 @@ void EditorKeyboardFocus::handKeysBackUnlessTheyStay()
         return;
     }
 
-    if (keysStayHere())
+    keysStayed = keysStayHere();
+
+    if (keysStayed)
     {
-        // A menu about to open is watched once it has.
-        if (EditorPopups::anyMenuAboutToOpen())
-            checkWhetherKeysLeave();
-        else
+        if (! waitForMenuAboutToOpen())
             watchModalComponent();
 
         return;
     }
 
+    handInputFocusToHost();
+}
+
+void EditorKeyboardFocus::handInputFocusToHost()
+{
     // A host that reads sent keys gets every key nothing here uses; one that
     // reads none needs the input focus, which JUCE's peer took at the press.
     if (auto* link = hostLink(); link != nullptr && ! link->hostReadsSentKeys())
         link->giveInputFocusToHost();
+}
+
+void EditorKeyboardFocus::keyPressHandled()
+{
+    if (! editor.isShowing() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
+        return;
+
+    // The key is still down: JUCE reads its release after this.
+    const auto escape = juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::escapeKey);
+    const auto enter = juce::KeyPress::isKeyCurrentlyDown (juce::KeyPress::returnKey);
+
+    // A text field answers Return and Escape a message later; a label's
+    // field answers by ending the label's edit (committed, or discarded on
+    // Escape), and the answer then finds no field. Ended now, the keys leave
+    // with the key.
+    if (escape != enter)
+        if (auto* label = labelBeingEdited(); label != nullptr && label->getCurrentTextEditor() != nullptr
+                                                && label->getCurrentTextEditor()->hasKeyboardFocus (true))
+            label->hideEditor (escape);
+
+    // Only a key that ended the last thing taking keys: the keys typed into
+    // a field, and those that come with nothing taking keys (they went on to
+    // the host as they were handled), hand nothing over here.
+    const auto keysStayedBefore = std::exchange (keysStayed, keysStayHere());
+
+    if (keysStayed || ! keysStayedBefore)
+        return;
+
+    // A menu closed with an item chosen answers a message later, and the
+    // answer may open a text field (Rename): the check after it decides.
+    // Closed by Escape, it answers "dismissed", which opens nothing.
+    if (EditorPopups::menuAnswerToCome (editor) && ! escape)
+        return;
+
+    handInputFocusToHost();
+}
+
+bool EditorKeyboardFocus::waitForMenuAboutToOpen()
+{
+    if (! EditorPopups::menuAboutToOpen (editor))
+        return false;
+
+    // Checked again when its request ends: watched once the menu opened, or
+    // the keys leave when it was dropped. No message until then.
+    if (! std::exchange (waitingForMenu, true))
+    {
+        EditorPopups::callWhenMenuOpensOrDrops (editor, [self = juce::WeakReference<EditorKeyboardFocus> (this)]
+        {
+            if (self != nullptr)
+            {
+                self->waitingForMenu = false;
+                self->checkWhetherKeysLeave();
+            }
+        });
+    }
+
+    return true;
 }
 
 void EditorKeyboardFocus::watchModalComponent()
@@ -282,7 +356,7 @@ bool EditorKeyboardFocus::keysStayHere() const
     return typingInProgress()
         || getKeyList() != nullptr
         || juce::Component::getNumCurrentlyModalComponents() > 0
-        || EditorPopups::anyMenuAboutToOpen()
+        || EditorPopups::menuAboutToOpen (editor)
         || EditorCallOut::findOpen (editor) != nullptr;
 }
 

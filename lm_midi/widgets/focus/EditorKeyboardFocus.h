@@ -30,7 +30,10 @@ namespace lm
 // no menu or call-out open), however that came about: a click, a menu item
 // chosen at any depth, a menu or call-out closed by Escape or a click, typing
 // ended by Return, Escape, Tab or a button; else at the first key nothing
-// used. While text is being edited there, the keys it does not use stay.
+// used. A key that ends the last thing taking keys hands the focus back
+// while it is handled, before JUCE reads the next X event (the check a
+// message later stays the catch-all). While text is being edited there, the
+// keys it does not use stay.
 // Tab ends the edit of a text field as a press elsewhere would.
 // An open pop-up menu gets the keys from JUCE while it is open. JUCE's menus
 // close themselves as soon as no component of the process holds the focus
@@ -79,6 +82,11 @@ public:
     // KeyPress of goes to the host here.
     bool keyStateChanged (bool isKeyDown, juce::Component* originatingComponent) override;
 
+    // Whether the check of whether the keys leave is posted and still to
+    // run. While a menu is about to open it is not: it waits for the menu's
+    // request to end.
+    bool isCheckPosted() const noexcept { return checkPending; }
+
 private:
     // The text field or prompt that holds the component (or is it), if any.
     static juce::Component* typingHolderOf (juce::Component*);
@@ -116,6 +124,18 @@ private:
     // menu closing (its callback) and a call-out closed by Escape.
     void checkWhetherKeysLeave();
     void handKeysBackUnlessTheyStay();
+    void handInputFocusToHost();
+
+    // JUCE has handled an X key press of the window (HostWindowLink): when
+    // the key (Return, Tab, Escape) ended the last thing that took keys, a
+    // host that reads no sent keys gets the input focus back at once, before
+    // JUCE reads the next X event. The check a message later stays the
+    // catch-all.
+    void keyPressHandled();
+
+    // Whether a menu is about to open in the editor; the check comes back
+    // once its request ended.
+    bool waitForMenuAboutToOpen();
     void watchModalComponent();
     bool isInEditor (const juce::Component*) const;
 
@@ -134,6 +154,8 @@ private:
     juce::Component::SafePointer<juce::Component> controlToRefuse;
     juce::Component::SafePointer<juce::Component> watchedModal;
     bool checkPending = false;
+    bool waitingForMenu = false;
+    bool keysStayed = false;    // as the last check or key found: something here took keys
     static constexpr int clickRecheckMilliseconds = 30;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EditorKeyboardFocus)

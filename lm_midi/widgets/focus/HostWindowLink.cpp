@@ -167,6 +167,19 @@ struct HostWindowLink::State
                     if (std::find (windows.begin(), windows.end(), l->state->noted) != windows.end())
                         l->state->measure();
             };
+
+            slot->notes.keyPressHandled = [] (::Window window)
+            {
+                for (auto* l : host_window_link::links())
+                {
+                    if ((::Window) l->state->ownWindow() == window && l->onKeyPressHandled != nullptr)
+                    {
+                        const auto report = l->onKeyPressHandled;
+                        report();
+                        return;
+                    }
+                }
+            };
         }
 
         shared = slot.get();

@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace lm
@@ -110,6 +111,11 @@ public:
     // editor is on no screen, no window marks its process); on other
     // platforms, the framework's answer.
     bool isHostApplicationActive();
+
+    // Called once JUCE has handled an X key press of the editor's window,
+    // before it reads the next X event: what the key ended has ended, and the
+    // keys pressed after it are still to come. Never on other platforms.
+    std::function<void()> onKeyPressHandled;
 
     // The peer of this process's windows that holds the pointer, as the last
     // pointer event JUCE read told (no request). Null when none does, while

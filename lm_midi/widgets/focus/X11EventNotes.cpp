@@ -187,6 +187,10 @@ int X11EventNotes::pending (::Display* d)
 {
     using namespace x11_event_notes;
 
+    // Asked after JUCE handled each event: a key press's handling is over.
+    if (active != nullptr && d == active->display && onMessageThread())
+        active->reportHandledKey();
+
     const auto result = jucePending (d);
 
     // Asked after JUCE handled each event, which may have measured another
@@ -497,6 +501,16 @@ void X11EventNotes::noteKey (XKeyEvent& event, const char* text, int length, ::K
         if (self != nullptr && self->key.number == number)
             self->key.live = false;
     });
+}
+
+void X11EventNotes::reportHandledKey()
+{
+    if (! key.live || std::exchange (key.handled, true) || keyPressHandled == nullptr)
+        return;
+
+    // A copy: the call may replace the function.
+    const auto report = keyPressHandled;
+    report (key.event.window);
 }
 
 X11EventNotes::Key* X11EventNotes::handledKeyOf (::Window window)

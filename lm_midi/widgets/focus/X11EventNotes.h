@@ -78,6 +78,7 @@ public:
         bool live = false;          // JUCE is handling it still
         bool used = false;          // passed on or refused: a key goes on at most once
         juce::uint32 number = 0;
+        bool handled = false;       // JUCE has handled it (reported through keyPressHandled)
     };
 
     // The key press of that window JUCE is handling, if any.
@@ -105,6 +106,10 @@ public:
     // moved or changed its parent, with the embedded windows concerned.
     std::function<void (const std::vector<::Window>&)> topLevelChanged;
 
+    // Called once JUCE has handled a key press, with its window: after the
+    // press's own handling, before JUCE reads the next X event.
+    std::function<void (::Window)> keyPressHandled;
+
 private:
     struct Embedded
     {
@@ -126,6 +131,7 @@ private:
     void noteKey (XKeyEvent&, const char* text, int length, ::KeySym keySym);
     void notePointer (::Window window, int x, int y, int xRoot, int yRoot);
     void noteTopLevel (::Window topLevel);
+    void reportHandledKey();
     void applyPlaceOf (::Window window);
 
     // The embedded window, of known place, that holds JUCE's modal

@@ -5,8 +5,6 @@ namespace lm
 
 namespace editor_popups
 {
-    int menusAboutToOpen = 0;
-
     // Stands over a menu's own button while the menu is open: JUCE closes a
     // menu without passing the press on only where the menu's target
     // component lies.
@@ -49,6 +47,60 @@ namespace editor_popups
         std::unique_ptr<OwnButton> ownButton;
     };
 
+    // The editor whose menus a component's are: the editor holding it, or
+    // its top-level component when it lies in no editor.
+    juce::Component& editorOf (juce::Component& component)
+    {
+        if (auto* editor = EditorPopups::editorHolding (component))
+            return *editor;
+
+        return *component.getTopLevelComponent();
+    }
+
+    // The menu windows shown here, and the combo boxes whose lists opened:
+    // the menus that the next one to open in the same editor closes. JUCE's
+    // type for a menu window is its own.
+    template <typename Type>
+    std::vector<juce::Component::SafePointer<Type>> live (std::vector<juce::Component::SafePointer<Type>>& list)
+    {
+        list.erase (std::remove_if (list.begin(), list.end(), [] (const auto& p) { return p == nullptr; }), list.end());
+        return list;
+    }
+
+    std::vector<juce::Component::SafePointer<juce::Component>>& shownMenuWindows()
+    {
+        static std::vector<juce::Component::SafePointer<juce::Component>> windows;
+        return windows;
+    }
+
+    std::vector<juce::Component::SafePointer<juce::ComboBox>>& comboBoxesWithLists()
+    {
+        static std::vector<juce::Component::SafePointer<juce::ComboBox>> boxes;
+        return boxes;
+    }
+
+    // Closes the menus open in the editor, but the combo box's own list.
+    void closeOpenMenus (juce::Component& editor, const juce::ComboBox* except = nullptr)
+    {
+        static_assert (JUCE_VERSION == 0x070005,
+                       "Review for this JUCE version: a PopupMenu's window closes its whole menu, answering 0, "
+                       "on Escape (MenuWindow::keyPressed), and a ComboBox whose list is closed by hidePopup "
+                       "ignores the list's later answer but for the id chosen (comboBoxPopupMenuFinishedCallback)");
+
+        // As Escape closes it; its answer comes a message later and closes
+        // nothing else.
+        for (auto& window : live (shownMenuWindows()))
+            if (window != nullptr && editor.isParentOf (window) && window->isCurrentlyModal (false))
+                window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+
+        // A combo box answers by closing every open menu of the process:
+        // closed through the box, its answer closes nothing any more, also
+        // not the menu about to open.
+        for (auto& box : live (comboBoxesWithLists()))
+            if (box != nullptr && box.getComponent() != except && editor.isParentOf (box) && box->isPopupActive())
+                box->hidePopup();
+    }
+
     void show (juce::PopupMenu& menu, juce::Component& owner, juce::Rectangle<int> areaInOwner,
                juce::PopupMenu::Options options, juce::ModalComponentManager::Callback* callback,
                juce::Rectangle<int> ownButtonArea)
@@ -67,7 +119,123 @@ namespace editor_popups
 
         menu.setLookAndFeel (&owner.getLookAndFeel());
         menu.showMenuAsync (options, new MenuClosed (callback, std::move (ownButton)));
+
+        // The window JUCE just made modal, on top of the others.
+        if (auto* window = juce::Component::getCurrentlyModalComponent())
+            shownMenuWindows().emplace_back (window);
     }
+
+    // A menu asked for and not open yet. The message that opens it owns it,
+    // and whatever becomes of that message, the request ends with it: opened,
+    // or dropped with a dismissed answer when the owner went, when a later
+    // request of the same editor replaced it, when the editor closed, or when
+    // the message itself was never delivered (a queue cleared at shutdown).
+    // Nothing then stays counted as about to open, and whoever waited for it
+    // hears of its end.
+    class MenuRequest
+    {
+    public:
+        MenuRequest (juce::Component& editorToUse, juce::Component& ownerToUse, const juce::PopupMenu& menuToShow,
+                     juce::Rectangle<int> areaInOwnerToUse, const juce::PopupMenu::Options& optionsToUse,
+                     juce::ModalComponentManager::Callback* callbackToUse, juce::Rectangle<int> ownButtonToUse)
+            : editor (&editorToUse), owner (&ownerToUse), menu (menuToShow), areaInOwner (areaInOwnerToUse),
+              options (optionsToUse), callback (callbackToUse), ownButton (ownButtonToUse)
+        {
+            pending().push_back (this);
+        }
+
+        ~MenuRequest() { drop(); }
+
+        MenuRequest (const MenuRequest&) = delete;
+        MenuRequest& operator= (const MenuRequest&) = delete;
+
+        // The requests still to open, oldest first.
+        static std::vector<MenuRequest*>& pending()
+        {
+            static std::vector<MenuRequest*> requests;
+            return requests;
+        }
+
+        static MenuRequest* latestFor (const juce::Component& editor)
+        {
+            for (auto it = pending().rbegin(); it != pending().rend(); ++it)
+                if ((*it)->editor == &editor)
+                    return *it;
+
+            return nullptr;
+        }
+
+        static void dropAllFor (const juce::Component& editor)
+        {
+            while (auto* request = latestFor (editor))
+                request->drop();
+        }
+
+        void callWhenEnded (std::function<void()> call) { whenEnded.push_back (std::move (call)); }
+
+        void open()
+        {
+            if (! leavePending())
+                return;
+
+            auto* ownerNow = owner.getComponent();
+
+            if (ownerNow == nullptr)
+            {
+                answerDismissed();
+            }
+            else
+            {
+                closeOpenMenus (editorOf (*ownerNow));
+                show (menu, *ownerNow, areaInOwner, options, callback.release(), ownButton);
+            }
+
+            tellEnded();
+        }
+
+        void drop()
+        {
+            if (! leavePending())
+                return;
+
+            answerDismissed();
+            tellEnded();
+        }
+
+    private:
+        // Counted no more; false when it had ended already.
+        bool leavePending()
+        {
+            auto& all = pending();
+            const auto found = std::find (all.begin(), all.end(), this);
+
+            if (found == all.end())
+                return false;
+
+            all.erase (found);
+            return true;
+        }
+
+        void answerDismissed()
+        {
+            if (auto answer = std::move (callback))
+                answer->modalStateFinished (0);
+        }
+
+        void tellEnded()
+        {
+            for (auto& call : std::exchange (whenEnded, {}))
+                call();
+        }
+
+        juce::Component::SafePointer<juce::Component> editor, owner;
+        juce::PopupMenu menu;
+        juce::Rectangle<int> areaInOwner;
+        juce::PopupMenu::Options options;
+        std::unique_ptr<juce::ModalComponentManager::Callback> callback;
+        juce::Rectangle<int> ownButton;
+        std::vector<std::function<void()>> whenEnded;
+    };
 } // namespace editor_popups
 
 void EditorPopups::showMenuAsync (juce::PopupMenu& menu, juce::Component& owner,
@@ -76,30 +244,66 @@ void EditorPopups::showMenuAsync (juce::PopupMenu& menu, juce::Component& owner,
                                   juce::Rectangle<int> ownButton,
                                   const juce::PopupMenu::Options& options)
 {
-    ++editor_popups::menusAboutToOpen;
+    using editor_popups::MenuRequest;
+    auto& editor = editor_popups::editorOf (owner);
 
-    juce::MessageManager::callAsync ([menu, areaInOwner, options, callback, ownButton,
-                                      safeOwner = juce::Component::SafePointer<juce::Component> (&owner)]() mutable
-    {
-        --editor_popups::menusAboutToOpen;
+    // The press read after the one that asked for the menu still on its way:
+    // the last one asked for is what opens.
+    MenuRequest::dropAllFor (editor);
 
-        if (auto* owner = safeOwner.getComponent())
-        {
-            editor_popups::show (menu, *owner, areaInOwner, options, callback, ownButton);
-            return;
-        }
-
-        if (callback != nullptr)
-        {
-            callback->modalStateFinished (0);
-            delete callback;
-        }
-    });
+    auto request = std::make_shared<MenuRequest> (editor, owner, menu, areaInOwner, options, callback, ownButton);
+    juce::MessageManager::callAsync ([request] { request->open(); });
 }
 
-bool EditorPopups::anyMenuAboutToOpen() noexcept
+bool EditorPopups::menuAboutToOpen (juce::Component& inEditor)
 {
-    return editor_popups::menusAboutToOpen > 0;
+    return editor_popups::MenuRequest::latestFor (editor_popups::editorOf (inEditor)) != nullptr;
+}
+
+bool EditorPopups::callWhenMenuOpensOrDrops (juce::Component& inEditor, std::function<void()> call)
+{
+    auto* request = editor_popups::MenuRequest::latestFor (editor_popups::editorOf (inEditor));
+
+    if (request == nullptr)
+        return false;
+
+    request->callWhenEnded (std::move (call));
+    return true;
+}
+
+bool EditorPopups::menuAnswerToCome (juce::Component& inEditor)
+{
+    auto& editor = editor_popups::editorOf (inEditor);
+
+    // A menu window lives until its answer has been given.
+    for (auto& window : editor_popups::live (editor_popups::shownMenuWindows()))
+        if (window != nullptr && editor.isParentOf (window) && ! window->isCurrentlyModal (false))
+            return true;
+
+    // A combo box's list is active until its answer has been given.
+    for (auto& box : editor_popups::live (editor_popups::comboBoxesWithLists()))
+        if (box != nullptr && editor.isParentOf (box) && box->isPopupActive()
+             && juce::Component::getNumCurrentlyModalComponents() == 0)
+            return true;
+
+    return false;
+}
+
+void EditorPopups::comboListOpening (juce::ComboBox& box)
+{
+    editor_popups::closeOpenMenus (editor_popups::editorOf (box), &box);
+
+    auto& boxes = editor_popups::comboBoxesWithLists();
+
+    if (std::find (boxes.begin(), boxes.end(), &box) == boxes.end())
+        boxes.emplace_back (&box);
+}
+
+void EditorPopups::closeMenus (juce::Component& inEditor)
+{
+    auto& editor = editor_popups::editorOf (inEditor);
+    editor_popups::MenuRequest::dropAllFor (editor);
+    editor_popups::closeOpenMenus (editor);
 }
 
 juce::Component* EditorPopups::editorHolding (juce::Component& component)

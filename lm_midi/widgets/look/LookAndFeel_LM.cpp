@@ -544,6 +544,13 @@ juce::Component* LookAndFeel_LM::getParentComponentForMenuOptions (const juce::P
     return nullptr;
 }
 
+juce::PopupMenu::Options LookAndFeel_LM::getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label)
+{
+    // Asked by the box just before its list opens.
+    EditorPopups::comboListOpening (box);
+    return LookAndFeel_V4::getOptionsForComboBoxPopupMenu (box, label);
+}
+
 //==============================================================================
 void LookAndFeel_LM::drawComboBox (juce::Graphics& g, int width, int height, bool, int buttonX, int buttonY,
                                    int buttonW, int buttonH, juce::ComboBox& box)

@@ -101,6 +101,10 @@ public:
     // server without compositing, show black where it should be clear). Its
     // width is then that of the editor at most, and long items are elided.
     juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+
+    // A combo box's list is one of its editor's menus: what opens closes the
+    // one open before (EditorPopups).
+    juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
     void drawComboBox (juce::Graphics&, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;

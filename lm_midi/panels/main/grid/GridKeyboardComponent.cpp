@@ -132,9 +132,10 @@ GridKeyboardComponent::GridKeyboardComponent (MorvixMixerProcessor& processorToU
 GridKeyboardComponent::~GridKeyboardComponent()
 {
     // A menu left open would otherwise stay on the screen until the pointer
-    // next moves; its answer finds no grid and does nothing.
+    // next moves; its answer finds no grid and does nothing. The menus of
+    // another editor of the process stay.
     if (menusOpen > 0)
-        juce::PopupMenu::dismissAllActiveMenus();
+        EditorPopups::closeMenus (*this);
 
     stopTimer (repaintTimerId);
     stopTimer (dragPagingTimerId);
