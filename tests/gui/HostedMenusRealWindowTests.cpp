@@ -96,7 +96,7 @@ public:
     {
         const auto before = host.grab();
         right ? host.rightClick (at) : host.click (at);
-        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab()).isOpen(); }, 60);
+        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab()).isOpen(); });
         host.waitForIdles (3);
         return PopUpOnScreen::find (before, host.grab());
     }
@@ -107,7 +107,7 @@ public:
         const auto before = host.grab();
         const auto parent = menu.area.expanded (1);
         host.moveTo (item);
-        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab(), parent).isOpen(); }, 60);
+        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab(), parent).isOpen(); });
         host.waitForIdles (3);
         return PopUpOnScreen::find (before, host.grab(), parent);
     }
@@ -197,7 +197,7 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
             const auto menu = openPopUp (host, layout->folderBox());
             ASSERT_TRUE (menu.isOpen()) << "the folder box did not open";
             chooseItem (host, menu.itemCentre (folderIndex, folders.size()));
-            EXPECT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.kit2.getFullPathName(); }, 250))
+            EXPECT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.kit2.getFullPathName(); }))
                 << "the browser shows " << browser_test::storedBrowsedFolder();
         }
 
@@ -222,7 +222,7 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
                 const auto popUp = openPopUp (host, p.at, p.right);
                 ASSERT_TRUE (popUp.isOpen());
                 host.click (HostedEditorLayout::quietSpot());
-                EXPECT_TRUE (host.idleUntil ([&] { return ! popUp.isShownIn (host.grab()); }, 60)) << "the pop-up stayed";
+                EXPECT_TRUE (host.idleUntil ([&] { return ! popUp.isShownIn (host.grab()); })) << "the pop-up stayed";
                 EXPECT_EQ (storedState (host).padLabel (2), labelBefore);
             }
         }
@@ -238,7 +238,7 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
             EXPECT_TRUE (callOut.isShownIn (host.grab())) << "a click inside closed it";
 
             host.click (HostedEditorLayout::quietSpot());
-            EXPECT_TRUE (host.idleUntil ([&] { return ! callOut.isShownIn (host.grab()); }, 60)) << "the call-out stayed";
+            EXPECT_TRUE (host.idleUntil ([&] { return ! callOut.isShownIn (host.grab()); })) << "the call-out stayed";
             host.click (layout->settingsClose());
         }
     }
@@ -579,7 +579,7 @@ public:
         const auto menu = openPopUp (host, layout->folderBox());
         ASSERT_TRUE (menu.isOpen()) << "the folder box did not open";
         chooseItem (host, menu.itemCentre (index, folders.size()));
-        ASSERT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.root.getFullPathName(); }, 250));
+        ASSERT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.root.getFullPathName(); }));
         host.waitForIdles (10);
     }
 
@@ -597,7 +597,7 @@ public:
                 const auto popUpShown = openPopUp (host, p.at (place), p.right);
                 EXPECT_TRUE (popUpShown.isOpen()) << "it did not open";
                 host.click (HostedEditorLayout::quietSpot());
-                EXPECT_TRUE (host.idleUntil ([&] { return ! popUpShown.isShownIn (host.grab()); }, 60)) << "it stayed open";
+                EXPECT_TRUE (host.idleUntil ([&] { return ! popUpShown.isShownIn (host.grab()); })) << "it stayed open";
                 shown[{ letter, place }] = popUpShown;
             }
 
@@ -629,7 +629,7 @@ public:
             }
 
             press (host, p, place);
-            EXPECT_TRUE (host.idleUntil ([&] { return now.isShownIn (host.grab()); }, 60)) << "it did not open on the first press";
+            EXPECT_TRUE (host.idleUntil ([&] { return now.isShownIn (host.grab()); })) << "it did not open on the first press";
 
             if (before != nullptr && windows.size() == 1 && ! before->area.intersects (now.area))
             {
@@ -708,7 +708,7 @@ TEST_F (HostedPopUpPairsRealWindow, aPressOnAPopUpsOwnButtonClosesItAndOpensNoth
         ASSERT_TRUE (shown.isOpen()) << "it did not open";
 
         press (host, p, 0);
-        EXPECT_TRUE (host.idleUntil ([&] { return ! shown.isShownIn (host.grab()); }, 60)) << "it stayed open";
+        EXPECT_TRUE (host.idleUntil ([&] { return ! shown.isShownIn (host.grab()); })) << "it stayed open";
         host.waitForIdles (10);
         EXPECT_FALSE (shown.isShownIn (host.grab())) << "it opened again";
     }
