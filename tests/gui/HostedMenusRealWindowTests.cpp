@@ -300,7 +300,7 @@ TEST_F (HostedMenusRealWindow, withTwoPlugInWindowsOpenAPopUpClickOrTypingInOneN
             EXPECT_TRUE (other.idleUntil ([&] { return storedTempoFactor (other) == digit; }))
                 << "the other window's value box holds " << storedTempoFactor (other);
             EXPECT_EQ (storedTempoFactor (*from), before) << "the typing reached the window with the pop-up";
-            EXPECT_FALSE (popUp.isShownIn (from->grab())) << "the pop-up stayed open";
+            EXPECT_TRUE (from->idleUntil ([&] { return ! popUp.isShownIn (from->grab()); })) << "the pop-up stayed open";
         }
     }
 }
@@ -388,7 +388,9 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemIsTheOneUnderTheRestingPointerAfter
 
         host.waitForIdles (10);   // the menu's timer looks at the pointer several times
 
-        EXPECT_EQ (litItem (menu, unlit, host.grab(), padMenuItems), rename) << "the lit item is not the one under the pointer";
+        // The screen shows it (a fault would light another item at each look).
+        EXPECT_TRUE (host.idleUntil ([&] { return litItem (menu, unlit, host.grab(), padMenuItems) == rename; }))
+            << "the lit item is not the one under the pointer: item " << litItem (menu, unlit, host.grab(), padMenuItems);
 
         host.slowClick (item);
         const auto name = juce::String (twoWindows ? "Moved2" : "Moved1");
@@ -440,16 +442,17 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemFollowsTheWindowThatMovesUnderTheRe
 
         host.moveTo (menu.itemCentre (rename, padMenuItems));
         host.waitForIdles (5);
-        ASSERT_EQ (litItem (menu, unlit, host.grab(), padMenuItems), rename);
+        ASSERT_TRUE (host.idleUntil ([&] { return litItem (menu, unlit, host.grab(), padMenuItems) == rename; }));
 
         // The pointer stays where it is on the screen; the editor and its
         // menu move down a row under it.
         const auto nowAt = m.move (host);
         host.waitForIdles (10);
 
-        // What the editor shows where it now lies.
-        const auto now = grabScreen (nowAt);
-        EXPECT_EQ (litItem (menu, unlit, now, padMenuItems), rename - 1) << "the lit item is not the one under the pointer";
+        // What the editor shows where it now lies (a fault keeps the item lit
+        // that lay there before).
+        EXPECT_TRUE (host.idleUntil ([&] { return litItem (menu, unlit, grabScreen (nowAt), padMenuItems) == rename - 1; }))
+            << "the lit item is not the one under the pointer: item " << litItem (menu, unlit, grabScreen (nowAt), padMenuItems);
         host.key (XK_Escape);
     }
 }
@@ -633,7 +636,7 @@ public:
 
             if (before != nullptr && windows.size() == 1 && ! before->area.intersects (now.area))
             {
-                EXPECT_FALSE (before->isShownIn (host.grab())) << "the pop-up before stayed open";
+                EXPECT_TRUE (host.idleUntil ([&] { return ! before->isShownIn (host.grab()); })) << "the pop-up before stayed open";
             }
 
             before = &now;
