@@ -20,9 +20,12 @@
 //
 // It writes the plug-in's state chunk to REPORT.chunk whenever a file
 // REPORT.ask-chunk appears (and removes that file once the chunk is whole
-// there). It closes the editor and the plug-in, as a careful host does, and
-// ends when a file REPORT.quit appears, writing the chunk first; after two
-// minutes it ends by itself.
+// there), and removes a file REPORT.ask-idle after each idle call (a test
+// counts the idle calls since it made the file: the plug-in reads its X
+// events and runs its messages in them). It closes the editor and the
+// plug-in, as a careful host does, and ends when a file REPORT.quit appears,
+// writing the chunk first; after ten minutes (a test that is gone) it ends by
+// itself.
 #include "platform/vst2/VstInterface.h"
 
 #include <gdk/gdkx.h>
@@ -41,7 +44,7 @@ struct Host
 {
     AEffect* effect = nullptr;
     FILE* report = nullptr;
-    std::string quitFile, chunkFile, askChunkFile;
+    std::string quitFile, chunkFile, askChunkFile, askIdleFile;
     GtkWidget* window = nullptr;
     GtkWidget* socket = nullptr;
     bool editorOpen = false, reported = false;
@@ -137,6 +140,9 @@ gboolean idle (gpointer data)
         std::remove (host.askChunkFile.c_str());
     }
 
+    if (host.editorOpen && g_file_test (host.askIdleFile.c_str(), G_FILE_TEST_EXISTS))
+        std::remove (host.askIdleFile.c_str());
+
     if (g_file_test (host.quitFile.c_str(), G_FILE_TEST_EXISTS) || g_get_monotonic_time() > host.endTime)
     {
         close (host);
@@ -181,7 +187,8 @@ int main (int argc, char** argv)
     host.quitFile = std::string (argv[2]) + ".quit";
     host.chunkFile = std::string (argv[2]) + ".chunk";
     host.askChunkFile = std::string (argv[2]) + ".ask-chunk";
-    host.endTime = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
+    host.askIdleFile = std::string (argv[2]) + ".ask-idle";
+    host.endTime = g_get_monotonic_time() + 600 * G_USEC_PER_SEC;
 
     auto* library = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);
     using Entry = AEffect* (*) (audioMasterCallback);

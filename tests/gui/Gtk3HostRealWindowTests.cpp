@@ -50,7 +50,22 @@ public:
     // Waits until the editor is open and shown; false when it never was.
     bool waitForEditor()
     {
-        return started && pumpUntil ([this] { return ! editorLine().isEmpty(); }, 20000);
+        return started && pumpUntil ([this] { return ! editorLine().isEmpty(); });
+    }
+
+    // Waits until the host has made that many more idle calls (in which the
+    // plug-in reads its X events and runs its messages): each time the file
+    // the host removes after an idle call has gone, one call has ended since
+    // it was made, and the next one starts after it.
+    bool idles (int count)
+    {
+        const auto ask = report.getSiblingFile (report.getFileName() + ".ask-idle");
+
+        for (int i = 0; i <= count; ++i)
+            if (! ask.create() || ! pumpUntil ([&] { return ! ask.exists(); }))
+                return false;
+
+        return true;
     }
 
     unsigned long topLevelWindow() const { return (unsigned long) editorField (1).getLargeIntValue(); }
@@ -82,7 +97,7 @@ public:
         const auto ask = report.getSiblingFile (report.getFileName() + ".ask-chunk");
         ask.create();
 
-        if (! pumpUntil ([&] { return ! ask.exists(); }, 5000))
+        if (! pumpUntil ([&] { return ! ask.exists(); }))
             return {};
 
         return testing_support::contentOf (report.getSiblingFile (report.getFileName() + ".chunk"));
@@ -206,9 +221,9 @@ protected:
         host = std::make_unique<Gtk3Host> (testing_support::freshFolder ("gtk3-host"));
         ASSERT_TRUE (host->waitForEditor()) << "the GTK 3 host did not open the editor";
         ASSERT_EQ (host->editorArea().getWidth(), layout->editorWidth()) << "the hosted editor has the layout's size";
-        ASSERT_TRUE (pumpUntil ([this] { return childWindowsOf (host->socketWindow()) > 0; }, 10000))
+        ASSERT_TRUE (pumpUntil ([this] { return childWindowsOf (host->socketWindow()) > 0; }))
             << "the plug-in made no window in the host's";
-        ASSERT_TRUE (pumpUntil ([this] { return editorDrew(); }, 10000)) << "the editor never drew";
+        ASSERT_TRUE (pumpUntil ([this] { return editorDrew(); })) << "the editor never drew";
     }
 
     void TearDown() override
@@ -228,20 +243,21 @@ protected:
 
     juce::Point<int> onScreen (juce::Point<int> inEditor) const { return host->editorArea().getPosition() + inEditor; }
 
-    // A click as a hand makes it, ending with a move (see XlibEditorHost).
+    // A click as a hand makes it, ending with a move (see XlibEditorHost);
+    // the plug-in has read it and run what it posted when this returns.
     void click (juce::Point<int> inEditor)
     {
         pointer.click (onScreen (inEditor));
-        pump (100);
+        host->idles (2);
         pointer.moveTo (onScreen (inEditor) + juce::Point<int> (1, 0));
         pointer.moveTo (onScreen (inEditor));
-        pump (200);
+        host->idles (2);
     }
 
     // Waits until GTK saw that many keys; false when it saw fewer.
     bool gtkSees (int count) const
     {
-        return pumpUntil ([&] { return gtkKeys() >= count; }, 3000);
+        return pumpUntil ([&] { return gtkKeys() >= count; });
     }
 
     int gtkKeys() const { return host->keys().size(); }
@@ -251,7 +267,7 @@ protected:
     // Waits until the plug-in's window has given the input focus away.
     bool focusLeftThePlugIn() const
     {
-        return pumpUntil ([&] { return ! inputFocusIsIn (host->socketWindow()); }, 3000);
+        return pumpUntil ([&] { return ! inputFocusIsIn (host->socketWindow()); });
     }
 
     // Opens a pop-up with a click (the right button when asked) and waits
@@ -260,10 +276,10 @@ protected:
     {
         const auto before = grabScreen (host->editorArea());
         right ? pointer.rightClick (onScreen (inEditor)) : pointer.click (onScreen (inEditor));
-        pump (100);
+        host->idles (2);
         pointer.moveTo (onScreen (inEditor) + juce::Point<int> (1, 0));
         pumpUntil ([&] { return PopUpOnScreen::find (before, grabScreen (host->editorArea())).isOpen(); });
-        pump (100);
+        host->idles (3);
         return PopUpOnScreen::find (before, grabScreen (host->editorArea()));
     }
 
@@ -287,14 +303,15 @@ protected:
             pointer.key (XK_Down);
 
         pointer.key (XK_Return);
-        pump (200);
+        ASSERT_TRUE (host->idles (3)) << "the rename opens a message after Return";
     }
 
-    // A hand moves onto a menu's item, rests, then clicks.
+    // A hand moves onto a menu's item, rests (the menu's timer looks at the
+    // pointer in the idle calls meanwhile), then clicks.
     void chooseItem (juce::Point<int> inEditor)
     {
         pointer.moveTo (onScreen (inEditor));
-        pump (300);
+        host->idles (10);
         click (inEditor);
     }
 
@@ -402,7 +419,7 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
               ASSERT_NO_FATAL_FAILURE (t.renameByKeys (0));
               t.pointer.type ("Lost");
               t.pointer.key (XK_Escape);
-              pump (200);
+              ASSERT_TRUE (t.host->idles (3));
               EXPECT_EQ (t.stored().padLabel (0), "Gtk") << "Escape kept the typing";
           } },
         { "Tab in the rename", [&]
@@ -448,7 +465,7 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
               t.click (t.layout->tempoFactorBox());
               t.pointer.type ("5");
               t.pointer.key (XK_Escape);
-              pump (200);
+              ASSERT_TRUE (t.host->idles (3));
               EXPECT_EQ (t.stored().padValue (0, "singleSliceTempo"), 3.0) << "Escape kept the typing";
           } },
         { "digits and Tab in a value box", [&]
@@ -488,7 +505,6 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
           {
               t.closeSettings();
               t.click (t.layout->saveAsButton());
-              pump (200);
               t.pointer.type ("gtk-take");
               t.pointer.key (XK_Return);
               EXPECT_TRUE (pumpUntil ([&] { return savedPreset.existsAsFile(); })) << "the preset was not saved";
@@ -497,20 +513,17 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
           {
               const auto presets = presetFolder.getNumberOfChildFiles (juce::File::findFiles);
               t.click (t.layout->saveAsButton());
-              pump (200);
               t.pointer.type ("gtk-escaped");
               t.pointer.key (XK_Escape);
-              pump (200);
+              ASSERT_TRUE (t.host->idles (3));
               EXPECT_EQ (presetFolder.getNumberOfChildFiles (juce::File::findFiles), presets) << "Escape saved a preset";
           } },
         { "the SAVE AS prompt's cancel button", [&]
           {
               const auto presets = presetFolder.getNumberOfChildFiles (juce::File::findFiles);
               t.click (t.layout->saveAsButton());
-              pump (200);
               t.pointer.type ("gtk-cancelled");
               t.click (t.layout->saveAsCancelButton());
-              pump (200);
               EXPECT_EQ (presetFolder.getNumberOfChildFiles (juce::File::findFiles), presets) << "cancel saved a preset";
           } },
     };
@@ -531,7 +544,8 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
             continue;
 
         ASSERT_TRUE (gtkSees (keys + 1)) << "the space was lost";
-        pump (100);
+
+        // A key the plug-in had taken would have come before the space.
         EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
     }
 }
