@@ -10,14 +10,15 @@ namespace gui_support
 
 bool pumpUntilShown (juce::Component& component)
 {
-    // The share of points spread over an area where the screen shows what
-    // the window draws: a clear pixel shows the window's black there.
+    // The share of points of a dense grid over an area where the screen shows
+    // what the window draws: a clear pixel shows the window's black there.
     const auto shownShare = [] (const juce::Image& screen, const juce::Image& drawn, juce::Rectangle<int> area)
     {
+        const auto step = juce::jmax (1, juce::jmin (area.getWidth(), area.getHeight()) / 200);
         int same = 0, total = 0;
 
-        for (int y = area.getY() + 1; y < area.getBottom(); y += juce::jmax (1, area.getHeight() / 40))
-            for (int x = area.getX() + 1; x < area.getRight(); x += juce::jmax (1, area.getWidth() / 40))
+        for (int y = area.getY(); y < area.getBottom(); y += step)
+            for (int x = area.getX(); x < area.getRight(); x += step)
             {
                 ++total;
                 same += sameColour (screen.getPixelAt (x, y), juce::Colours::black.overlaidWith (drawn.getPixelAt (x, y)), 8) ? 1 : 0;
@@ -47,8 +48,9 @@ bool pumpUntilShown (juce::Component& component)
         const auto drawn = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
         const auto own = window.getLocalArea (&component, component.getLocalBounds()).getIntersection (window.getLocalBounds());
 
-        // A blinking caret or a moving playhead may differ for a moment.
-        return shownShare (screen, drawn, window.getLocalBounds()) >= 0.95 && shownShare (screen, drawn, own) >= 0.95;
+        // Only what moves by itself may differ for a moment: a blinking caret,
+        // a playhead (a line, a few points of the grid).
+        return shownShare (screen, drawn, window.getLocalBounds()) >= 0.995 && shownShare (screen, drawn, own) >= 0.99;
     });
 }
 

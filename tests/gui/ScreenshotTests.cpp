@@ -174,8 +174,11 @@ TEST_P (RealWindow, showsEachDialogOverTheAreaRightOfTheBrowser)
 
             settings.viewport.setViewPosition (0, 0);
             settings.rows.channelSumRow->infoButton.triggerClick();
-            pumpUntil ([&] { return findChild<juce::CallOutBox> (editor) != nullptr; });
-            pumpUntilShown (editor);
+            juce::CallOutBox* callOut = nullptr;
+
+            if (pumpUntil ([&] { return (callOut = findChild<juce::CallOutBox> (editor)) != nullptr; }))
+                pumpUntilShown (*callOut);
+
             saveScreenshot (grabScreen (onScreen), juce::String ("editor-") + c.name + "-settings-info");
 
             if (auto* box = findChild<juce::CallOutBox> (editor))
