@@ -511,12 +511,13 @@ TEST_P (MorvixProcessorPadIndex, theTimerResolvesThePadIndexToASourceOrToNothing
     Instance host;
     auto& processor = *host.processor;
 
+    // The processor's timer resolves the index every 30 ms.
     processor.padIndex = 5;
-    PluginProbe::runMessageLoopFor (100);
+    ASSERT_TRUE (testing_support::runTimerTicks (lm::MorvixMixerProcessor::padTimerPeriodMs));
     ASSERT_EQ (processor.padSource, &host.pad (5));
 
     processor.padIndex = c.padIndex;
-    PluginProbe::runMessageLoopFor (100);
+    ASSERT_TRUE (testing_support::runTimerTicks (lm::MorvixMixerProcessor::padTimerPeriodMs));
 
     const lm::MidiSamplerSource* expected = c.resolvesTo == combined ? &host.source()
                                           : c.resolvesTo == none     ? nullptr

@@ -12,13 +12,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace juce
-{
-   #if ! JUCE_MODAL_LOOPS_PERMITTED
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-   #endif
-}
-
 namespace
 {
 
@@ -71,21 +64,6 @@ protected:
         return *instance.getGlobalAppProperties().getUserSettings();
     }
 
-    // Serves the message loop for a while (the delayed saves are timers).
-    static void serveMessages (int milliseconds)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-        while (juce::Time::getMillisecondCounter() < end)
-        {
-           #if JUCE_MODAL_LOOPS_PERMITTED
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
-           #else
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-           #endif
-        }
-    }
 };
 
 //==============================================================================
@@ -147,9 +125,10 @@ TEST_F (SettingsMerge, the_delayed_save_after_a_change_merges_too)
 
     lm::MergingPropertiesFile first (settingsFile(), options), second (settingsFile(), options);
     second.setValue ("FavMidiDirectory", "<FavMidiDirectory/>");
-    serveMessages (200);
+    // The delayed saves are timers.
+    ASSERT_TRUE (testing_support::runMessagesUntil ([&] { return ! second.needsToBeSaved(); })) << "the delayed save never ran";
     first.setValue ("ShowBrowser", false);
-    serveMessages (200);
+    ASSERT_TRUE (testing_support::runMessagesUntil ([&] { return ! first.needsToBeSaved(); })) << "the delayed save never ran";
 
     const auto stored = storedValues();
     EXPECT_EQ (stored["FavMidiDirectory"], "<FavMidiDirectory/>");

@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include <juce_events/juce_events.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -20,8 +22,67 @@
 // Declarations only: the functions are looked up in the loaded library.
 #include <X11/Xlib.h>
 
+namespace juce
+{
+   #if ! JUCE_MODAL_LOOPS_PERMITTED && (JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS)
+    // The framework's own step of its dispatch loop; runDispatchLoopUntil is
+    // compiled out of builds that forbid modal loops.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+   #endif
+}
+
 namespace testing_support
 {
+
+void runMessages (int milliseconds)
+{
+   #if JUCE_MODAL_LOOPS_PERMITTED
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+   #else
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+   #endif
+}
+
+bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        runMessages (10);
+    }
+
+    return true;
+}
+
+bool runPostedMessages()
+{
+    auto delivered = std::make_shared<std::atomic<bool>> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return runMessagesUntil ([delivered] { return delivered->load(); });
+}
+
+bool runTimerTicks (int periodMilliseconds, int ticks)
+{
+    struct Counter : juce::Timer
+    {
+        void timerCallback() override { ++calls; }
+        int calls = 0;
+    };
+
+    Counter counter;
+    counter.startTimer (periodMilliseconds + 1);
+
+    // And what those timers posted as they ran.
+    return runMessagesUntil ([&] { return counter.calls >= ticks; }) && runPostedMessages();
+}
 
 juce::File scratchFolder()
 {

@@ -43,6 +43,41 @@ void logXErrors();
 // counts after the connections involved have been read or closed.
 int xErrorsLogged();
 
+// The longest a test waits for what it asserts before it calls the wait a
+// hang: far more than anything takes on a machine loaded with builds, so that
+// only a fault reaches it. Tests wait for a condition, never for a time: a
+// timer, a posted message, an X event or another thread comes late on a busy
+// machine.
+constexpr int hangMilliseconds = 20000;
+
+// The message loop, run on the message thread (the test's main thread), as a
+// host runs it.
+//
+// Runs it for a while: timers, posted messages, change broadcasts, async
+// updates and window events. Only where nothing asserted depends on what runs
+// meanwhile, or where the time itself is the condition.
+void runMessages (int milliseconds);
+
+// Runs it until the condition holds or the time is up; true when it holds.
+bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = hangMilliseconds);
+
+// Runs it until every message posted before this call has been delivered (a
+// message posted now arrives after them, and JUCE delivers the queue to its
+// end, with what those post meanwhile, in one go): what a test asserts does
+// not happen in answer to a message already on its way has then had its
+// chance. JUCE reads its X connection in the same pass as its messages, so
+// the X events the server had sent this process's windows by then (an XTest
+// event the server confirmed) have been handled too. False only on a hang.
+bool runPostedMessages();
+
+// Runs it until every timer of this process that runs now with a period of at
+// most periodMilliseconds has called back that many more times (JUCE calls its
+// timers in the order they fall due, and a timer of a longer period started
+// now falls due after them), and the messages they posted have been
+// delivered: for "a poll left it alone". Delivers every message posted before
+// the call too. False only on a hang.
+bool runTimerTicks (int periodMilliseconds, int ticks = 1);
+
 // Runs a call that might never return (a deadlock between threads): when it
 // has not returned within the limit, reports which call hung, in which test,
 // and ends the process with a failure, since a hung call cannot be

@@ -38,7 +38,7 @@ protected:
         if (window != nullptr)
         {
             window.reset();
-            PluginProbe::runMessageLoopFor (50);
+            testing_support::runPostedMessages();
         }
 
         VstHostFixture::TearDown();
@@ -53,7 +53,15 @@ protected:
         window.reset (editor);
         window->setVisible (true);
         window->addToDesktop (juce::ComponentPeer::windowIsTemporary);
-        PluginProbe::runMessageLoopFor (300);
+        ASSERT_TRUE (hostIdles (3));
+    }
+
+    // JUCE's host idles the plug-in's editor from a timer of its window
+    // (every 18 to 22 ms): runs the message loop until it has that many more
+    // times.
+    static bool hostIdles (int count)
+    {
+        return testing_support::runTimerTicks (22, count);
     }
 
     // Runs calls on a thread of their own while this thread keeps serving the
@@ -112,7 +120,7 @@ TEST_F (VstHostEditor, chunksAndResumeFromAWorkerReturnWhileTheEditorIsOpen)
         return chunk;
     }();
 
-    openEditor();
+    ASSERT_NO_FATAL_FAILURE (openEditor());
 
     std::vector<juce::MemoryBlock> readBack;
 
@@ -141,7 +149,7 @@ TEST_F (VstHostEditor, chunksAndResumeFromAWorkerReturnWhileTheEditorIsOpen)
         EXPECT_EQ (readBack[i], i % 2 == 0 ? empty : written) << "read back after set " << i;
 
     // The editor is still served and the restored pad plays.
-    PluginProbe::runMessageLoopFor (100);
+    ASSERT_TRUE (hostIdles (3));
     const auto output = play (plugin(), transport, 8 * blockSize,
                               { { blockSize, juce::MidiMessage::noteOn (1, 5, (juce::uint8) 100) } });
     EXPECT_FALSE (noteOnsOf (output).empty());

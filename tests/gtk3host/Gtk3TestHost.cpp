@@ -23,9 +23,10 @@
 // there). It removes a file REPORT.ask-idle once an idle call that began
 // after it appeared has run and GTK has handled what the X server sent it
 // meanwhile (a request to take the input focus, say): what the plug-in did
-// with the X events that had reached it then is done, for GTK too. It closes the editor and the plug-in, as a careful host does, and
-// ends when a file REPORT.quit appears, writing the chunk first; after two
-// minutes it ends by itself.
+// with the X events that had reached it then is done, for GTK too. It
+// closes the editor and the plug-in, as a careful host does, and ends when a
+// file REPORT.quit appears, writing the chunk first; after ten minutes (a
+// test that is gone) it ends by itself.
 #include "platform/vst2/VstInterface.h"
 
 #include <gdk/gdkx.h>
@@ -202,7 +203,7 @@ int main (int argc, char** argv)
     host.chunkFile = std::string (argv[2]) + ".chunk";
     host.askChunkFile = std::string (argv[2]) + ".ask-chunk";
     host.askIdleFile = std::string (argv[2]) + ".ask-idle";
-    host.endTime = g_get_monotonic_time() + 120 * G_USEC_PER_SEC;
+    host.endTime = g_get_monotonic_time() + 600 * G_USEC_PER_SEC;
 
     auto* library = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);
     using Entry = AEffect* (*) (audioMasterCallback);

@@ -110,7 +110,7 @@ TEST_F (AlertPrompt, theConfirmButtonReportsTheFieldsTextAndTheCallbackSeesTheAn
     auto& p = makePrompt (true);
     p.textField.setText ("Typed", false);
     p.confirmButton.triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
 
     EXPECT_EQ (answers, 1);
     EXPECT_TRUE (lastAnswerConfirmed);
@@ -124,7 +124,7 @@ TEST_F (AlertPrompt, cancelAfterEditingTheFieldLeavesTheReportedTextAndTheFieldA
     auto& p = makePrompt (true);
     p.textField.setText ("Typed", false);
     p.cancelButton.triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
 
     EXPECT_EQ (answers, 1);
     EXPECT_FALSE (lastAnswerConfirmed);
@@ -138,7 +138,7 @@ TEST_F (AlertPrompt, confirmingWithoutAFieldReportsTheTextLastGiven)
     auto& p = makePrompt (false);
     p.setEnteredText ("Overwrite me");
     p.confirmButton.triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
 
     EXPECT_TRUE (lastAnswerConfirmed);
     EXPECT_EQ (lastAnswerText, "Overwrite me");
@@ -153,7 +153,7 @@ TEST_F (AlertPrompt, anEmptyCallbackIsNeverCalledAndTheAnswerStillHidesThePrompt
     {
         prompt->setVisible (true);
         button->triggerClick();
-        pump (20);
+        ASSERT_TRUE (pumpPosted());
         EXPECT_FALSE (prompt->isVisible());
     }
 
@@ -236,7 +236,7 @@ TEST_F (AlertPrompt, withoutAFieldTheFocusedConfirmButtonAnswersReturnAndTheProm
         auto& p = makePrompt (false);
 
         EXPECT_TRUE (press (p.confirmButton, key (c.keyCode, c.modifiers))) << c.name;
-        pump (20);
+        ASSERT_TRUE (pumpPosted());
 
         EXPECT_EQ (answers, c.expectedAnswers) << c.name << " " << c.modifiers.getRawFlags();
 
@@ -401,10 +401,10 @@ protected:
         owner.setTopLeftPosition (30, 30);
         owner.addToDesktop (0);
         owner.setVisible (true);
-        pump (300);
+        ASSERT_TRUE (pumpUntilShown (owner));
         p.setVisible (true);
         p.grabKeyboardFocus();
-        pump (100);
+        pumpUntil ([&] { return p.hasKeyboardFocus (true); });
     }
 
     ~AlertPromptRealWindow() override
@@ -416,7 +416,7 @@ protected:
 TEST_F (AlertPromptRealWindow, showingAPromptWithAFieldFocusesItWithTheTextSelectedSoTypingReplacesIt)
 {
     auto& p = makePrompt (true);
-    show (p);
+    ASSERT_NO_FATAL_FAILURE (show (p));
 
     if (! p.textField.hasKeyboardFocus (false))
         GTEST_SKIP() << "the X server gave the window no focus";
@@ -438,14 +438,14 @@ TEST_F (AlertPromptRealWindow, showingAPromptWithAFieldFocusesItWithTheTextSelec
 TEST_F (AlertPromptRealWindow, focusingAPromptWithoutAFieldFocusesTheConfirmButton)
 {
     auto& p = makePrompt (false);
-    show (p);
+    ASSERT_NO_FATAL_FAILURE (show (p));
 
     if (! p.hasKeyboardFocus (true))
         GTEST_SKIP() << "the X server gave the window no focus";
 
     EXPECT_TRUE (p.confirmButton.hasKeyboardFocus (false));
     owner.getPeer()->handleKeyPress (key (juce::KeyPress::returnKey));
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
     EXPECT_EQ (answers, 1);
     EXPECT_TRUE (lastAnswerConfirmed);
 }

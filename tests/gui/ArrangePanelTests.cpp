@@ -218,7 +218,7 @@ TEST_F (ExportTabMouse, eachEntryAndEachExitOfAHandleRendersNewFiles)
     EXPECT_TRUE (p.isDragAndDropActive());
     EXPECT_EQ (p.getCurrentDragDescription().toString(), p.separateItem.files[0]);
     mouse.release (p.separateItem, { 60, 60 });
-    pump (50);
+    pumpPosted();
 }
 
 } // namespace

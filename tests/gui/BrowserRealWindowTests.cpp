@@ -32,14 +32,9 @@ protected:
         editor.addToDesktop (0);
         editor.setVisible (true);
         editor.toFront (true);
-        pump (400);
-
-        const auto end = juce::Time::getMillisecondCounter() + 2000;
-
-        while (! juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() < end)
-            pump (20);
-
-        ASSERT_TRUE (juce::Process::isForegroundProcess()) << "menus close at once in a process that is not in front";
+        ASSERT_TRUE (pumpUntilShown (editor));
+        ASSERT_TRUE (pumpUntil ([] { return juce::Process::isForegroundProcess(); }))
+            << "menus close at once in a process that is not in front";
 
         browser = findChild<lm::MidiFileBrowser> (editor);
         ASSERT_NE (browser, nullptr);
@@ -100,10 +95,9 @@ TEST_F (BrowserRealWindow, aRealDoubleClickOnARowLoadsTheFileIntoTheEditedPad)
     engine.reloadGlobalAsYouWere();
 
     pointer.doubleClick (rowFor (tree.b).getScreenBounds().getCentre());
-    pump (300);
 
-    EXPECT_EQ (engine.combinedSource->padBank.getPad (0)->getMidiFilePath(), tree.b.getFullPathName());
-    EXPECT_EQ (browser->nameBox->getText(), "b.MID") << "the name box follows the edited pad";
+    EXPECT_TRUE (pumpUntil ([&] { return engine.combinedSource->padBank.getPad (0)->getMidiFilePath() == tree.b.getFullPathName(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return browser->nameBox->getText() == "b.MID"; })) << "the name box follows the edited pad";
     ASSERT_EQ (browser->getFileList()->getNumSelectedFiles(), 1);
     EXPECT_EQ (browser->getFileList()->getSelectedFile (0), tree.b);
 
@@ -120,10 +114,10 @@ TEST_F (BrowserRealWindow, theFolderDropDownStaysOpenForAStarAndShowsTheFolderOf
     waitForScan (*browser->directoryList);
 
     pointer.click (browser->folderBox.getScreenBounds().getCentre());
-    pump (400);
 
-    auto* kit10 = menuRowFor (tree.kit10);
-    ASSERT_NE (kit10, nullptr) << "the drop-down did not open";
+    lm::CustomFileBrowserComponent::FavouriteMenuItem* kit10 = nullptr;
+    ASSERT_TRUE (pumpUntil ([&] { return (kit10 = menuRowFor (tree.kit10)) != nullptr; })) << "the drop-down did not open";
+    pumpUntilShown (*kit10);
     ASSERT_TRUE (kit10->showsStar());
     const auto menuWindow = kit10->getTopLevelComponent()->getScreenBounds();
     screenshot (windowOnScreen().getUnion (menuWindow), "browser-folder-menu");
@@ -131,11 +125,15 @@ TEST_F (BrowserRealWindow, theFolderDropDownStaysOpenForAStarAndShowsTheFolderOf
     // The star: Kit 10 becomes a favourite, the menu stays open.
     const auto star = kit10->getScreenBounds();
     pointer.click ({ star.getX() + (int) (0.96 * star.getWidth()), star.getCentreY() });
-    pump (400);
 
-    ASSERT_NE (entryFor (processor, tree.kit10), nullptr);
-    EXPECT_TRUE (entryFor (processor, tree.kit10)->isFav);
+    ASSERT_TRUE (pumpUntil ([&] { return entryFor (processor, tree.kit10) != nullptr && entryFor (processor, tree.kit10)->isFav; }));
+
+    // What the click posted has run, and the menu's timer has looked at the
+    // pointer and the buttons since (a menu closes on either).
+    ASSERT_TRUE (pumpTimerTicks (50, 2));
     EXPECT_NE (menuRowFor (tree.kit10), nullptr) << "a star click closed the drop-down";
+    if (auto* shown = menuRowFor (tree.kit10))
+        pumpUntilShown (*shown);
     screenshot (windowOnScreen().getUnion (menuWindow), "browser-folder-menu-starred");
 
     // A row: the drop-down closes and the browser shows that folder.
@@ -143,12 +141,12 @@ TEST_F (BrowserRealWindow, theFolderDropDownStaysOpenForAStarAndShowsTheFolderOf
     ASSERT_NE (alpha, nullptr);
     const auto row = alpha->getScreenBounds();
     pointer.click ({ row.getX() + row.getWidth() / 3, row.getCentreY() });
-    pump (400);
 
-    EXPECT_EQ (menuRowFor (tree.alpha), nullptr) << "the drop-down is still open";
-    EXPECT_EQ (browser->getRoot(), tree.alpha);
-    EXPECT_EQ (browser->folderBox.getText(), "alpha");
+    EXPECT_TRUE (pumpUntil ([&] { return menuRowFor (tree.alpha) == nullptr; })) << "the drop-down is still open";
+    EXPECT_TRUE (pumpUntil ([&] { return browser->getRoot() == tree.alpha; }));
+    EXPECT_TRUE (pumpUntil ([&] { return browser->folderBox.getText() == "alpha"; })) << "the folder box follows at its timer";
     EXPECT_TRUE (entryFor (processor, tree.kit10)->isFav);
+    pumpUntilShown (*editor);
     screenshot (windowOnScreen(), "browser-after-folder-menu");
 }
 

@@ -28,13 +28,25 @@ juce::File Tree::writeNoteFile (const juce::File& file, int note)
 
 void waitForScan (juce::DirectoryContentsList& list)
 {
-    const auto end = juce::Time::getMillisecondCounter() + 3000;
+    // The scanning thread ends a scan by broadcasting a change, which is
+    // delivered on the message thread: heard with the scan done, the list's
+    // listeners have been told. A scan that ended before this was called has
+    // posted its broadcast already.
+    struct LastBroadcast : juce::ChangeListener
+    {
+        explicit LastBroadcast (juce::DirectoryContentsList& l) : list (l) { list.addChangeListener (this); }
+        ~LastBroadcast() override { list.removeChangeListener (this); }
 
-    while (list.isStillLoading() && juce::Time::getMillisecondCounter() < end)
-        gui_support::pump (5);
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { heard = heard || ! list.isStillLoading(); }
 
-    // The last change broadcast is delivered on the message thread.
-    gui_support::pump (20);
+        juce::DirectoryContentsList& list;
+        bool heard = false;
+    };
+
+    LastBroadcast last (list);
+    last.heard = ! list.isStillLoading();
+    gui_support::pumpUntil ([&] { return last.heard; });
+    gui_support::pumpPosted();
 }
 
 juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> at, juce::ModifierKeys modifiers, int clicks)

@@ -59,7 +59,7 @@ protected:
     void dragFromHandle (RecordingContainer& container)
     {
         mouse.drag (container.handle, { 20, 25 }, { 20, 45 });
-        pump (10);
+        pumpPosted();
     }
 
     juce::File folder, midi;

@@ -67,12 +67,12 @@ protected:
         window = std::make_unique<DesktopWindow> (content);
         ASSERT_TRUE (window->takeFocus());
 
-        // The window's own focus event comes late and would hand the focus
-        // to the window's component again, as in no plug-in window.
-        pump (300);
+        // The window's own focus event would hand the focus to the window's
+        // component again, as in no plug-in window: takeFocus has waited
+        // until JUCE read it.
         content.setWantsKeyboardFocus (false);
         focus = std::make_unique<EditorKeyboardFocus> (content);
-        pump (100);
+        ASSERT_TRUE (pumpPosted());
     }
 
     void TearDown() override
@@ -84,7 +84,7 @@ protected:
     void returnKey()
     {
         content.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
-        pump (50);
+        pumpPosted();
     }
 
     juce::Component content;
@@ -100,7 +100,7 @@ TEST_F (EditorKeyboardFocusRealWindow, aClickedButtonKeepsNoFocusSoALaterReturnP
 {
     mouse.click (button, { 50, 15 });
     ASSERT_EQ (clicks, 1);
-    pump (100);
+    ASSERT_TRUE (pumpPosted());   // the keyboard rule looks a message after the click
 
     EXPECT_FALSE (button.hasKeyboardFocus (false));
     returnKey();
@@ -110,7 +110,7 @@ TEST_F (EditorKeyboardFocusRealWindow, aClickedButtonKeepsNoFocusSoALaterReturnP
 TEST_F (EditorKeyboardFocusRealWindow, aClickedTextFieldKeepsTheFocusAndTakesTyping)
 {
     mouse.click (field, { 20, 15 });
-    pump (100);
+    ASSERT_TRUE (pumpPosted());
     EXPECT_TRUE (field.hasKeyboardFocus (false));
     content.getPeer()->handleKeyPress (juce::KeyPress ('x', {}, 'x'));
     EXPECT_EQ (field.getText(), "x");

@@ -101,7 +101,7 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (50);
+        pumpPosted();
         pointer.park();
     }
 
@@ -214,7 +214,11 @@ TEST_F (EditorWindowRoutingRealWindow, aMenuItemUnderAStillPointerActsAfterTheHo
     pointer.moveTo (window.onScreen (itemInContent));
     EXPECT_TRUE (settleUntil ({ &window }, [&] { return window.pointerInContent() == itemInContent; }))
         << "JUCE takes the pointer to be at " << window.pointerInContent().toString() << ", not " << itemInContent.toString();
-    pump (300);   // the menu's timer looks at the pointer
+    // A menu takes a release only a quarter second after it opened (the time
+    // is the condition there), and its timer (20 times a second) looks at
+    // the pointer.
+    pump (300);
+    ASSERT_TRUE (pumpTimerTicks (50, 2));
     pointer.button (true);
     pointer.button (false);
 

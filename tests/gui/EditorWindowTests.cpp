@@ -23,7 +23,7 @@ protected:
     void click (juce::Button& button)
     {
         button.triggerClick();
-        pump (20);
+        ASSERT_TRUE (pumpPosted());
     }
 
     Bounds storedSize()
@@ -362,7 +362,7 @@ TEST_F (EditorWindow, aPresetListWiderThanTheWindowStaysInsideItInEverySize)
         ASSERT_NE (menu, nullptr);
         EXPECT_TRUE (editor.getLocalBounds().contains (menu->getBounds())) << menu->getBounds().toString();
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (20);
+        pumpPosted();
         closeEditor();
     }
 }
@@ -457,7 +457,7 @@ TEST_F (TwoEditors, popupMenusAndCallOutsTakeTheLookOfTheEditorThatOpensThem)
     EXPECT_EQ (watch.look, lookOf (first));
 
     juce::PopupMenu::dismissAllActiveMenus();
-    pump (20);
+    pumpPosted();
 
     if (! hasDisplay())
         GTEST_SKIP() << "a call-out box needs a display";
@@ -467,7 +467,7 @@ TEST_F (TwoEditors, popupMenusAndCallOutsTakeTheLookOfTheEditorThatOpensThem)
     auto& box = lm::EditorPopups::launchCallOut (std::move (content), { 10, 10, 20, 20 }, editor);
     EXPECT_EQ (&box.getLookAndFeel(), lookOf (first));
     box.dismiss();
-    pump (50);
+    pumpPosted();   // the box goes a message later
 }
 
 } // namespace

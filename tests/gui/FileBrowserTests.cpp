@@ -139,7 +139,7 @@ TEST_F (FileBrowser, goUpShowsTheParentAndEveryRootChangeIsAnnouncedOnce)
 {
     open (tree.kit2);
     browser->upButton->triggerClick();
-    gui_support::pump (20);
+    EXPECT_TRUE (gui_support::pumpUntil ([&] { return browser->getRoot() == tree.root; })) << "the click is a posted message";
 
     EXPECT_EQ (browser->getRoot(), tree.root);
     EXPECT_EQ (browser->directoryList->getDirectory(), tree.root);

@@ -304,7 +304,15 @@ protected:
         auto* menu = juce::ModalComponentManager::getInstance()->getModalComponent (0);
         ASSERT_NE (menu, nullptr) << "no menu open";
         menu->exitModalState (result);
-        gui_support::pump (30);
+
+        // The menu's answer is a posted message.
+        ASSERT_TRUE (gui_support::pumpPosted());
+    }
+
+    // Until the menu a press asked for is open (a message after the press).
+    static bool menuOpens()
+    {
+        return gui_support::pumpUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; });
     }
 
     juce::Component holder;
@@ -319,7 +327,7 @@ TEST_F (FileListMenuRealWindow, aRightClickOffersOnlyShowInOsAndLeavesTheSelecti
 
     auto& item = row (tree.c);
     item.mouseDown (eventAt (item, { 20.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
-    gui_support::pump (200);
+    ASSERT_TRUE (menuOpens());
 
     juce::StringArray items;
 
@@ -340,7 +348,7 @@ TEST_F (FileListMenuRealWindow, showInOsRevealsTheEntryTheMenuWasOpenedForEvenWh
     scan (tree.root);
     auto& item = row (tree.a);
     item.mouseDown (eventAt (item, { 20.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
-    gui_support::pump (30);
+    ASSERT_TRUE (menuOpens());
 
     // The list moves on while the menu is open: the row component is reused.
     list.setDirectory (tree.kit2, true, true);
@@ -362,7 +370,7 @@ TEST_F (FileListMenuRealWindow, showInOsOnAVanishedEntryRevealsItsFolderOrNothin
     {
         auto& item = row (vanish);
         item.mouseDown (eventAt (item, { 20.0f, 10.0f }, juce::ModifierKeys::rightButtonModifier));
-        gui_support::pump (30);
+        ASSERT_TRUE (menuOpens());
 
         if (folderToo)
             tree.root.deleteRecursively();
@@ -422,7 +430,7 @@ protected:
         auto& item = row (file);
         mouse.drag (item, { 40, 10 }, { 40, 60 });
         mouse.release (item, { 40, 60 });
-        gui_support::pump (10);
+        gui_support::pumpPosted();
     }
 
     Container container;

@@ -38,10 +38,13 @@ public:
         combined().padBank.applyMidiPath (index, written.getFullPathName(), nullptr);
     }
 
+    // Selects a pad (negative: combined mode) and waits until the panel and
+    // its controls have each looked at the sources once more (the slowest,
+    // the track list, every 100 ms).
     void edit (int index)
     {
         processor.midiProcessor->setState (index);
-        pump (150);
+        ASSERT_TRUE (pumpTimerTicks (100));
     }
 
     bool trackOn (lm::MidiSamplerSource& source, int track) { return isOn (source.trackFilters.parameters[track]); }
@@ -136,8 +139,8 @@ TEST_F (Filters, selectAllAndClearSwitchEveryEnabledChannelOfTheCurrentSource)
 
         EXPECT_TRUE (channelOn (&target == &pad (8) ? combined() : pad (8), 1)) << "the other source is left alone";
 
-        pump (80);
-        EXPECT_FALSE (panel.channelFilter->channelGroup->buttons[0]->getToggleState()) << "the buttons follow";
+        EXPECT_TRUE (pumpUntil ([&] { return ! panel.channelFilter->channelGroup->buttons[0]->getToggleState(); }))
+            << "the buttons follow";
 
         target.channelFilters.parameters[6]->enabled = true;
         target.channelFilters.parameters[6]->setValue (0.0f);

@@ -50,7 +50,20 @@ public:
     // Waits until the editor is open and shown; false when it never was.
     bool waitForEditor()
     {
-        return started && pumpUntil ([this] { return ! editorLine().isEmpty(); }, 20000);
+        return started && pumpUntil ([this] { return ! editorLine().isEmpty(); });
+    }
+
+    // Waits until the host has made that many more idle calls (in which the
+    // plug-in reads its X events and runs its messages), each one begun after
+    // the last had ended, GTK having handled what the X server sent it
+    // meanwhile. False when the host stopped idling.
+    bool idles (int count)
+    {
+        for (int i = 0; i < count; ++i)
+            if (! idled())
+                return false;
+
+        return true;
     }
 
     unsigned long topLevelWindow() const { return (unsigned long) editorField (1).getLargeIntValue(); }
@@ -82,7 +95,7 @@ public:
         const auto ask = report.getSiblingFile (report.getFileName() + ".ask-chunk");
         ask.create();
 
-        if (! pumpUntil ([&] { return ! ask.exists(); }, 5000))
+        if (! pumpUntil ([&] { return ! ask.exists(); }))
             return {};
 
         return testing_support::contentOf (report.getSiblingFile (report.getFileName() + ".chunk"));
@@ -95,8 +108,7 @@ public:
     bool idled()
     {
         const auto ask = report.getSiblingFile (report.getFileName() + ".ask-idle");
-        ask.create();
-        return pumpUntil ([&] { return ! ask.exists(); }, 10000);
+        return ask.create() && pumpUntil ([&] { return ! ask.exists(); });
     }
 
     // The plug-in's state chunk as the host wrote it when it closed.
@@ -217,9 +229,9 @@ protected:
         host = std::make_unique<Gtk3Host> (testing_support::freshFolder ("gtk3-host"));
         ASSERT_TRUE (host->waitForEditor()) << "the GTK 3 host did not open the editor";
         ASSERT_EQ (host->editorArea().getWidth(), layout->editorWidth()) << "the hosted editor has the layout's size";
-        ASSERT_TRUE (pumpUntil ([this] { return childWindowsOf (host->socketWindow()) > 0; }, 10000))
+        ASSERT_TRUE (pumpUntil ([this] { return childWindowsOf (host->socketWindow()) > 0; }))
             << "the plug-in made no window in the host's";
-        ASSERT_TRUE (pumpUntil ([this] { return editorDrew(); }, 10000)) << "the editor never drew";
+        ASSERT_TRUE (pumpUntil ([this] { return editorDrew(); })) << "the editor never drew";
     }
 
     void TearDown() override
@@ -239,20 +251,21 @@ protected:
 
     juce::Point<int> onScreen (juce::Point<int> inEditor) const { return host->editorArea().getPosition() + inEditor; }
 
-    // A click as a hand makes it, ending with a move (see XlibEditorHost).
+    // A click as a hand makes it, ending with a move (see XlibEditorHost);
+    // the plug-in has read it and run what it posted when this returns.
     void click (juce::Point<int> inEditor)
     {
         pointer.click (onScreen (inEditor));
-        pump (100);
+        host->idles (2);
         pointer.moveTo (onScreen (inEditor) + juce::Point<int> (1, 0));
         pointer.moveTo (onScreen (inEditor));
-        pump (200);
+        host->idles (2);
     }
 
     // Waits until GTK saw that many keys; false when it saw fewer.
     bool gtkSees (int count) const
     {
-        return pumpUntil ([&] { return gtkKeys() >= count; }, 3000);
+        return pumpUntil ([&] { return gtkKeys() >= count; });
     }
 
     int gtkKeys() const { return host->keys().size(); }
@@ -262,7 +275,7 @@ protected:
     // Waits until the plug-in's window has given the input focus away.
     bool focusLeftThePlugIn() const
     {
-        return pumpUntil ([&] { return ! inputFocusIsIn (host->socketWindow()); }, 3000);
+        return pumpUntil ([&] { return ! inputFocusIsIn (host->socketWindow()); });
     }
 
     // Opens a pop-up with a click (the right button when asked) and waits
@@ -271,10 +284,10 @@ protected:
     {
         const auto before = grabScreen (host->editorArea());
         right ? pointer.rightClick (onScreen (inEditor)) : pointer.click (onScreen (inEditor));
-        pump (100);
+        host->idles (2);
         pointer.moveTo (onScreen (inEditor) + juce::Point<int> (1, 0));
         pumpUntil ([&] { return PopUpOnScreen::find (before, grabScreen (host->editorArea())).isOpen(); });
-        pump (100);
+        host->idles (3);
         return PopUpOnScreen::find (before, grabScreen (host->editorArea()));
     }
 
@@ -298,14 +311,15 @@ protected:
             pointer.key (XK_Down);
 
         pointer.key (XK_Return);
-        pump (200);
+        ASSERT_TRUE (host->idles (3)) << "the rename opens a message after Return";
     }
 
-    // A hand moves onto a menu's item, rests, then clicks.
+    // A hand moves onto a menu's item, rests (the menu's timer looks at the
+    // pointer in the idle calls meanwhile), then clicks.
     void chooseItem (juce::Point<int> inEditor)
     {
         pointer.moveTo (onScreen (inEditor));
-        pump (300);
+        host->idles (10);
         click (inEditor);
     }
 
@@ -413,7 +427,7 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
               ASSERT_NO_FATAL_FAILURE (t.renameByKeys (0));
               t.pointer.type ("Lost");
               t.pointer.key (XK_Escape);
-              pump (200);
+              ASSERT_TRUE (t.host->idles (3));
               EXPECT_EQ (t.stored().padLabel (0), "Gtk") << "Escape kept the typing";
           } },
         { "Tab in the rename", [&]
@@ -459,7 +473,7 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
               t.click (t.layout->tempoFactorBox());
               t.pointer.type ("5");
               t.pointer.key (XK_Escape);
-              pump (200);
+              ASSERT_TRUE (t.host->idles (3));
               EXPECT_EQ (t.stored().padValue (0, "singleSliceTempo"), 3.0) << "Escape kept the typing";
           } },
         { "digits and Tab in a value box", [&]
@@ -499,7 +513,6 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
           {
               t.closeSettings();
               t.click (t.layout->saveAsButton());
-              pump (200);
               t.pointer.type ("gtk-take");
               t.pointer.key (XK_Return);
               EXPECT_TRUE (pumpUntil ([&] { return savedPreset.existsAsFile(); })) << "the preset was not saved";
@@ -508,20 +521,17 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
           {
               const auto presets = presetFolder.getNumberOfChildFiles (juce::File::findFiles);
               t.click (t.layout->saveAsButton());
-              pump (200);
               t.pointer.type ("gtk-escaped");
               t.pointer.key (XK_Escape);
-              pump (200);
+              ASSERT_TRUE (t.host->idles (3));
               EXPECT_EQ (presetFolder.getNumberOfChildFiles (juce::File::findFiles), presets) << "Escape saved a preset";
           } },
         { "the SAVE AS prompt's cancel button", [&]
           {
               const auto presets = presetFolder.getNumberOfChildFiles (juce::File::findFiles);
               t.click (t.layout->saveAsButton());
-              pump (200);
               t.pointer.type ("gtk-cancelled");
               t.click (t.layout->saveAsCancelButton());
-              pump (200);
               EXPECT_EQ (presetFolder.getNumberOfChildFiles (juce::File::findFiles), presets) << "cancel saved a preset";
           } },
     };
@@ -542,7 +552,8 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
             continue;
 
         ASSERT_TRUE (gtkSees (keys + 1)) << "the space was lost";
-        pump (100);
+
+        // A key the plug-in had taken would have come before the space.
         EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
     }
 }

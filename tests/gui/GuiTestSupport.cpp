@@ -1,7 +1,5 @@
 #include "GuiTestSupport.h"
 
-#include "../../tools/PluginProbe.h"
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -10,24 +8,50 @@
 namespace gui_support
 {
 
-void pump (int milliseconds)
+bool pumpUntilShown (juce::Component& component)
 {
-    PluginProbe::runMessageLoopFor (milliseconds);
-}
-
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
-
-    while (! condition())
+    // The share of points of a dense grid over an area where the screen shows
+    // what the window draws: a clear pixel shows the window's black there.
+    const auto shownShare = [] (const juce::Image& screen, const juce::Image& drawn, juce::Rectangle<int> area)
     {
-        if (juce::Time::getMillisecondCounter() >= end)
+        const auto step = juce::jmax (1, juce::jmin (area.getWidth(), area.getHeight()) / 200);
+        int same = 0, total = 0;
+
+        for (int y = area.getY(); y < area.getBottom(); y += step)
+            for (int x = area.getX(); x < area.getRight(); x += step)
+            {
+                ++total;
+                same += sameColour (screen.getPixelAt (x, y), juce::Colours::black.overlaidWith (drawn.getPixelAt (x, y)), 8) ? 1 : 0;
+            }
+
+        return total > 0 ? (double) same / (double) total : 0.0;
+    };
+
+    return pumpUntil ([&]
+    {
+        if (! component.isShowing())
             return false;
 
-        pump (10);
-    }
+        // The whole window the component lies in, as that draws itself, and
+        // the component's own part of it (a pop-up is a small part).
+        auto& window = *component.getTopLevelComponent();
+        auto* peer = window.getPeer();
 
-    return true;
+        if (peer == nullptr)
+            return false;
+
+        const auto screen = grabScreen (peer->getBounds());
+
+        if (! screen.isValid())
+            return false;
+
+        const auto drawn = window.createComponentSnapshot (window.getLocalBounds(), true, 1.0f);
+        const auto own = window.getLocalArea (&component, component.getLocalBounds()).getIntersection (window.getLocalBounds());
+
+        // Only what moves by itself may differ for a moment: a blinking caret,
+        // a playhead (a line, a few points of the grid).
+        return shownShare (screen, drawn, window.getLocalBounds()) >= 0.995 && shownShare (screen, drawn, own) >= 0.99;
+    });
 }
 
 bool hasDisplay()
@@ -108,9 +132,11 @@ juce::Rectangle<int> showOnScreen (juce::Component& editor)
     editor.setTopLeftPosition (20, 20);
     editor.addToDesktop (0);
     editor.setVisible (true);
-    pump (400);
-    editor.repaint();
-    pump (300);
+
+    // Its panels have looked at the processor once (their polls, the slowest
+    // every 100 ms), and the screen shows what they then draw.
+    if (! pumpTimerTicks (100) || ! pumpUntilShown (editor))
+        return {};
 
     auto* peer = editor.getPeer();
     return peer != nullptr ? peer->getBounds() : juce::Rectangle<int>();
@@ -130,6 +156,40 @@ juce::Rectangle<int> screenArea()
     }
 
     return {};
+}
+
+bool inputFocusIsIn (unsigned long window)
+{
+    if (! hasDisplay())
+        return false;
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus (display, &focus, &revertTo);
+    auto found = false;
+
+    for (auto w = focus; w != 0 && w != PointerRoot && ! found;)
+    {
+        found = w == (Window) window;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+
+        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
+            break;
+
+        if (children != nullptr)
+            XFree (children);
+
+        w = parent == root ? 0 : parent;
+    }
+
+    XCloseDisplay (display);
+    return found;
 }
 
 bool sameColour (juce::Colour a, juce::Colour b, int tolerance)

@@ -5,6 +5,7 @@
 
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "TestSupport.h"
 
 #include <functional>
 #include <memory>
@@ -14,14 +15,37 @@
 namespace gui_support
 {
 
-// Runs the message loop on this thread for a while: timers, posted messages,
-// change broadcasts, async updates and window events.
-void pump (int milliseconds);
+// The message loop's waits of TestSupport.h, by the names the window tests
+// use: a test waits for what it asserts, up to a ceiling only a hang reaches.
+using testing_support::hangMilliseconds;
 
-// Runs the message loop until the condition holds or the time is up; true when
-// it holds. Timers come late on a loaded machine: wait for what a timer does
-// this way rather than for a fixed time.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = 5000);
+// Runs the message loop for a while (testing_support::runMessages): only
+// where nothing asserted depends on what runs meanwhile, or where the time
+// itself is the condition (a menu ignores a release in its first quarter
+// second).
+inline void pump (int milliseconds) { testing_support::runMessages (milliseconds); }
+
+// Until the condition holds (testing_support::runMessagesUntil).
+inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = hangMilliseconds)
+{
+    return testing_support::runMessagesUntil (condition, timeoutMilliseconds);
+}
+
+// Until the messages posted before, and the X events sent to this process's
+// windows before, have been handled (testing_support::runPostedMessages).
+inline bool pumpPosted() { return testing_support::runPostedMessages(); }
+
+// Until every timer of at most that period has called back that many more
+// times (testing_support::runTimerTicks).
+inline bool pumpTimerTicks (int periodMilliseconds, int ticks = 1)
+{
+    return testing_support::runTimerTicks (periodMilliseconds, ticks);
+}
+
+// Runs the message loop until the screen shows the window the component lies
+// in as the window draws itself (its last repaint reached the X server), or
+// the time is up.
+bool pumpUntilShown (juce::Component& component);
 
 // True when there is an X display to open real windows on (the test command
 // runs the tests under Xvfb; without it only off-screen rendering is tested).
@@ -37,13 +61,17 @@ juce::File saveScreenshot (const juce::Image& image, const juce::String& name);
 // when there is no display or the area does not lie wholly on the screen.
 juce::Image grabScreen (juce::Rectangle<int> area);
 
-// Puts an editor on the screen at (20, 20) as a host would and waits until the
-// window shows it; returns the window's area on the screen (empty when it has
-// no window).
+// Puts an editor on the screen at (20, 20) as a host would and waits until its
+// panels have looked at the processor and the window shows them drawn;
+// returns the window's area on the screen (empty when it has no window, or it
+// never showed).
 juce::Rectangle<int> showOnScreen (juce::Component& editor);
 
 // The size of the X screen (empty without a display).
 juce::Rectangle<int> screenArea();
+
+// Whether the X server's input focus lies on the window or a window inside it.
+bool inputFocusIsIn (unsigned long window);
 
 // Two colours equal within a tolerance per channel: images keep their pixels
 // premultiplied, so a translucent colour reads back a little off.

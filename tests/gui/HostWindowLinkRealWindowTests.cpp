@@ -33,8 +33,9 @@ protected:
         content.setSize (300, 200);
         content.addToDesktop (0, (void*) (juce::pointer_sized_int) host->editorParentId());
         content.setVisible (true);
+        ASSERT_TRUE (pumpUntil ([&] { host->processEvents(); return content.getPeer() != nullptr && host->numChildWindows() == 1; }))
+            << "the content's window never went into the host's";
         settle();
-        ASSERT_NE (content.getPeer(), nullptr);
     }
 
     void TearDown() override
@@ -44,11 +45,14 @@ protected:
         host.reset();
     }
 
+    // Both sides read what happened: JUCE the X events the server had sent
+    // (and ran what they posted), the host its own; twice, for what each
+    // side's answer brings the other.
     void settle()
     {
-        for (int i = 0; i < 5; ++i)
+        for (int i = 0; i < 2; ++i)
         {
-            pump (20);
+            pumpPosted();
 
             if (host != nullptr)
                 host->processEvents();

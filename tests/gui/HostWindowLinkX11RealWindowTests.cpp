@@ -169,7 +169,7 @@ TEST_F (HostWindowLinkX11RealWindow, theFocusGoesBackToTheHostOnlyFromTheEditors
         SCOPED_TRACE (c.what);
         c.focus();
         XSync (display, False);
-        pump (20);   // what the link's last batch found holds until the next message
+        pumpPosted();   // what the link's last batch found holds until the next message
 
         EXPECT_EQ (link->giveInputFocusToHost(), c.handedBack);
         XSync (display, False);

@@ -16,6 +16,37 @@ using namespace gui_support;
 namespace
 {
 
+// JUCE's host calls the plug-in's effEditIdle from a timer of its editor
+// window (every 18 to 22 ms); the plug-in reads its X events and runs its
+// messages and timers inside those calls. Runs the message loop until the
+// host has made that many more of them.
+bool idles (int count)
+{
+    return pumpTimerTicks (22, count);
+}
+
+// The plug-in drew its dark window (the host side alone paints nothing
+// there): its "PANIC" orange is in the header's right part.
+bool showsPanic (const juce::Image& picture)
+{
+    for (int y = 0; y < juce::jmin (16, picture.getHeight()); ++y)
+        for (int x = 1013; x < juce::jmin (1061, picture.getWidth()); ++x)
+        {
+            const auto p = picture.getPixelAt (x, y);
+
+            if (p.getRed() > 120 && p.getRed() > p.getGreen() * 2 && p.getBlue() < 60)
+                return true;
+        }
+
+    return false;
+}
+
+bool plugInDrew (juce::Component& hostWindow)
+{
+    auto* peer = hostWindow.getPeer();
+    return peer != nullptr && showsPanic (grabScreen (peer->getBounds()));
+}
+
 TEST (HostedEditor, theBuiltPluginOpensItsWindowInAHostAtItsStoredSize)
 {
     if (! hasDisplay())
@@ -31,7 +62,7 @@ TEST (HostedEditor, theBuiltPluginOpensItsWindowInAHostAtItsStoredSize)
     hostWindow->setTopLeftPosition (40, 40);
     hostWindow->addToDesktop (0);
     hostWindow->setVisible (true);
-    PluginProbe::runMessageLoopFor (800);
+    ASSERT_TRUE (pumpUntil ([&] { return plugInDrew (*hostWindow); })) << "the plug-in's window is not on the screen";
 
     // No window settings yet in this test's folders: the small window with the browser.
     EXPECT_EQ (hostWindow->getWidth(), 1086);
@@ -41,33 +72,21 @@ TEST (HostedEditor, theBuiltPluginOpensItsWindowInAHostAtItsStoredSize)
     juce::MidiBuffer input;
     input.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     PluginProbe::runBlock (*loaded.instance, input, 256);
-    PluginProbe::runMessageLoopFor (200);
+    ASSERT_TRUE (idles (3));
 
     auto* peer = hostWindow->getPeer();
     ASSERT_NE (peer, nullptr);
     const auto picture = grabScreen (peer->getBounds());
     ASSERT_TRUE (picture.isValid());
     std::cout << "screenshot: " << saveScreenshot (picture, "hosted-editor-1086x543").getFullPathName() << "\n";
-
-    // The plug-in drew its dark window (the host side alone paints nothing
-    // there): its "PANIC" orange is in the header's right part.
-    bool orange = false;
-
-    for (int y = 0; y < 16 && ! orange; ++y)
-        for (int x = 1013; x < 1061 && ! orange; ++x)
-        {
-            const auto p = picture.getPixelAt (x, y);
-            orange = p.getRed() > 120 && p.getRed() > p.getGreen() * 2 && p.getBlue() < 60;
-        }
-
-    EXPECT_TRUE (orange) << "the plug-in's window is not on the screen";
+    EXPECT_TRUE (showsPanic (picture)) << "the plug-in's window is not on the screen";
 
     // Deleting the host's window component closes the plug-in's window while
     // the host's X window still holds it. (Taking the host's window off the
     // desktop first would destroy the X windows of both before the plug-in
     // is told, and the plug-in's own clean-up then meets a missing window.)
     hostWindow.reset();
-    PluginProbe::runMessageLoopFor (100);
+    pumpPosted();
     loaded.instance->releaseResources();
     loaded.instance.reset();
 }
@@ -121,7 +140,7 @@ struct HostedWindow
         window->setTopLeftPosition (40, 40);
         window->addToDesktop (0);
         window->setVisible (true);
-        PluginProbe::runMessageLoopFor (800);
+        pumpUntil ([this] { return plugInDrew (*window); });
     }
 
     ~HostedWindow()
@@ -130,7 +149,7 @@ struct HostedWindow
             window->removeKeyListener (&host);
 
         window.reset();
-        PluginProbe::runMessageLoopFor (100);
+        pumpPosted();
 
         if (loaded.instance != nullptr)
         {
@@ -165,15 +184,16 @@ TEST (HostedEditor, aKeyAfterAClickOnAPadReachesTheHostWhileAClickedValueBoxTake
     // The host's window has the keyboard, as a host's focused window does;
     // the pointer only passing over the plug-in's window leaves it there.
     hostWindow->toFront (true);
+    ASSERT_TRUE (pumpUntil ([&] { return inputFocusIsIn ((unsigned long) hostWindow->getPeer()->getNativeHandle()); }));
     pointer.moveTo (inEditor (200, 300));
-    pump (200);
+    ASSERT_TRUE (idles (3)) << "the plug-in has read the pointer's entry";
     pointer.key (XK_a);
     EXPECT_TRUE (pumpUntil ([&] { return host.count ('a') == 1; }));
 
     // The body of pad 0: the small grid lies at (393, 56) of the window, its
     // cells 83 x 51. The pointer stays over the plug-in's window.
     pointer.click (inEditor (393 + 41, 56 + 25));
-    pump (300);
+    ASSERT_TRUE (idles (3)) << "the plug-in has read the click and handed the keys back";
     pointer.key (XK_space);
     pointer.type ("s");
     EXPECT_TRUE (pumpUntil ([&] { return host.count (' ') == 1 && host.count ('s') == 1; }))
@@ -182,24 +202,29 @@ TEST (HostedEditor, aKeyAfterAClickOnAPadReachesTheHostWhileAClickedValueBoxTake
     // The settings icon, then "Custom Sample rate" on, then its value box: the
     // box takes typing while it edits, and the keys go back to the host after.
     pointer.click (inEditor (1057, 27));
-    pump (300);
+    ASSERT_TRUE (idles (3)) << "the plug-in has read the click and shows its settings";
     pointer.click (inEditor (362 + 45 + 80 + 361 + 20, 50 + 4 * 38 + 10));
-    pump (300);
+    EXPECT_TRUE (pumpUntil ([&] { return storedValue (*loaded.instance, "useCustomSampleRate") == 1.0; })) << "the toggle was not clicked";
+    ASSERT_TRUE (idles (3));
     pointer.key (XK_Return);
-    pump (200);
-    EXPECT_EQ (host.count (juce::KeyPress::returnKey), 1) << "the toggle keeps no keyboard focus";
+    EXPECT_TRUE (pumpUntil ([&] { return host.count (juce::KeyPress::returnKey) >= 1; })) << "the toggle keeps no keyboard focus";
+    ASSERT_TRUE (idles (3));
+    EXPECT_EQ (host.count (juce::KeyPress::returnKey), 1);
     EXPECT_EQ (storedValue (*loaded.instance, "useCustomSampleRate"), 1.0) << "the toggle was clicked once";
 
     const auto before = host.keys.size();
     pointer.click (inEditor (362 + 45 + 80 + 361 + 51, 50 + 5 * 38 + 12));
-    pump (300);
+    ASSERT_TRUE (idles (3));
     std::cout << "screenshot: " << saveScreenshot (grabScreen (hostWindow->getScreenBounds()), "hosted-value-box-editing").getFullPathName() << "\n";
     pointer.type ("48000");
     pointer.key (XK_Return);
     EXPECT_TRUE (pumpUntil ([&] { return storedValue (*loaded.instance, "customSampleRate") == 48000.0; }));
+
+    // A key the plug-in sent on before the Return has reached the host by
+    // the time the plug-in has idled again and the host read its events.
+    ASSERT_TRUE (idles (3));
     EXPECT_EQ (host.keys.size(), before) << "the typing went to the value box";
 
-    pump (200);
     pointer.key (XK_space);
     EXPECT_TRUE (pumpUntil ([&] { return host.count (' ') == 2; })) << "once the edit is done the host gets the keys again";
     pointer.park();
@@ -225,26 +250,39 @@ TEST (HostedEditor, aPadMenuOpenedInAHostStaysOpenAfterTheClick)
     // Under the body of pad 0, where its menu opens.
     const auto menuArea = juce::Rectangle<int> (120, 120) + hosted.at (393 + 41, 56 + 30);
     pointer.moveTo (inEditor (200, 300));
-    pump (300);
+    ASSERT_TRUE (idles (3));
     const auto before = grabScreen (menuArea);
+
+    const auto changedPixels = [&] (const juce::Image& after)
+    {
+        int changed = 0;
+
+        for (int y = 0; y < menuArea.getHeight(); ++y)
+            for (int x = 0; x < menuArea.getWidth(); ++x)
+                changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
+
+        return changed;
+    };
 
     pointer.rightClick (inEditor (393 + 41, 56 + 25));
     pointer.moveTo (inEditor (200, 300));
-    pump (1000);
+    EXPECT_TRUE (pumpUntil ([&] { return changedPixels (grabScreen (menuArea)) > menuArea.getWidth() * menuArea.getHeight() / 2; }))
+        << "the pad menu never opened";
+
+    // The keys would have been handed back within the idle calls after the
+    // click, and the menu's timer (20 times a second) closes it at once in a
+    // process without the keyboard focus: it stays for ten more idle calls.
+    ASSERT_TRUE (idles (10));
     const auto after = grabScreen (menuArea);
     std::cout << "screenshot: " << saveScreenshot (grabScreen (hosted.window->getScreenBounds()), "hosted-pad-menu-open").getFullPathName() << "\n";
 
-    int changed = 0;
-
-    for (int y = 0; y < menuArea.getHeight(); ++y)
-        for (int x = 0; x < menuArea.getWidth(); ++x)
-            changed += before.getPixelAt (x, y) != after.getPixelAt (x, y) ? 1 : 0;
-
-    EXPECT_GT (changed, menuArea.getWidth() * menuArea.getHeight() / 2) << "the pad menu is not on the screen";
+    EXPECT_GT (changedPixels (after), menuArea.getWidth() * menuArea.getHeight() / 2) << "the pad menu is not on the screen";
 
     // A click beside the menu closes it, and the keys go to the host again.
     pointer.click (inEditor (200, 300));
-    pump (300);
+    EXPECT_TRUE (pumpUntil ([&] { return changedPixels (grabScreen (menuArea)) < menuArea.getWidth() * menuArea.getHeight() / 2; }))
+        << "the pad menu stayed";
+    ASSERT_TRUE (idles (3));
     pointer.key (XK_space);
     EXPECT_TRUE (pumpUntil ([&] { return hosted.host.count (' ') == 1; })) << "after the menu the host's window gets the keys";
     pointer.park();

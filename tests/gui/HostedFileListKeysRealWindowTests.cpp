@@ -69,8 +69,12 @@ TEST_F (HostedFileListKeysRealWindow, theListClickedLastTakesEveryKeyItMovesOrAc
         host->key (c.key);
         host->key (XK_Return);
 
-        EXPECT_TRUE (host->idleUntil ([&] { return editedPadFile (*host) == expected; }, 60))
+        EXPECT_TRUE (host->idleUntil ([&] { return editedPadFile (*host) == expected; }))
             << "Return loaded " << editedPadFile (*host).getFileName() << ", not " << expected.getFileName();
+
+        // A key the plug-in sent on as it read it has reached the host's
+        // window within the idle calls after the last one was read.
+        host->waitForIdles (3);
         EXPECT_EQ (hostKeyCount(), keys) << "the host received the list's keys";
     }
 }
@@ -91,7 +95,7 @@ TEST_F (HostedFileListKeysRealWindow, whileTheHostHasTheFocusTheListsKeysAreTheH
 
     for (auto key : { XK_Down, XK_Return })
     {
-        EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (key) == 1; }, 60)) << "key " << key;
+        EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (key) == 1; })) << "key " << key;
 
         for (const auto& k : host->windowKeys())
         {

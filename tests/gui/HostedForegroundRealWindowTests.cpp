@@ -47,7 +47,7 @@ TEST_F (HostedForegroundRealWindow, theBrowserRescansWhenTheHostComesBackToTheFo
     EXPECT_EQ (scans(), settled) << "the browser rescanned when the host left the foreground";
 
     host->clickHostStrip();
-    EXPECT_TRUE (host->idleUntil ([&] { return scans() == settled + 1; }, 60)) << "no rescan when the host came back";
+    EXPECT_TRUE (host->idleUntil ([&] { return scans() == settled + 1; })) << "no rescan when the host came back";
     host->waitForIdles (20);
     EXPECT_EQ (scans(), settled + 1);
 }

@@ -144,7 +144,7 @@ TEST_F (HostedKeyAsPressedRealWindow, aKeyReachesTheHostsOwnWindowWithTheKeyCode
             keyboard.lockModifiers (c.locked, 0);
             keyboard.lockGroup (0);
 
-            ASSERT_TRUE (host->idleUntil ([&] { return ! hostPressesSince (before).empty(); }, 60)) << "the host got no key";
+            ASSERT_TRUE (host->idleUntil ([&] { return ! hostPressesSince (before).empty(); })) << "the host got no key";
             host->waitForIdles (3);
             const auto presses = hostPressesSince (before);
 
@@ -181,7 +181,7 @@ TEST_F (HostedKeyAsPressedRealWindow, aKeyTheHostSendsIntoThePlugInsWindowIsNotS
         c.click();
         host->key (c.key);
 
-        ASSERT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (c.key) > 0; }, 60)) << "the host got no key";
+        ASSERT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (c.key) > 0; })) << "the host got no key";
         host->waitForIdles (20);
         EXPECT_EQ (host->windowKeyPresses (c.key), 1);
     }

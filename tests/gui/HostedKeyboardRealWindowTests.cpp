@@ -90,7 +90,16 @@ public:
     {
         const auto before = around (at);
         right ? host->rightClick (at) : host->click (at);
-        return host->idleUntil ([&] { return differs (before, around (at)); }, 60);
+        return host->idleUntil ([&] { return differs (before, around (at)); });
+    }
+
+    // The keys the host's window received, once a key the plug-in sent on
+    // would have arrived: the plug-in sends as it reads a key, and the host
+    // reads its window's events after each idle call.
+    int hostKeysAfterTheLastKeyWasRead()
+    {
+        host->waitForIdles (3);
+        return hostKeyCount();
     }
 
     void openSettings()
@@ -180,7 +189,7 @@ TEST_F (HostedKeyboardRealWindow, afterAnyPopUpOrAVisitToTheHostATextFieldTakesI
 
             const auto keys = hostKeyCount();
             EXPECT_TRUE (field.typeIntoIt()) << "the typing did not reach the field";
-            EXPECT_EQ (hostKeyCount(), keys) << "the host received keys typed into the field";
+            EXPECT_EQ (hostKeysAfterTheLastKeyWasRead(), keys) << "the host received keys typed into the field";
         }
 }
 
@@ -214,15 +223,15 @@ TEST_F (HostedKeyboardRealWindow, menusTakeTheirArrowsReturnAndEscapeAndACallOut
     const auto menuArea = around (layout->pad (4));
     ASSERT_TRUE (clickOpens (layout->pad (4), true));
     host->key (XK_Escape);
-    EXPECT_TRUE (host->idleUntil ([&] { return ! differs (menuArea, around (layout->pad (4))); }, 60)) << "the menu stayed";
+    EXPECT_TRUE (host->idleUntil ([&] { return ! differs (menuArea, around (layout->pad (4))); })) << "the menu stayed";
 
     openSettings();
     const auto callOutArea = around (layout->infoButton());
     ASSERT_TRUE (clickOpens (layout->infoButton()));
     host->key (XK_Escape);
-    EXPECT_TRUE (host->idleUntil ([&] { return ! differs (callOutArea, around (layout->infoButton())); }, 60)) << "the call-out stayed";
+    EXPECT_TRUE (host->idleUntil ([&] { return ! differs (callOutArea, around (layout->infoButton())); })) << "the call-out stayed";
 
-    EXPECT_EQ (hostKeyCount(), keys) << "the host received keys the menus, the rename editor or the call-out took";
+    EXPECT_EQ (hostKeysAfterTheLastKeyWasRead(), keys) << "the host received keys the menus, the rename editor or the call-out took";
 }
 
 TEST_F (HostedKeyboardRealWindow, theFileListMovesWithDownAndActsOnReturnWhileTheHostGetsTheRest)
@@ -236,12 +245,14 @@ TEST_F (HostedKeyboardRealWindow, theFileListMovesWithDownAndActsOnReturnWhileTh
     host->click (layout->fileRow (first));
     host->key (XK_Down);
     host->key (XK_Return);
-    EXPECT_TRUE (host->idleUntil ([&] { return browser_test::storedBrowsedFolder() == second.getFullPathName(); }, 250))
+    EXPECT_TRUE (host->idleUntil ([&] { return browser_test::storedBrowsedFolder() == second.getFullPathName(); }))
         << "Return opened the folder Down moved to (the browser shows " << browser_test::storedBrowsedFolder() << ")";
-    EXPECT_EQ (hostKeyCount(), keys) << "the host received the list's keys";
+    EXPECT_EQ (hostKeysAfterTheLastKeyWasRead(), keys) << "the host received the list's keys";
 
     host->key (XK_space);
-    EXPECT_EQ (host->windowKeyPresses (XK_space), 1) << "space is the host's while the list takes its arrows";
+    EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_space) >= 1; })) << "space is the host's while the list takes its arrows";
+    host->waitForIdles (3);
+    EXPECT_EQ (host->windowKeyPresses (XK_space), 1);
 }
 
 TEST_F (HostedKeyboardRealWindow, keysNothingUsesReachTheHostAfterAClickOnAPadATabOrAList)
@@ -267,8 +278,8 @@ TEST_F (HostedKeyboardRealWindow, keysNothingUsesReachTheHostAfterAClickOnAPadAT
         host->key (XK_space);
         host->keyWith (XK_Control_L, XK_s);
         ++expected;
-        EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_space) == expected; }, 60));
-        EXPECT_EQ (host->windowKeyPresses (XK_s), expected) << "Ctrl+S";
+        EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_space) == expected; }));
+        EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_s) == expected; })) << "Ctrl+S";
     }
 
     // While a value box edits, it takes what it types and the host the rest.
@@ -276,7 +287,7 @@ TEST_F (HostedKeyboardRealWindow, keysNothingUsesReachTheHostAfterAClickOnAPadAT
     host->click (layout->tempoFactorBox());
     host->key (XK_space);
     host->keyWith (XK_Control_L, XK_s);
-    EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_s) == expected + 1; }, 60)) << "Ctrl+S while a field edits";
+    EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_s) == expected + 1; })) << "Ctrl+S while a field edits";
     EXPECT_EQ (host->windowKeyPresses (XK_space), expected) << "the field took its space";
     host->key (XK_Escape);
 }
@@ -305,7 +316,11 @@ TEST_F (HostedKeyboardRealWindow, theBrowserRescansNothingWhileTheUserClicksBetw
 
 // The host may close the window, then the plug-in, at any moment and without
 // serving the window in between: both return at once, a field being edited
-// commits, a prompt cancels.
+// commits, a prompt cancels. JUCE's wrapper puts off deleting an editor while
+// anything of it is modal, and the close of the plug-in then waits for good:
+// the editor's window gone from the host's as effEditClose returns shows that
+// nothing was put off, and the close of the plug-in runs under a watchdog
+// that only a hang reaches.
 TEST_F (HostedKeyboardRealWindow, closingWithARenameAPromptAMenuOrACallOutOpenWaitsForNothingAndLosesNothing)
 {
     auto& t = *this;
@@ -326,7 +341,7 @@ TEST_F (HostedKeyboardRealWindow, closingWithARenameAPromptAMenuOrACallOutOpenWa
           [&] { const auto keys = t.hostKeyCount();
                 EXPECT_TRUE (t.clickOpens (t.layout->saveAsButton())) << "the prompt did not open";
                 t.host->type ("unsaved");
-                EXPECT_EQ (t.hostKeyCount(), keys) << "the name was not typed into the prompt"; },
+                EXPECT_EQ (t.hostKeysAfterTheLastKeyWasRead(), keys) << "the name was not typed into the prompt"; },
           [&] { EXPECT_FALSE (lm::ProductFolders::getPresetFolder().getChildFile ("unsaved.mvx").exists()) << "not cancelled"; } },
         { "the pad menu",
           [&] { EXPECT_TRUE (t.clickOpens (t.layout->pad (2), true)); },
@@ -346,11 +361,10 @@ TEST_F (HostedKeyboardRealWindow, closingWithARenameAPromptAMenuOrACallOutOpenWa
         }
 
         c.open();
-        EXPECT_LT (host->closeEditor(), 1000.0);
+        host->closeEditor();
+        EXPECT_EQ (host->windowChildren(), 0) << "the editor was not deleted at effEditClose: its deletion was put off";
         c.check();
-
-        // The watchdog only stops a hang; the time is the assertion.
-        EXPECT_LT (host->destroyPlugin (30000), 1000.0);
+        host->destroyPlugin();
         host.reset();
     }
 }

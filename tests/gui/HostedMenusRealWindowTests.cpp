@@ -96,7 +96,7 @@ public:
     {
         const auto before = host.grab();
         right ? host.rightClick (at) : host.click (at);
-        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab()).isOpen(); }, 60);
+        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab()).isOpen(); });
         host.waitForIdles (3);
         return PopUpOnScreen::find (before, host.grab());
     }
@@ -107,7 +107,7 @@ public:
         const auto before = host.grab();
         const auto parent = menu.area.expanded (1);
         host.moveTo (item);
-        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab(), parent).isOpen(); }, 60);
+        host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab(), parent).isOpen(); });
         host.waitForIdles (3);
         return PopUpOnScreen::find (before, host.grab(), parent);
     }
@@ -197,7 +197,7 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
             const auto menu = openPopUp (host, layout->folderBox());
             ASSERT_TRUE (menu.isOpen()) << "the folder box did not open";
             chooseItem (host, menu.itemCentre (folderIndex, folders.size()));
-            EXPECT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.kit2.getFullPathName(); }, 250))
+            EXPECT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.kit2.getFullPathName(); }))
                 << "the browser shows " << browser_test::storedBrowsedFolder();
         }
 
@@ -222,7 +222,7 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
                 const auto popUp = openPopUp (host, p.at, p.right);
                 ASSERT_TRUE (popUp.isOpen());
                 host.click (HostedEditorLayout::quietSpot());
-                EXPECT_TRUE (host.idleUntil ([&] { return ! popUp.isShownIn (host.grab()); }, 60)) << "the pop-up stayed";
+                EXPECT_TRUE (host.idleUntil ([&] { return ! popUp.isShownIn (host.grab()); })) << "the pop-up stayed";
                 EXPECT_EQ (storedState (host).padLabel (2), labelBefore);
             }
         }
@@ -238,7 +238,7 @@ TEST_F (HostedMenusRealWindow, aClickOnAMenuItemActsAndAClickOutsideDismissesWha
             EXPECT_TRUE (callOut.isShownIn (host.grab())) << "a click inside closed it";
 
             host.click (HostedEditorLayout::quietSpot());
-            EXPECT_TRUE (host.idleUntil ([&] { return ! callOut.isShownIn (host.grab()); }, 60)) << "the call-out stayed";
+            EXPECT_TRUE (host.idleUntil ([&] { return ! callOut.isShownIn (host.grab()); })) << "the call-out stayed";
             host.click (layout->settingsClose());
         }
     }
@@ -300,7 +300,7 @@ TEST_F (HostedMenusRealWindow, withTwoPlugInWindowsOpenAPopUpClickOrTypingInOneN
             EXPECT_TRUE (other.idleUntil ([&] { return storedTempoFactor (other) == digit; }))
                 << "the other window's value box holds " << storedTempoFactor (other);
             EXPECT_EQ (storedTempoFactor (*from), before) << "the typing reached the window with the pop-up";
-            EXPECT_FALSE (popUp.isShownIn (from->grab())) << "the pop-up stayed open";
+            EXPECT_TRUE (from->idleUntil ([&] { return ! popUp.isShownIn (from->grab()); })) << "the pop-up stayed open";
         }
     }
 }
@@ -368,7 +368,9 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemIsTheOneUnderTheRestingPointerAfter
 
         host.waitForIdles (10);   // the menu's timer looks at the pointer several times
 
-        EXPECT_EQ (menu.litItem (unlit, host.grab(), padMenuItems), rename) << "the lit item is not the one under the pointer";
+        // The screen shows it (a fault would light another item at each look).
+        EXPECT_TRUE (host.idleUntil ([&] { return menu.litItem (unlit, host.grab(), padMenuItems) == rename; }))
+            << "the lit item is not the one under the pointer: item " << menu.litItem (unlit, host.grab(), padMenuItems);
 
         host.slowClick (item);
         const auto name = juce::String (twoWindows ? "Moved2" : "Moved1");
@@ -420,16 +422,17 @@ TEST_F (HostedMenusRealWindow, theLitMenuItemFollowsTheWindowThatMovesUnderTheRe
 
         host.moveTo (menu.itemCentre (rename, padMenuItems));
         host.waitForIdles (5);
-        ASSERT_EQ (menu.litItem (unlit, host.grab(), padMenuItems), rename);
+        ASSERT_TRUE (host.idleUntil ([&] { return menu.litItem (unlit, host.grab(), padMenuItems) == rename; }));
 
         // The pointer stays where it is on the screen; the editor and its
         // menu move down a row under it.
         const auto nowAt = m.move (host);
         host.waitForIdles (10);
 
-        // What the editor shows where it now lies.
-        const auto now = grabScreen (nowAt);
-        EXPECT_EQ (menu.litItem (unlit, now, padMenuItems), rename - 1) << "the lit item is not the one under the pointer";
+        // What the editor shows where it now lies (a fault keeps the item lit
+        // that lay there before).
+        EXPECT_TRUE (host.idleUntil ([&] { return menu.litItem (unlit, grabScreen (nowAt), padMenuItems) == rename - 1; }))
+            << "the lit item is not the one under the pointer: item " << menu.litItem (unlit, grabScreen (nowAt), padMenuItems);
         host.key (XK_Escape);
     }
 }
@@ -559,7 +562,7 @@ public:
         const auto menu = openPopUp (host, layout->folderBox());
         ASSERT_TRUE (menu.isOpen()) << "the folder box did not open";
         chooseItem (host, menu.itemCentre (index, folders.size()));
-        ASSERT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.root.getFullPathName(); }, 250));
+        ASSERT_TRUE (host.idleUntil ([&] { return browser_test::storedBrowsedFolder() == tree.root.getFullPathName(); }));
         host.waitForIdles (10);
     }
 
@@ -577,7 +580,7 @@ public:
                 const auto popUpShown = openPopUp (host, p.at (place), p.right);
                 EXPECT_TRUE (popUpShown.isOpen()) << "it did not open";
                 host.click (HostedEditorLayout::quietSpot());
-                EXPECT_TRUE (host.idleUntil ([&] { return ! popUpShown.isShownIn (host.grab()); }, 60)) << "it stayed open";
+                EXPECT_TRUE (host.idleUntil ([&] { return ! popUpShown.isShownIn (host.grab()); })) << "it stayed open";
                 shown[{ letter, place }] = popUpShown;
             }
 
@@ -609,11 +612,11 @@ public:
             }
 
             press (host, p, place);
-            EXPECT_TRUE (host.idleUntil ([&] { return now.isShownIn (host.grab()); }, 60)) << "it did not open on the first press";
+            EXPECT_TRUE (host.idleUntil ([&] { return now.isShownIn (host.grab()); })) << "it did not open on the first press";
 
             if (before != nullptr && windows.size() == 1 && ! before->area.intersects (now.area))
             {
-                EXPECT_FALSE (before->isShownIn (host.grab())) << "the pop-up before stayed open";
+                EXPECT_TRUE (host.idleUntil ([&] { return ! before->isShownIn (host.grab()); })) << "the pop-up before stayed open";
             }
 
             before = &now;
@@ -769,7 +772,7 @@ TEST_F (HostedPopUpPairsRealWindow, aPressOnAPopUpsOwnButtonClosesItAndOpensNoth
         ASSERT_TRUE (shown.isOpen()) << "it did not open";
 
         press (host, p, 0);
-        EXPECT_TRUE (host.idleUntil ([&] { return ! shown.isShownIn (host.grab()); }, 60)) << "it stayed open";
+        EXPECT_TRUE (host.idleUntil ([&] { return ! shown.isShownIn (host.grab()); })) << "it stayed open";
         host.waitForIdles (10);
         EXPECT_FALSE (shown.isShownIn (host.grab())) << "it opened again";
     }

@@ -114,10 +114,10 @@ protected:
 
         const auto before = host->grab();
         host->rightClick (layout->pad (0));
-        EXPECT_TRUE (host->idleUntil ([&] { return PopUpOnScreen::find (before, host->grab()).isOpen(); }, 60))
+        EXPECT_TRUE (host->idleUntil ([&] { return PopUpOnScreen::find (before, host->grab()).isOpen(); }))
             << "the pad menu did not open";
         host->key (XK_Escape);
-        EXPECT_TRUE (host->idleUntil ([&] { return ! PopUpOnScreen::find (before, host->grab()).isOpen(); }, 60))
+        EXPECT_TRUE (host->idleUntil ([&] { return ! PopUpOnScreen::find (before, host->grab()).isOpen(); }))
             << "the pad menu stayed open";
     }
 

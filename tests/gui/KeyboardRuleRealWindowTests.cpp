@@ -23,6 +23,9 @@ using panel_test::namedTracks;
 namespace
 {
 
+// JUCE's menus look at the pointer and the buttons 20 times a second.
+constexpr int menuTimerMs = 50;
+
 // The volumes are left out before the base makes the processor.
 class KeyboardRuleRealWindow : public ::testing::Test, private NoVolumes, public EditorFixture
 {
@@ -64,16 +67,18 @@ public:
     lm::CellPropertyPanel& properties() { return *editor->mainPanel->cellPropertyPanel; }
     lm::CustomFileListComponent& fileList() { return *browser->getFileList(); }
 
+    // Each press, click and key is followed by what it posted (a menu opens
+    // a message later; the keyboard rule looks at the focus a message later).
     void click (juce::Component& c, juce::ModifierKeys modifiers = {})
     {
         mouse.click (c, c.getLocalBounds().getCentre(), modifiers);
-        pump (60);
+        pumpPosted();
     }
 
     void clickPad (int pad, juce::ModifierKeys modifiers = {})
     {
         mouse.click (grid(), grid().getCellArea (pad).getCentre().roundToInt(), modifiers);
-        pump (60);
+        pumpPosted();
     }
 
     void clickRow (juce::ListBox& list, int row)
@@ -81,14 +86,14 @@ public:
         // Right of a track list's tick box, which a click there would flip.
         const auto area = list.getRowPosition (row, true);
         mouse.click (list, { area.getRight() - 10, area.getCentreY() });
-        pump (60);
+        pumpPosted();
     }
 
     // Whether anything of the window used the key.
     bool key (const juce::KeyPress& pressed)
     {
         const auto used = editor->getPeer()->handleKeyPress (pressed);
-        pump (40);
+        pumpPosted();
         return used;
     }
 
@@ -99,7 +104,7 @@ public:
         for (auto character : text)
             editor->getPeer()->handleKeyPress (juce::KeyPress ((int) character, {}, character));
 
-        pump (40);
+        pumpPosted();
     }
 
     lm::ParameterIncDecBox& sizeBox() { return *properties().slicePanel->sizeBox; }
@@ -142,7 +147,7 @@ TEST_F (KeyboardRuleRealWindow, aClickOnAnythingThatTakesNoTypingLeavesTheFocusW
     {
         click (c.target (*this));
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (60);
+        pumpPosted();
         const auto rows = grid().numRows;
 
         EXPECT_EQ (focused(), editor.get())
@@ -222,7 +227,7 @@ TEST_F (KeyboardRuleRealWindow, aFieldTheUserOpenedTakesBackAFocusThePeerHandsTo
     click (sizeBox().valueLabel);
     ASSERT_TRUE (pumpUntil ([&] { return sizeBox().valueLabel.isBeingEdited(); }));
     peer->handleFocusGain();
-    pump (60);
+    pumpPosted();
 
     type ("8");
     EXPECT_TRUE (key (juce::KeyPress::returnKey));
@@ -272,7 +277,10 @@ TEST_F (KeyboardRuleRealWindow, aCallOutClosesOnEscapeOnAPressOutsideAndOnItsOwn
 
         c.close();
         EXPECT_TRUE (pumpUntil ([&] { return ! open(); })) << c.what;
-        pump (100);
+
+        // What the closing posted has run (a press on the button that a
+        // call-out closes on must not open it again a message later).
+        ASSERT_TRUE (pumpPosted());
         EXPECT_FALSE (open()) << c.what << " closed it for good";
     }
 }
@@ -298,23 +306,27 @@ TEST_F (KeyboardRuleRealWindow, aMenuItemActsWhenTheInputFocusLeftTheWindowForAM
         auto* menu = juce::Component::getCurrentlyModalComponent();
         ASSERT_NE (menu, nullptr) << "the pad menu is open";
         ASSERT_GE (menu->getNumChildComponents(), 4);
+
+        // A menu takes a release only a quarter second after it opened: the
+        // time is the condition here.
         pump (300);
 
         // Copy, Paste, Delete, Rename: the press on Rename, the focus taken
         // away first, both left unread.
         auto* rename = menu->getChildComponent (3);
         pointer.moveTo (rename->localPointToGlobal (rename->getLocalBounds().getCentre()));
-        pump (100);
+        ASSERT_TRUE (pumpTimerTicks (menuTimerMs, 2)) << "the menu's timer saw the pointer on the item";
         focusTaker.takeInputFocus();
         pointer.buttonNow (true);
         juce::ignoreUnused (juce::Desktop::getMousePosition());
 
-        pump (150);
+        // The menu's timer runs with the press unread.
+        ASSERT_TRUE (pumpTimerTicks (menuTimerMs, 3));
         pointer.button (false);
         EXPECT_TRUE (pumpUntil ([&] { return grid().renameLabel.isBeingEdited(); })) << "Rename did not act";
         grid().renameLabel.hideEditor (true);
         juce::PopupMenu::dismissAllActiveMenus();
-        pump (60);
+        pumpPosted();
     }
 }
 
@@ -332,7 +344,7 @@ TEST_F (KeyboardRuleRealWindow, closingTheWindowWithAnythingOpenCommitsFieldsCan
           [] (auto& t) { t.click (t.sizeBox().valueLabel); t.type ("5"); },
           [] (auto& t) { EXPECT_EQ (padOf (t.processor, 0).singleSliceSize->getValue(), 5.0f); } },
         { "the rename editor",
-          [] (auto& t) { t.grid().showRenameEditor (0); pump (60); t.type ("Kick"); },
+          [] (auto& t) { t.grid().showRenameEditor (0); pumpPosted(); t.type ("Kick"); },
           [] (auto& t) { EXPECT_EQ (padOf (t.processor, 0).getPadLabelName(), "Kick"); } },
         { "the save-as prompt",
           [] (auto& t) { t.click (t.editor->presetPanel->saveAsButton); t.type ("bob"); },
@@ -351,13 +363,13 @@ TEST_F (KeyboardRuleRealWindow, closingTheWindowWithAnythingOpenCommitsFieldsCan
         }
 
         processor.midiProcessor->setState (0);
-        pump (150);
+        ASSERT_TRUE (pumpTimerTicks (100)) << "the panels' polls followed the pad";
         c.open (*this);
         EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0) << c.what << " is modal";
 
         // Deleted while on the screen, as a plug-in wrapper deletes it.
         closeEditor();
-        pump (100);
+        ASSERT_TRUE (pumpPosted());
         c.check (*this);
     }
 }

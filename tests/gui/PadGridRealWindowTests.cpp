@@ -152,7 +152,7 @@ protected:
             return false;
 
         // A menu ignores a release in its first quarter second, as the end of
-        // the click that opened it.
+        // the click that opened it: the time is the condition here.
         pump (400);
         pointer.click (item->getScreenBounds().getCentre());
         return pumpUntil ([&] { return grid().renameLabel.isBeingEdited(); });
@@ -175,6 +175,11 @@ TEST_F (PadGridRealWindow, aThreeRowPageWithThePianoRollOfAPlayingPadAndAFiveRow
     // A first block serves the flush that the selection asked for.
     play (30);
     play (700, { juce::MidiMessage::noteOn (1, 2, (juce::uint8) 100) });
+
+    // The roll has taken its copies of the playing slice, and the screen
+    // shows what the views now draw.
+    ASSERT_TRUE (pumpUntil ([&] { return grid().pianoRollView->copyCount >= grid().pianoRollView->copyBurstLength; }));
+    ASSERT_TRUE (pumpUntilShown (*editor)) << "the playing pad never reached the screen";
     auto picture = grabScreen (window);
     ASSERT_TRUE (picture.isValid());
     std::cout << "screenshot: " << saveScreenshot (picture, "grid-3-rows-playing").getFullPathName() << "\n";
@@ -199,14 +204,10 @@ TEST_F (PadGridRealWindow, aThreeRowPageWithThePianoRollOfAPlayingPadAndAFiveRow
     XPointer pointer;
     ASSERT_TRUE (pointer.isAvailable());
     pointer.moveTo (onScreen (grid().showHideButton->getBounds().getCentre().toFloat()));
-    pump (50);
     pointer.button (true);
-    pump (50);
     pointer.button (false);
-    pumpUntil ([&] { return grid().numRows == 5; });
-    pump (300);
-
-    ASSERT_EQ (grid().numRows, 5);
+    ASSERT_TRUE (pumpUntil ([&] { return grid().numRows == 5; }));
+    ASSERT_TRUE (pumpUntilShown (*editor)) << "the five rows never reached the screen";
     picture = grabScreen (window);
     std::cout << "screenshot: " << saveScreenshot (picture, "grid-5-rows").getFullPathName() << "\n";
     EXPECT_FALSE (grid().pianoRollView->isVisible());
@@ -224,7 +225,6 @@ TEST_F (PadGridRealWindow, aClickOnAPadsBodyPreviewsItAndOnItsEditIconSelectsItT
 
     // The body: the pad plays while the button is down.
     pointer.moveTo (onScreen (grid().getCellArea (5).getCentre()));
-    pump (50);
     pointer.button (true);
     EXPECT_TRUE (pumpUntil ([&] { return keyboard.isNoteOn (1, 5); }));
     EXPECT_EQ (source().previewedPadIndex.load(), 5);
@@ -243,13 +243,14 @@ TEST_F (PadGridRealWindow, aClickOnAPadsBodyPreviewsItAndOnItsEditIconSelectsItT
     for (auto expectEdited : { true, false })
     {
         pointer.moveTo (onScreen (editIcon));
-        pump (50);
         pointer.button (true);
-        pump (80);
+
+        // The press has been read, and what it posted has run.
+        ASSERT_TRUE (pumpPosted());
         EXPECT_FALSE (keyboard.isNoteOn (1, 5));
         pointer.button (false);
-        pumpUntil ([&] { return source().isCombinedMode.load() != expectEdited; });
-        pump (50);
+        EXPECT_TRUE (pumpUntil ([&] { return source().isCombinedMode.load() != expectEdited; }));
+        ASSERT_TRUE (pumpPosted());
 
         EXPECT_EQ (! source().isCombinedMode.load(), expectEdited);
         EXPECT_EQ (source().stateIndex.load(), expectEdited ? 5 : -1);
@@ -271,7 +272,7 @@ TEST_F (PadGridRealWindow, aRenameTypedOnTheKeyboardIntoThePadsCellNamesThePadAn
     // A click on a pad first: the framework would hand the keyboard to the
     // grid's first button, the show/hide arrow, whose Return toggled the rows.
     pointer.click (onScreen (grid().getCellArea (2).getCentre()));
-    pump (100);
+    ASSERT_TRUE (pumpPosted());
 
     ASSERT_TRUE (renameByMenu (pointer, 3));
     EXPECT_TRUE (label.isVisible());
@@ -279,6 +280,7 @@ TEST_F (PadGridRealWindow, aRenameTypedOnTheKeyboardIntoThePadsCellNamesThePadAn
 
     pointer.type ("Kick loop 2");
     pumpUntil ([&] { return label.getCurrentTextEditor() != nullptr && label.getCurrentTextEditor()->getText() == "Kick loop 2"; });
+    pumpUntilShown (*editor);
     ASSERT_NE (label.getCurrentTextEditor(), nullptr);
     EXPECT_EQ (label.getCurrentTextEditor()->getText(), "Kick loop 2") << "typing replaced the whole label";
     std::cout << "screenshot: " << saveScreenshot (grabScreen (window), "grid-rename-typing").getFullPathName() << "\n";

@@ -251,12 +251,12 @@ TEST_F (PadGrid, theShowHideButtonSwitchesRowsAndKeepsThePageOfTheFirstPadShown)
     for (int i = 0; i < 4; ++i)
         g.pageUpButton->triggerClick();
 
-    pump (50);
+    ASSERT_TRUE (pumpPosted());   // a click is a posted message
     ASSERT_EQ (g.lowestVisibleKey, 96.0f);
     EXPECT_FALSE (g.pageUpButton->isVisible()) << "the last page has no next page";
 
     g.showHideButton->triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
     EXPECT_EQ (g.numRows, 5);
     EXPECT_EQ (g.lowestVisibleKey, 80.0f);
     EXPECT_GE (source().showMidiView->getValue(), 0.5f);
@@ -265,7 +265,7 @@ TEST_F (PadGrid, theShowHideButtonSwitchesRowsAndKeepsThePageOfTheFirstPadShown)
     EXPECT_EQ (source().gridLowestVisibleKey, 80);
 
     g.showHideButton->triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
     EXPECT_EQ (g.numRows, 3);
     EXPECT_EQ (g.lowestVisibleKey, 72.0f);
     EXPECT_TRUE (g.pianoRollView->isVisible());
@@ -277,12 +277,12 @@ TEST_F (PadGrid, everyPageChangeIsStoredSoAReopenedEditorShowsTheSamePage)
     auto& g = openGrid();
     EXPECT_FALSE (g.pageDownButton->isVisible());
     g.pageDownButton->triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
     EXPECT_EQ (g.lowestVisibleKey, 0.0f) << "the first page has no previous page";
 
     g.pageUpButton->triggerClick();
     g.pageUpButton->triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
     EXPECT_EQ (source().gridLowestVisibleKey, 48);
 
     closeEditor();
@@ -320,7 +320,7 @@ TEST_F (PadGrid, aLoadedPresetOrARestoredStateShowsTheRowsItsStoredViewSays)
 
     const auto showsRows = [&] (int rows)
     {
-        return pumpUntil ([&] { return g.numRows == rows; }, 2000)
+        return pumpUntil ([&] { return g.numRows == rows; })
             && g.pianoRollView->isVisible() == (rows == 3)
             && g.playheadView->isVisible() == (rows == 3);
     };
@@ -340,7 +340,7 @@ TEST_F (PadGrid, aLoadedPresetOrARestoredStateShowsTheRowsItsStoredViewSays)
 
     // The arrow acts at its first click, from the rows the state gave.
     g.showHideButton->triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
     EXPECT_EQ (g.numRows, 5);
     EXPECT_GE (source().showMidiView->getValue(), 0.5f);
 }
@@ -360,7 +360,7 @@ TEST_P (PadGridLayout, placesCellsButtonsAndViewsFromThePadImageOfTheGuiSize)
     const auto c = GetParam();
     auto& g = openGrid (c.large, c.hideRoll);
     g.pageUpButton->triggerClick();
-    pump (20);
+    ASSERT_TRUE (pumpPosted());
 
     EXPECT_EQ (g.getBounds(), c.grid);
     const auto page = g.getPageSize();
@@ -673,7 +673,7 @@ TEST_P (PadGridViewClick, aClickOnTheViewsNeitherFlushesThePlayersNorDropsTheCop
     ASSERT_EQ (editor->getComponentAt (at), &view);
     mouse.click (*editor, at);
     mouse.click (*editor, at, juce::ModifierKeys::rightButtonModifier);
-    pump (50);
+    ASSERT_TRUE (pumpPosted());   // a menu opens a message after its press
 
     EXPECT_FALSE (engine().padSampler->flush.load());
     EXPECT_FALSE (engine().combinedSampler->flush.load());
@@ -912,9 +912,8 @@ TEST_F (PadGrid, renameEditsTheLabelInThePadsCellAndReturnNamesThePadOnWhichItWa
 
     field->setText ("Kick loop", false);
     field->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (60);
+    EXPECT_TRUE (pumpUntil ([&] { return ! label.isVisible(); })) << "the timer hides the editor";
     EXPECT_FALSE (label.isBeingEdited());
-    EXPECT_FALSE (label.isVisible());
     EXPECT_EQ (labelOf (4), "Kick loop");
     EXPECT_EQ (g.getCellText (4), "Kick loop");
     EXPECT_EQ (labelOf (9), "");
@@ -1326,9 +1325,7 @@ TEST_F (PadGrid, aPadHeldBeyondTheRightEdgePagesForwardAtTheSlowTimersTick)
     g.mouseDrag (mouseAt ({ 900.0f, 30.0f }));
     ASSERT_TRUE (g.pageUpWhileDragging);
 
-    for (int waited = 0; waited < 3000 && g.lowestVisibleKey == 0.0f; waited += 100)
-        pump (100);
-
+    EXPECT_TRUE (pumpUntil ([&] { return g.lowestVisibleKey != 0.0f; }));
     EXPECT_EQ (g.lowestVisibleKey, 24.0f);
     g.mouseUp (mouseAt ({ 900.0f, 30.0f }, {}));
 }
@@ -1394,13 +1391,13 @@ TEST_F (PadGridMenuRealWindow, thePadMenuActsOnThePadThatWasPressedNotOnTheFocus
     editor->setTopLeftPosition (30, 30);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pump (100);
+    ASSERT_TRUE (pumpUntilShown (*editor));
 
     // Looked at as soon as it opens (a message after the press): a menu of a
     // process without the keyboard focus closes itself at its first timer tick.
     press (5, GridKeyboardComponent::Zone::body, juce::ModifierKeys::rightButtonModifier);
     juce::Component* menu = nullptr;
-    ASSERT_TRUE (pumpUntil ([&] { return (menu = findMenuWindow()) != nullptr; }, 1000));
+    ASSERT_TRUE (pumpUntil ([&] { return (menu = findMenuWindow()) != nullptr; }));
     EXPECT_TRUE (editor->isParentOf (menu));
 
     // The focused pad moves on to pad 9 before an item is chosen.
@@ -1410,9 +1407,8 @@ TEST_F (PadGridMenuRealWindow, thePadMenuActsOnThePadThatWasPressedNotOnTheFocus
 
     menu->keyPressed (juce::KeyPress (juce::KeyPress::downKey));
     menu->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    pump (100);
 
-    EXPECT_EQ (source().gridSourcePad, 5);
+    EXPECT_TRUE (pumpUntil ([&] { return source().copySource != nullptr; })) << "the chosen item acts a message later";
     EXPECT_EQ (source().copySource, &pad (5));
     editor->removeFromDesktop();
 }
@@ -1426,17 +1422,14 @@ TEST_F (PadGridMenuRealWindow, aMenuOpenWhenTheEditorClosesGoesWithItAndActsOnNo
     editor->setTopLeftPosition (30, 30);
     editor->addToDesktop (0);
     editor->setVisible (true);
-    pump (100);
+    ASSERT_TRUE (pumpUntilShown (*editor));
 
     press (6, GridKeyboardComponent::Zone::mappingArea);
-    ASSERT_TRUE (pumpUntil ([] { return findMenuWindow() != nullptr; }, 1000));
+    ASSERT_TRUE (pumpUntil ([] { return findMenuWindow() != nullptr; }));
 
     closeEditor();
 
-    for (int waited = 0; waited < 2000 && findMenuWindow() != nullptr; waited += 50)
-        pump (50);
-
-    EXPECT_EQ (findMenuWindow(), nullptr);
+    EXPECT_TRUE (pumpUntil ([] { return findMenuWindow() == nullptr; }));
     EXPECT_EQ (source().mapping.getSlot (6)->midiTrigger, 6);
 }
 

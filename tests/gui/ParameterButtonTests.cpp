@@ -12,6 +12,9 @@ using namespace control_test;
 namespace
 {
 
+// The buttons look at their parameters this often.
+constexpr int buttonPollMs = 33;
+
 using Switch = std::shared_ptr<lm::AudioParameterBoolChangeBroadcaster>;
 
 Switch makeSwitch (bool on)
@@ -116,7 +119,7 @@ TEST_F (ParameterButtons, textsFollowTheParameterWithinOnePollAndEmptyTextsAreNe
     for (const bool on : { false, true, false })
     {
         setOn (parameter, on);
-        pump (80);
+        ASSERT_TRUE (pumpTimerTicks (buttonPollMs));
 
         EXPECT_EQ (labelled.getToggleState(), on);
         EXPECT_EQ (labelled.getButtonText(), on ? "ON" : "OFF");
@@ -149,7 +152,7 @@ TEST_F (ParameterButtons, aButtonWithoutAParameterDrawsNothingAndIgnoresClicks)
 
     button.updateButtonState();
     clickNow (button);
-    pump (50);
+    ASSERT_TRUE (pumpTimerTicks (buttonPollMs));
 
     EXPECT_EQ (button.getButtonText(), "");
     const auto image = render (button);
@@ -272,12 +275,12 @@ TEST_F (ChannelButtons, theButtonsFollowAModeChangeWithinOnePollAndKeepTheirNumb
     for (int channel = 1; channel <= 16; ++channel)
         buttons.add (new lm::ChannelButton (processor, channel));
 
-    pump (80);
+    ASSERT_TRUE (pumpTimerTicks (buttonPollMs));
     EXPECT_FALSE (buttons[0]->getToggleState());
     EXPECT_TRUE (buttons[1]->getToggleState());
 
     processor.midiProcessor->setState (0);
-    pump (80);
+    ASSERT_TRUE (pumpTimerTicks (buttonPollMs));
     EXPECT_TRUE (buttons[0]->getToggleState()) << "pad 0 has every channel on";
 
     for (int i = 0; i < 16; ++i)

@@ -104,8 +104,7 @@ TEST_F (ValueBoxes, aClickStoresTheStepShowsTheParametersTextAndTellsTheEngine)
     box.poll();
     EXPECT_EQ (box.valueLabel.getText(), "0.75") << "the poll leaves a text that reads as the value";
 
-    pump (50);
-    EXPECT_GE (engineChanges.calls, 1);
+    EXPECT_TRUE (pumpUntil ([&] { return engineChanges.calls >= 1; }));
 }
 
 TEST_F (ValueBoxes, theSkipBoxButtonsStepAndJumpAnOctave)
@@ -150,8 +149,7 @@ TEST_F (ValueBoxes, theLabelFollowsWhateverTheGetterDesignatesWithinOnePoll)
 
     first->setValue (16.0f);
     shown = first;
-    pump (80);
-    EXPECT_EQ (box.valueLabel.getText(), "16") << "the box's own timer";
+    EXPECT_TRUE (pumpUntil ([&] { return box.valueLabel.getText() == "16"; })) << "the box's own timer";
 }
 
 TEST_F (ValueBoxes, withoutAParameterTheBoxShowsNothingAndChangesNothingUntilTheGetterYieldsOne)

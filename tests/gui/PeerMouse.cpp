@@ -1,6 +1,6 @@
 #include "PeerMouse.h"
 
-#include "../../tools/PluginProbe.h"
+#include "GuiTestSupport.h"
 
 namespace gui_support
 {
@@ -26,12 +26,13 @@ bool DesktopWindow::takeFocus()
 {
     content.setWantsKeyboardFocus (true);
     content.toFront (true);
-    const auto end = juce::Time::getMillisecondCounter() + 2000;
 
-    while (! juce::Process::isForegroundProcess() && juce::Time::getMillisecondCounter() < end)
-        PluginProbe::runMessageLoopFor (10);
+    auto* peer = content.getPeer();
 
-    return juce::Process::isForegroundProcess();
+    return peer != nullptr
+        && pumpUntil ([&] { return inputFocusIsIn ((unsigned long) peer->getNativeHandle()); })
+        && pumpPosted()
+        && juce::Process::isForegroundProcess();
 }
 
 void PeerMouse::send (juce::Component& c, juce::Point<int> at, juce::ModifierKeys modifiers)

@@ -17,7 +17,8 @@ public:
 
     // Gives the window the keyboard focus, so that the process counts as the
     // application in front (popup menus close at once in a process that is
-    // not). True once it does.
+    // not), and waits until the X server has given it the input focus and
+    // JUCE has read the focus event that comes of it. True once it has.
     bool takeFocus();
 
     juce::Component& content;

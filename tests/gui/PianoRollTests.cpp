@@ -168,7 +168,7 @@ protected:
         block ({ juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) });
         block();
         roll().copyCount = 0;
-        pump (100);
+        ASSERT_TRUE (pumpUntil ([this] { return roll().copyCount >= roll().copyBurstLength; }));
     }
 
     HostPlayHead head;

@@ -105,7 +105,8 @@ protected:
 TEST_P (PopupsRealWindow, anInfoCallOutShowsTheWindowUnderItsCornersNotBlack)
 {
     editor->settingsButton->triggerClick();
-    pump (200);
+    ASSERT_TRUE (pumpPosted());
+    ASSERT_TRUE (pumpUntilShown (*editor));
     auto& button = editor->settings->rows.channelSumRow->infoButton;
     ASSERT_TRUE (button.isShowing());
 
@@ -115,7 +116,7 @@ TEST_P (PopupsRealWindow, anInfoCallOutShowsTheWindowUnderItsCornersNotBlack)
     pointer.click (centreOnScreen (button));
     juce::CallOutBox* box = nullptr;
     ASSERT_TRUE (pumpUntil ([&] { return (box = findShowing<juce::CallOutBox>()) != nullptr; }));
-    pump (300);
+    ASSERT_TRUE (pumpUntilShown (*box)) << "the call-out never reached the screen";
     const auto after = shoot ("info-call-out");
 
     // Each corner of the box lies outside its bubble: there the window
@@ -160,7 +161,7 @@ TEST_P (PopupsRealWindow, thePresetListsMenuWithALongNameStaysInsideTheWindow)
     pointer.click (centreOnScreen (bar.presetComboBox));
     juce::Component* menu = nullptr;
     ASSERT_TRUE (pumpUntil ([&] { return (menu = findShowing<juce::Component> ([] (juce::Component& c) { return c.getName() == "menu"; })) != nullptr; }));
-    pump (300);
+    pumpUntilShown (*editor);
     shoot ("preset-list-long-name");
 
     const auto menuOnScreen = menu->getScreenBounds();
@@ -194,8 +195,9 @@ TEST_P (PopupsRealWindow, aClickOnThePianoRollNeitherFlushesThePlayersNorDropsTh
     block ({ juce::MidiMessage::noteOn (1, 4, (juce::uint8) 100) });
     ASSERT_TRUE (engine().combinedSampler->getTransportView().playing);
 
+    // The click has been read, and what it posted has run.
     pointer.click (centreOnScreen (*g.pianoRollView));
-    pump (100);
+    ASSERT_TRUE (pumpPosted());
     shoot ("roll-clicked");
 
     EXPECT_FALSE (engine().padSampler->flush.load());

@@ -503,7 +503,7 @@ TEST_F (PresetBar, theNameFollowsTheStateWithinATickAndAPendingChoiceIsKept)
         const juce::ScopedLock stateGuard (processor.getStateLock());
         combined().presetNameInState = "Untitled";
     }
-    pump (2 * lm::PresetPanel::namePollMs);
+    ASSERT_TRUE (pumpTimerTicks (lm::PresetPanel::namePollMs, 2));
     EXPECT_EQ (b.presetComboBox.getSelectedId(), 1);
 }
 

@@ -43,7 +43,7 @@ protected:
         e.setTopLeftPosition (20, 20);
         e.addToDesktop (0);
         e.setVisible (true);
-        pump (400);
+        ASSERT_TRUE (pumpUntilShown (e));
         ASSERT_NE (e.getPeer(), nullptr);
         onScreen = e.getPeer()->getBounds();
         processor.midiProcessor->setState (-1);
@@ -57,8 +57,10 @@ protected:
 
     juce::File shoot (const juce::String& what, juce::Rectangle<int> area = {})
     {
-        editor->repaint();
-        pump (200);
+        // The panels have followed the state (their polls, the slowest every
+        // 100 ms, have looked), and the screen shows them.
+        pumpTimerTicks (100);
+        pumpUntilShown (*editor);
         const auto grabbed = grabScreen (area.isEmpty() ? onScreen : area.translated (onScreen.getX(), onScreen.getY()));
         EXPECT_TRUE (grabbed.isValid()) << what;
         const auto file = saveScreenshot (grabbed, "presets-" + what + "-" + GetParam().name);
@@ -80,7 +82,7 @@ protected:
                                     down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys(),
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                     eventTime);
-            pump (40);
+            pumpPosted();
         }
     }
 
@@ -132,9 +134,8 @@ TEST_P (PresetsRealWindow, theHeaderBarSavesThroughItsNamePromptWithMouseAndKeys
     type ("Night Drive");
     EXPECT_EQ (prompt.textField.getText(), "Night Drive");
     editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey, {}, '\r'));
-    pump (50);
 
-    EXPECT_FALSE (prompt.isVisible());
+    EXPECT_TRUE (pumpUntil ([&] { return ! prompt.isVisible(); }));
     EXPECT_TRUE (processor.presetManager->folder.getChildFile ("Night Drive.mvx").existsAsFile());
     EXPECT_EQ (bar.presetComboBox.getText(), "Night Drive");
     EXPECT_EQ (bar.presetComboBox.getNumItems(), 3);

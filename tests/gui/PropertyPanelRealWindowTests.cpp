@@ -70,7 +70,11 @@ protected:
         const auto index = panel.tabs->getTabNames().indexOf (tab);
         EXPECT_GE (index, 0);
         clickNow (*panel.tabs->getTabbedButtonBar().getTabButton (index));
-        pump (300);
+
+        // The panels have followed the edited pad (their polls, the slowest
+        // every 100 ms, have looked), and the screen shows them.
+        pumpTimerTicks (100);
+        pumpUntilShown (editor);
 
         const auto window = grabScreen (onScreen);
         saveScreenshot (window, "editor-" + name);

@@ -28,13 +28,16 @@ protected:
         clickNow (*panel().tabs->getTabbedButtonBar().getTabButton (index));
     }
 
-    // Selects a pad for editing (a negative pad: combined mode) and waits for
-    // the panel's poll.
+    // Selects a pad for editing (a negative pad: combined mode) and waits
+    // until the panel's poll has looked at it.
     void edit (int pad)
     {
         processor.midiProcessor->setState (pad);
-        pump (120);
+        ASSERT_TRUE (pumpTimerTicks (panelPollMs));
     }
+
+    // The panel looks at the mode this often.
+    static constexpr int panelPollMs = 50;
 
     const juce::StringArray combinedTabs { "SLICE", "FILTER", "BINDINGS", "EXPORT" };
     const juce::StringArray padTabs { "SLICE", "FILTER" };
@@ -111,11 +114,11 @@ TEST_F (PropertyPanel, eachModeReopensOnItsTabFromARestoredState)
     ASSERT_EQ (combinedOf (other.processor).editTabIndex, 1);
 
     auto& otherPanel = *other.openEditor().mainPanel->cellPropertyPanel;
-    pump (120);
+    ASSERT_TRUE (pumpTimerTicks (panelPollMs));
     EXPECT_EQ (otherPanel.tabs->getCurrentTabName(), "BINDINGS");
 
     other.processor.midiProcessor->setState (7);
-    pump (120);
+    ASSERT_TRUE (pumpTimerTicks (panelPollMs));
     EXPECT_EQ (otherPanel.tabs->getCurrentTabName(), "FILTER");
 }
 
@@ -167,7 +170,7 @@ TEST_P (PropertyPanelDepth, theTabStripHasTheDepthOfTheGuiSizeInEveryWindowSize)
     const auto c = GetParam();
     setWindowSettings (processor, c.height, c.browser);
     auto& tabs = *openEditor().mainPanel->cellPropertyPanel->tabs;
-    pump (80);
+    ASSERT_TRUE (pumpPosted());   // what the editor posts as it opens has run
 
     EXPECT_EQ (tabs.getTabBarDepth(), c.depth);
     auto* first = tabs.getTabbedButtonBar().getTabButton (0);
@@ -191,8 +194,7 @@ TEST_F (PropertyPanel, theTabDepthFollowsASwitchOfTheGuiSize)
     ASSERT_EQ (tabs.getTabBarDepth(), 20);
 
     clickNow (*editor.resizeButton);
-    pump (50);
-    EXPECT_EQ (editor.getWidth(), 902);
+    EXPECT_TRUE (pumpUntil ([&] { return editor.getWidth() == 902; }));
     EXPECT_EQ (tabs.getTabBarDepth(), 25);
 }
 

@@ -154,7 +154,8 @@ TEST_P (RealWindow, showsEachDialogOverTheAreaRightOfTheBrowser)
     {
         const auto before = grabScreen (onScreen);
         button->triggerClick();
-        pump (200);
+        ASSERT_TRUE (pumpPosted());
+        ASSERT_TRUE (pumpUntilShown (editor)) << dialogName << " never reached the screen";
         const auto after = grabScreen (onScreen);
         saveScreenshot (after, juce::String ("editor-") + c.name + "-" + dialogName);
 
@@ -168,18 +169,22 @@ TEST_P (RealWindow, showsEachDialogOverTheAreaRightOfTheBrowser)
             // The rows scrolled to the end, and a row's explanation opened.
             auto& settings = *editor.settings;
             settings.viewport.setViewPosition (0, settings.rows.getHeight());
-            pump (200);
+            pumpUntilShown (editor);
             saveScreenshot (grabScreen (onScreen), juce::String ("editor-") + c.name + "-settings-scrolled");
 
             settings.viewport.setViewPosition (0, 0);
             settings.rows.channelSumRow->infoButton.triggerClick();
-            pump (400);
+            juce::CallOutBox* callOut = nullptr;
+
+            if (pumpUntil ([&] { return (callOut = findChild<juce::CallOutBox> (editor)) != nullptr; }))
+                pumpUntilShown (*callOut);
+
             saveScreenshot (grabScreen (onScreen), juce::String ("editor-") + c.name + "-settings-info");
 
             if (auto* box = findChild<juce::CallOutBox> (editor))
                 box->dismiss();
 
-            pump (200);
+            pumpUntil ([&] { return findChild<juce::CallOutBox> (editor) == nullptr; });
         }
 
         for (auto* shown : { static_cast<juce::Component*> (editor.settings.get()),
@@ -187,7 +192,7 @@ TEST_P (RealWindow, showsEachDialogOverTheAreaRightOfTheBrowser)
                              static_cast<juce::Component*> (editor.contact.get()) })
             shown->setVisible (false);
 
-        pump (100);
+        ASSERT_TRUE (pumpUntilShown (editor));
     }
 
     editor.removeFromDesktop();

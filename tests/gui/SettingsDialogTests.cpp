@@ -221,7 +221,7 @@ TEST_F (SettingsDialog, theValueRowsTakeClicksOnlyWhileTheirOverrideIsOn)
         clickNow (v.overrideButton);
         ASSERT_TRUE (isOn (v.overrideButton.getParameter()));
 
-        EXPECT_TRUE (pumpUntil ([&] { return v.box.isEnabled(); }, 2000)) << "enabled within a timer period or two";
+        EXPECT_TRUE (pumpUntil ([&] { return v.box.isEnabled(); })) << "enabled by the poll";
         EXPECT_TRUE (v.row.label.isEnabled());
         EXPECT_EQ (settings.getComponentAt (centre), &value);
     }
@@ -456,7 +456,7 @@ TEST_F (SettingsAgainstTheEngine, aCustomTempoOf90PlaysTheSliceAt90WhateverTheHo
     // The host changing its tempo changes nothing while the override is on.
     transport.bpm = 60.0;
     corpus_pad::play (processor, transport, corpus_pad::blockSize, {});
-    pump (100);
+    ASSERT_TRUE (pumpTimerTicks (33)) << "the engine's timer (every 33 ms) has looked at the tempo";
     EXPECT_EQ (sampler.tempo.load(), 90.0);
 }
 

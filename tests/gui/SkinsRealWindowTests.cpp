@@ -41,9 +41,9 @@ protected:
     {
         block();
         processor.midiProcessor->sendChangeMessage();
-        pump (100);
+        pumpPosted();
         editor->repaint();
-        pump (250);
+        pumpUntilShown (*editor);
         const auto image = grabScreen (onScreen);
         EXPECT_TRUE (image.isValid());
         std::cout << "screenshot: " << saveScreenshot (image, name + "-" + juce::String (GetParam())).getFullPathName() << "\n";

@@ -25,8 +25,12 @@ protected:
     void edit (int index)
     {
         processor.midiProcessor->setState (index);
-        pump (150);
+        ASSERT_TRUE (pumpPolls());
     }
+
+    // Until the panel and its boxes have each looked at the sources once more
+    // (the slowest of them every 100 ms).
+    static bool pumpPolls() { return pumpTimerTicks (100); }
 
     lm::SlicePanel panel { processor };
 };
@@ -98,7 +102,7 @@ TEST_F (SlicePanelTest, theBoxesShowTheCurrentSourceAndTheCombinedSourceWhileAno
     EXPECT_EQ (panel.tempoBox->nameLabel.getText(), "TEMPO X");
 
     combined().previewedPadIndex = 9;
-    pump (80);
+    ASSERT_TRUE (pumpPolls());
     EXPECT_EQ (panel.tempoBox->valueLabel.getText(), "2");
 
     clickNow (panel.tempoBox->plusButton);
@@ -106,7 +110,7 @@ TEST_F (SlicePanelTest, theBoxesShowTheCurrentSourceAndTheCombinedSourceWhileAno
     EXPECT_EQ (pad (5).singleSliceTempo->getValue(), 1.5f);
 
     combined().previewedPadIndex = -1;
-    pump (80);
+    ASSERT_TRUE (pumpPolls());
     EXPECT_EQ (panel.tempoBox->valueLabel.getText(), "1.5");
 
     edit (-1);
@@ -126,7 +130,7 @@ TEST_F (SlicePanelTest, freezeTogglesTheCurrentSourcesSwitchAndTheButtonShowsIt)
         EXPECT_EQ (freeze.getValue(), after) << "from " << before;
     }
 
-    pump (150);
+    ASSERT_TRUE (pumpPolls());
     EXPECT_TRUE (panel.freezeButton.getToggleState());
     EXPECT_FALSE (lm::ParameterButton::isOn (*combined().freezeModeEnabled));
 
@@ -140,13 +144,13 @@ TEST_F (SlicePanelTest, withoutACurrentSourceFreezeKeepsItsStateAndIgnoresClicks
 {
     edit (2);
     pad (2).freezeModeEnabled->setValue (1.0f);
-    pump (150);
+    ASSERT_TRUE (pumpPolls());
     ASSERT_TRUE (panel.freezeButton.getToggleState());
 
     edit (300);
     clickNow (panel.freezeButton);
     clickNow (panel.sizeBox->plusButton);
-    pump (150);
+    ASSERT_TRUE (pumpPolls());
 
     EXPECT_TRUE (panel.freezeButton.getToggleState());
     EXPECT_EQ (panel.sizeBox->valueLabel.getText(), "4") << "each label keeps its last text";

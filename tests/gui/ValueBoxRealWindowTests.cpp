@@ -32,7 +32,7 @@ protected:
 
         window.addToDesktop (0);
         window.setVisible (true);
-        pump (300);
+        ASSERT_TRUE (pumpUntilShown (window));
         ASSERT_NE (window.getPeer(), nullptr);
     }
 
@@ -58,9 +58,9 @@ protected:
     {
         const auto centre = window.getLocalPoint (&target, target.getLocalBounds().getCentre());
         mouse (centre, true);
-        pump (30);
+        pumpPosted();
         mouse (centre, false);
-        pump (150);
+        pumpPosted();
     }
 
     void type (const juce::String& text)
@@ -75,6 +75,9 @@ protected:
     juce::Component window;
     juce::TextEditor other;
     std::unique_ptr<lm::ParameterIncDecBox> box;
+
+    // The box looks at its parameter this often.
+    static constexpr int boxPollMs = 33;
 };
 
 TEST_F (ValueBoxRealWindow, aValueTypedIntoTheBoxIsStoredWhenTheFocusMovesOn)
@@ -85,14 +88,13 @@ TEST_F (ValueBoxRealWindow, aValueTypedIntoTheBoxIsStoredWhenTheFocusMovesOn)
     ASSERT_TRUE (editor->hasKeyboardFocus (true));
 
     type ("2.5");
-    pump (100);
+    ASSERT_TRUE (pumpTimerTicks (boxPollMs)) << "the box has looked at its parameter since";
     EXPECT_EQ (size->getValue(), 4.0f) << "nothing is stored while typing";
     EXPECT_EQ (editor->getText(), "2.5") << "typing replaced the whole value";
 
     click (other);
-    pump (100);
 
-    EXPECT_EQ (box->valueLabel.getCurrentTextEditor(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return box->valueLabel.getCurrentTextEditor() == nullptr; }));
     EXPECT_EQ (size->getValue(), 2.5f) << "losing the focus commits the edit";
     EXPECT_EQ (box->valueLabel.getText(), "2.5");
 
@@ -105,7 +107,7 @@ TEST_F (ValueBoxRealWindow, whileAMouseButtonIsHeldOnTheBoxItselfThePollLeavesTh
     ASSERT_EQ (window.getComponentAt (belowTheRows), box.get());
 
     mouse (belowTheRows, true);
-    pump (30);
+    pumpPosted();
     ASSERT_TRUE (box->isMouseButtonDown (false));
 
     size->setValue (9.0f);
@@ -113,7 +115,7 @@ TEST_F (ValueBoxRealWindow, whileAMouseButtonIsHeldOnTheBoxItselfThePollLeavesTh
     EXPECT_EQ (box->valueLabel.getText(), "4");
 
     mouse (belowTheRows, false);
-    pump (30);
+    pumpPosted();
     box->poll();
     EXPECT_EQ (box->valueLabel.getText(), "9");
 }
@@ -122,14 +124,14 @@ TEST_F (ValueBoxRealWindow, aMouseButtonHeldOnAChildDoesNotCount)
 {
     const auto onHeading = window.getLocalPoint (&box->nameLabel, box->nameLabel.getLocalBounds().getCentre());
     mouse (onHeading, true);
-    pump (30);
+    pumpPosted();
 
     size->setValue (12.0f);
     box->poll();
     EXPECT_EQ (box->valueLabel.getText(), "12");
 
     mouse (onHeading, false);
-    pump (30);
+    pumpPosted();
 }
 
 } // namespace

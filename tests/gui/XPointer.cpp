@@ -47,13 +47,13 @@ void XPointer::moveTo (juce::Point<int> onScreen)
 
     XTestFakeMotionEvent (asDisplay (display), -1, onScreen.x, onScreen.y, CurrentTime);
     XSync (asDisplay (display), False);
-    pump (30);
+    pumpPosted();
 }
 
 void XPointer::button (bool down, unsigned int which)
 {
     buttonNow (down, which);
-    pump (30);
+    pumpPosted();
 }
 
 void XPointer::buttonNow (bool down, unsigned int which)
@@ -94,7 +94,7 @@ void XPointer::keyEvent (unsigned long keySym, bool down)
 
     XTestFakeKeyEvent (asDisplay (display), code, down ? True : False, CurrentTime);
     XSync (asDisplay (display), False);
-    pump (20);
+    pumpPosted();
 }
 
 void XPointer::key (unsigned long keySym)

@@ -10,6 +10,11 @@ namespace gui_support
 // under it, and JUCE reads them as from a real mouse. For the real-window
 // tests only, which run with nothing else on the screen. Without a display
 // (or without XTEST) nothing happens and isAvailable() is false.
+//
+// Each event is in the X server's hands when its call returns, and the
+// windows of this process have read it (pumpPosted: JUCE reads its X
+// connection in the same pass as its messages); a window of another process
+// or of a hosted plug-in reads it in its own time.
 class XPointer
 {
 public:

@@ -79,7 +79,7 @@ public:
     // with the host's idle calls on; returns at once when they are off.
     void waitForIdles (const XlibEditorHost& host, int count)
     {
-        testing_support::callWithWatchdog ("waiting for idle calls", 10000 + count * 1000, [&]
+        testing_support::callWithWatchdog ("waiting for idle calls", hangMilliseconds + count * 1000, [&]
         {
             std::unique_lock<std::mutex> guard (lock);
             const auto target = idleCalls + count;
@@ -215,17 +215,24 @@ void XlibEditorHost::waitForIdles (int count)
     thread->waitForIdles (*this, count);
 }
 
-bool XlibEditorHost::idleUntil (const std::function<bool()>& condition, int maxIdles)
+bool XlibEditorHost::idleUntil (const std::function<bool()>& condition)
 {
-    for (int i = 0; i < maxIdles; ++i)
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangMilliseconds;
+
+    while (! condition())
     {
-        if (condition())
-            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        // With the idle calls off there is nothing to wait for but the X
+        // server: look again a little later.
+        if (! idling)
+            juce::Thread::sleep (10);
 
         waitForIdles (1);
     }
 
-    return condition();
+    return true;
 }
 
 //==============================================================================

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "../../tools/PluginProbe.h"
+#include "GuiTestSupport.h"
 #include "XPointer.h"
 #include "XlibHostWindow.h"
 
@@ -72,7 +73,8 @@ public:
     bool openEditor();
 
     // Stops the idle calls, then closes the editor (effEditClose), as a host
-    // closing the plug-in's window does. Returns how long effEditClose took.
+    // closing the plug-in's window does, under a watchdog that only a hang
+    // reaches. Returns how long effEditClose took.
     double closeEditor();
 
     bool isEditorOpen() const noexcept { return editorOpen; }
@@ -93,11 +95,12 @@ public:
     void waitForIdles (int count = 5);
 
     // Waits, idle call by idle call, until the condition holds; false when it
-    // still does not after that many idle calls.
-    bool idleUntil (const std::function<bool()>& condition, int maxIdles = 150);
+    // still does not after hangMilliseconds (GuiTestSupport.h). On a loaded
+    // machine the X server draws late: the test waits for what it asserts.
+    bool idleUntil (const std::function<bool()>& condition);
 
     // Runs a call on the host thread and waits for it, under a watchdog.
-    void onHostThread (const juce::String& what, std::function<void()> call, int limitMilliseconds = 10000);
+    void onHostThread (const juce::String& what, std::function<void()> call, int limitMilliseconds = hangMilliseconds);
 
     //==============================================================================
     // The host's window, on the host thread.
@@ -175,12 +178,13 @@ public:
     // A value the plug-in keeps in its state chunk (the combined source's
     // attributes and those of its children), read under a watchdog; -1 when
     // absent.
-    double storedValue (const juce::String& attribute, int limitMilliseconds = 5000);
+    double storedValue (const juce::String& attribute, int limitMilliseconds = hangMilliseconds);
 
     // Releases and destroys the plug-in instance on this thread (JUCE's
-    // instance destructor sends effClose) under a watchdog, after stopping the
-    // host thread's idle calls. Returns how long it took.
-    double destroyPlugin (int limitMilliseconds = 5000);
+    // instance destructor sends effClose) under a watchdog that only a hang
+    // reaches, after stopping the host thread's idle calls. Returns how long
+    // it took.
+    double destroyPlugin (int limitMilliseconds = hangMilliseconds);
 
 private:
     class GuiThread;

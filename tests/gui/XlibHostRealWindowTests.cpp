@@ -216,6 +216,12 @@ TEST_F (XlibHostRealWindow, theEditorOpensAtItsStoredSizeDrawsAndClosesWithoutXE
 // plug-in must then close from the main thread, which is not its message
 // thread at that moment. A value box still editing commits its text, as on a
 // loss of focus.
+//
+// JUCE's wrapper puts off deleting an editor while anything of it is modal,
+// and the plug-in's close then waits for the message thread for good. The
+// editor's window gone from the host's as effEditClose returns (with no idle
+// call since) shows that nothing was put off; the close of the plug-in runs
+// under a watchdog that only a hang reaches.
 TEST_F (XlibHostRealWindow, closingWhileAValueBoxEditsNeitherWaitsNorLosesTheTyping)
 {
     XlibEditorHost host;
@@ -223,11 +229,10 @@ TEST_F (XlibHostRealWindow, closingWhileAValueBoxEditsNeitherWaitsNorLosesTheTyp
     ASSERT_NO_FATAL_FAILURE (startEditingCustomSampleRate (host));
     host.type ("32000");
 
-    EXPECT_LT (host.closeEditor(), 1000.0);
+    host.closeEditor();
+    EXPECT_EQ (host.windowChildren(), 0) << "the editor was not deleted at effEditClose: its deletion was put off";
     EXPECT_EQ (host.storedValue ("customSampleRate"), 32000.0) << "the typing was lost at close";
-
-    // The watchdog only stops a hang; the time is the assertion.
-    EXPECT_LT (host.destroyPlugin (30000), 1000.0);
+    host.destroyPlugin();
 }
 
 // A host hides the plug-in's window (unmaps its own) before it closes it.

@@ -146,7 +146,9 @@ TEST (PresetBarStress, theBarsLoadSaveAndShiftWhileAHostThreadSavesAndRestores)
         }
 
         host.join();
-        PluginProbe::runMessageLoopFor (120);
+        // What the message thread still had to do: its posted work and a look of
+        // every poll and of the engine's timer.
+        testing_support::runTimerTicks (100);
         blocks.waitForMoreBlocks (20);
         blocks.stop();
 

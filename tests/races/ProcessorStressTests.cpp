@@ -188,7 +188,9 @@ TEST_F (ProcessorStress, aHostThreadSavesAndRestoresWhileTheMessageThreadRunsTim
     }
 
     host.join();
-    PluginProbe::runMessageLoopFor (150);
+    // What the message thread still had to do: its posted work and a look of
+    // every poll and of the engine's timer.
+    testing_support::runTimerTicks (100);
     blocks.waitForMoreBlocks (20);
     blocks.stop();
 

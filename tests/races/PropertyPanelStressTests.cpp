@@ -134,7 +134,9 @@ TEST (PropertyPanelStress, theTabsPollAndEditWhileAHostThreadSavesAndRestores)
         }
 
         host.join();
-        PluginProbe::runMessageLoopFor (120);
+        // What the message thread still had to do: its posted work and a look of
+        // every poll and of the engine's timer.
+        testing_support::runTimerTicks (100);
         blocks.waitForMoreBlocks (20);
         blocks.stop();
 
