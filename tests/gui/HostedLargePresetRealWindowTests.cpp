@@ -80,7 +80,7 @@ TEST_F (HostedLargePresetRealWindow, aPresetOf64GiBChosenFromTheListIsRefusedUnr
     const auto before = host->grab();
 
     host->click (layout->presetList());
-    host->idleUntil ([&] { return PopUpOnScreen::find (before, host->grab()).isOpen(); }, 60);
+    host->idleUntil ([&] { return PopUpOnScreen::find (before, host->grab()).isOpen(); });
     host->waitForIdles (3);
     const auto list = PopUpOnScreen::find (before, host->grab());
     ASSERT_TRUE (list.isOpen()) << "the preset list did not open";

@@ -736,7 +736,7 @@ TEST_F (HostedPopUpPairsRealWindow, twoPressesReadInOneBatchOpenOnlyTheLastOnesP
         const auto& last = shown.at (pair.last);
 
         pressInOneBatch (host, { pair.first, pair.last });
-        ASSERT_TRUE (host.idleUntil ([&] { return last.isShownIn (host.grab()); }, 60)) << "the last press's pop-up did not open";
+        ASSERT_TRUE (host.idleUntil ([&] { return last.isShownIn (host.grab()); })) << "the last press's pop-up did not open";
 
         // Both would have opened in the same idle call; the screen shows
         // them at the next paint.
@@ -748,7 +748,7 @@ TEST_F (HostedPopUpPairsRealWindow, twoPressesReadInOneBatchOpenOnlyTheLastOnesP
         }
 
         host.key (XK_Escape);
-        EXPECT_TRUE (host.idleUntil ([&] { const auto now = host.grab(); return ! last.isShownIn (now) && ! first.isShownIn (now); }, 60))
+        EXPECT_TRUE (host.idleUntil ([&] { const auto now = host.grab(); return ! last.isShownIn (now) && ! first.isShownIn (now); }))
             << "a pop-up is left open after one Escape";
     }
 }

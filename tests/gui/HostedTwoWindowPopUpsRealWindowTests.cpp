@@ -97,7 +97,7 @@ protected:
     // when it did.
     static bool waitForChange (XlibEditorHost& host, const juce::Image& before)
     {
-        return host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab()).isOpen(); }, 60);
+        return host.idleUntil ([&] { return PopUpOnScreen::find (before, host.grab()).isOpen(); });
     }
 
     // Opens the pop-up in the window; where it shows.
@@ -125,7 +125,7 @@ protected:
         if (popUp.isShownIn (host.grab()))
         {
             host.click (HostedEditorLayout::quietSpot());
-            EXPECT_TRUE (host.idleUntil ([&] { return ! popUp.isShownIn (host.grab()); }, 60)) << "it stayed open";
+            EXPECT_TRUE (host.idleUntil ([&] { return ! popUp.isShownIn (host.grab()); })) << "it stayed open";
         }
 
         if (kind.inSettings)
@@ -227,9 +227,9 @@ TEST_F (HostedTwoWindowPopUpsRealWindow, aPressInOneWindowWhereTheOthersPopUpLie
             const auto before = other.grab();
             other.rightClick (target.at);
 
-            EXPECT_TRUE (pair.withPopUp.idleUntil ([&] { return ! popUp.isShownIn (pair.withPopUp.grab()); }, 60))
+            EXPECT_TRUE (pair.withPopUp.idleUntil ([&] { return ! popUp.isShownIn (pair.withPopUp.grab()); }))
                 << "the pop-up stayed open";
-            EXPECT_TRUE (other.idleUntil ([&] { return PopUpOnScreen::find (before, other.grab()).colour == menuColour; }, 60))
+            EXPECT_TRUE (other.idleUntil ([&] { return PopUpOnScreen::find (before, other.grab()).colour == menuColour; }))
                 << "the press opened no menu";
             const auto opened = PopUpOnScreen::find (before, other.grab());
 
@@ -424,11 +424,11 @@ TEST_F (HostedTwoWindowPopUpsRealWindow, aClickInOneWindowReadLateByABusyHostRea
                     whileTheHostIsBusy (other, [&] { hand.buttonNow (false, 3); });
                 }
 
-                EXPECT_TRUE (window.idleUntil ([&] { return ! menu.isShownIn (window.grab()); }, 60)) << "the menu stayed open";
+                EXPECT_TRUE (window.idleUntil ([&] { return ! menu.isShownIn (window.grab()); })) << "the menu stayed open";
 
                 if (click.pressReadLate)
                 {
-                    EXPECT_TRUE (other.idleUntil ([&] { return PopUpOnScreen::find (before, other.grab()).colour == menu.colour; }, 60))
+                    EXPECT_TRUE (other.idleUntil ([&] { return PopUpOnScreen::find (before, other.grab()).colour == menu.colour; }))
                         << "the press opened no menu where it landed";
                 }
 
