@@ -23,7 +23,11 @@
 // there). It removes a file REPORT.ask-idle once an idle call that began
 // after it appeared has run and GTK has handled what the X server sent it
 // meanwhile (a request to take the input focus, say): what the plug-in did
-// with the X events that had reached it then is done, for GTK too. It
+// with the X events that had reached it then is done, for GTK too. When a
+// file REPORT.hold is there as an idle call begins, the host holds its main
+// loop once that call returned, as a busy host does (GTK reads nothing from
+// the X server meanwhile), writes REPORT.held, and goes on (removing
+// REPORT.held) once REPORT.hold is gone, or after a minute. It
 // closes the editor and the plug-in, as a careful host does, and ends when a
 // file REPORT.quit appears, writing the chunk first; after ten minutes (a
 // test that is gone) it ends by itself.
@@ -45,7 +49,7 @@ struct Host
 {
     AEffect* effect = nullptr;
     FILE* report = nullptr;
-    std::string quitFile, chunkFile, askChunkFile, askIdleFile;
+    std::string quitFile, chunkFile, askChunkFile, askIdleFile, holdFile, heldFile;
     GtkWidget* window = nullptr;
     GtkWidget* socket = nullptr;
     bool editorOpen = false, reported = false;
@@ -115,6 +119,21 @@ void close (Host& host)
     gtk_main_quit();
 }
 
+// The main loop held after an idle call: GTK handles nothing, the X server
+// queues what it sends GTK meanwhile.
+void holdMainLoop (Host& host)
+{
+    if (auto* held = std::fopen (host.heldFile.c_str(), "w"))
+        std::fclose (held);
+
+    const auto until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+
+    while (g_file_test (host.holdFile.c_str(), G_FILE_TEST_EXISTS) && g_get_monotonic_time() < until)
+        g_usleep (1000);
+
+    std::remove (host.heldFile.c_str());
+}
+
 gboolean idle (gpointer data)
 {
     auto& host = *static_cast<Host*> (data);
@@ -122,9 +141,13 @@ gboolean idle (gpointer data)
     // Asked before this idle call: what reached the plug-in before the
     // question, it reads in this call.
     const auto askedIdle = g_file_test (host.askIdleFile.c_str(), G_FILE_TEST_EXISTS);
+    const auto askedHold = g_file_test (host.holdFile.c_str(), G_FILE_TEST_EXISTS);
 
     if (host.editorOpen)
         dispatch (host.effect, effEditIdle);
+
+    if (askedHold)
+        holdMainLoop (host);
 
     if (host.editorOpen && ! host.reported && gtk_widget_get_mapped (host.socket))
     {
@@ -203,6 +226,8 @@ int main (int argc, char** argv)
     host.chunkFile = std::string (argv[2]) + ".chunk";
     host.askChunkFile = std::string (argv[2]) + ".ask-chunk";
     host.askIdleFile = std::string (argv[2]) + ".ask-idle";
+    host.holdFile = std::string (argv[2]) + ".hold";
+    host.heldFile = std::string (argv[2]) + ".held";
     host.endTime = g_get_monotonic_time() + 600 * G_USEC_PER_SEC;
 
     auto* library = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);

@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<lm::AlertComponent> prompt;
     int answers = 0;
     bool lastAnswerConfirmed = false;
-    bool visibleInCallback = false;
+    bool visibleInCallback = true;
     juce::String lastAnswerText;
 };
 
@@ -105,7 +105,9 @@ TEST_F (AlertPrompt, aPromptWithoutFieldHidesItAndAnEmptyCancelTextHidesThatButt
 }
 
 //==============================================================================
-TEST_F (AlertPrompt, theConfirmButtonReportsTheFieldsTextAndTheCallbackSeesTheAnswerBeforeTheHide)
+// The prompt is hidden when the callback runs: the keys it took are over
+// before the answer's work (a save) begins.
+TEST_F (AlertPrompt, theConfirmButtonReportsTheFieldsTextAndTheCallbackSeesTheAnswerWithThePromptHidden)
 {
     auto& p = makePrompt (true);
     p.textField.setText ("Typed", false);
@@ -115,7 +117,7 @@ TEST_F (AlertPrompt, theConfirmButtonReportsTheFieldsTextAndTheCallbackSeesTheAn
     EXPECT_EQ (answers, 1);
     EXPECT_TRUE (lastAnswerConfirmed);
     EXPECT_EQ (lastAnswerText, "Typed");
-    EXPECT_TRUE (visibleInCallback);
+    EXPECT_FALSE (visibleInCallback);
     EXPECT_FALSE (p.isVisible());
 }
 

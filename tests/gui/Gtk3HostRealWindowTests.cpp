@@ -111,6 +111,20 @@ public:
         return ask.create() && pumpUntil ([&] { return ! ask.exists(); });
     }
 
+    // Has the host hold its main loop once the idle call that begins after
+    // this call returned: the plug-in has read the X events that had reached
+    // it, and GTK reads nothing until release(). False when it never held.
+    bool holdAfterNextIdle()
+    {
+        return sibling (".hold").create() && pumpUntil ([&] { return sibling (".held").exists(); });
+    }
+
+    // Lets the held main loop go on; false when it never did.
+    bool release()
+    {
+        return sibling (".hold").deleteFile() && pumpUntil ([&] { return ! sibling (".held").exists(); });
+    }
+
     // The plug-in's state chunk as the host wrote it when it closed.
     juce::MemoryBlock closeAndReadChunk()
     {
@@ -143,7 +157,8 @@ private:
         return juce::StringArray::fromTokens (editorLine(), " ", "")[index];
     }
 
-    juce::File quitFile() const { return report.getSiblingFile (report.getFileName() + ".quit"); }
+    juce::File quitFile() const { return sibling (".quit"); }
+    juce::File sibling (const char* suffix) const { return report.getSiblingFile (report.getFileName() + suffix); }
 
     juce::File report;
     juce::ChildProcess process;
@@ -216,6 +231,15 @@ int childWindowsOf (unsigned long window)
     XCloseDisplay (display);
     return (int) count;
 }
+
+// A way a key ends what takes the keys in the editor.
+struct KeyboardEnding
+{
+    const char* what;
+    std::function<void()> open;    // opens what takes the keys, and types into it
+    unsigned long key;             // the key that ends it
+    std::function<bool()> ended;   // what the key did
+};
 
 class Gtk3HostRealWindow : public ::testing::Test
 {
@@ -339,6 +363,11 @@ protected:
         if (std::exchange (settingsOpen, false))
             click (layout->settingsClose());
     }
+
+    // Return, Tab and Escape ending typing in a value box, the rename and
+    // the SAVE AS prompt, and Escape on a menu or call-out, in an order each
+    // can follow the one before.
+    std::vector<KeyboardEnding> keyboardEndings();
 
     bool settingsOpen = false;
 
@@ -563,6 +592,83 @@ TEST_F (Gtk3HostRealWindow, everyWayAPopUpOrTypingEndsGivesGtkTheVeryNextKeyAndN
 namespace
 {
 
+std::vector<KeyboardEnding> Gtk3HostRealWindow::keyboardEndings()
+{
+    // The rows outlive this call: they hold copies, and the fixture.
+    auto* const t = this;
+    const auto presetFolder = lm::ProductFolders::getPresetFolder();
+
+    // A name taken already would open the prompt that asks to overwrite it.
+    for (auto* name : { "gtk-fast.mvx", "gtk-gone.mvx" })
+        presetFolder.getChildFile (name).deleteFile();
+
+    // A click as a hand makes it, then the idle call that reads it.
+    const auto clickAndRead = [=] (juce::Point<int> inEditor)
+    {
+        t->pointer.click (t->onScreen (inEditor));
+        t->pointer.moveTo (t->onScreen (inEditor) + juce::Point<int> (1, 0));
+        ASSERT_TRUE (t->host->idled());
+    };
+
+    const auto typeAndRead = [=] (const juce::String& text)
+    {
+        t->pointer.type (text);
+        ASSERT_TRUE (t->host->idled());
+    };
+
+    // The pad menu's Rename (Copy, Paste, Delete, Rename, ...) chosen with
+    // the mouse, then a name typed.
+    const auto renameByMenu = [=] (int pad, const juce::String& text)
+    {
+        const auto menu = t->openPopUp (t->layout->pad (pad), true);
+        ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+        const auto rename = menu.itemCentre (3, 6);
+        t->pointer.moveTo (t->onScreen (rename));
+        ASSERT_TRUE (t->host->idled());
+        clickAndRead (rename);
+        typeAndRead (text);
+    };
+
+    return {
+        { "Return in a value box", [=] { clickAndRead (t->layout->tab ("SLICE")); clickAndRead (t->layout->tempoFactorBox()); typeAndRead ("4"); },
+          XK_Return, [=] { return t->stored().padValue (0, "singleSliceTempo") == 4.0; } },
+        { "Tab in a value box", [=] { clickAndRead (t->layout->tempoFactorBox()); typeAndRead ("6"); },
+          XK_Tab, [=] { return t->stored().padValue (0, "singleSliceTempo") == 6.0; } },
+        { "Escape in a value box", [=] { clickAndRead (t->layout->tempoFactorBox()); typeAndRead ("8"); },
+          XK_Escape, [=] { return t->stored().padValue (0, "singleSliceTempo") == 6.0; } },
+        { "Return in the rename", [=] { renameByMenu (1, "Fast"); },
+          XK_Return, [=] { return t->stored().padLabel (1) == "Fast"; } },
+        { "Tab in the rename", [=] { renameByMenu (1, "Tabbed"); },
+          XK_Tab, [=] { return t->stored().padLabel (1) == "Tabbed"; } },
+        { "Escape in the rename", [=] { renameByMenu (1, "Lost"); },
+          XK_Escape, [=] { return t->stored().padLabel (1) == "Tabbed"; } },
+        { "Return in the SAVE AS prompt", [=] { clickAndRead (t->layout->saveAsButton()); typeAndRead ("gtk-fast"); },
+          XK_Return, [=] { return presetFolder.getChildFile ("gtk-fast.mvx").existsAsFile(); } },
+        { "Escape in the SAVE AS prompt", [=] { clickAndRead (t->layout->saveAsButton()); typeAndRead ("gtk-gone"); },
+          XK_Escape, [=] { return ! presetFolder.getChildFile ("gtk-gone.mvx").exists(); } },
+        { "Escape on the pad menu", [=]
+          {
+              ASSERT_TRUE (t->openPopUp (t->layout->pad (7), true).isOpen()) << "the pad menu did not open";
+              t->pointer.key (XK_Down);
+              ASSERT_TRUE (t->host->idled());
+          },
+          XK_Escape, [] { return true; } },
+        { "Return in the settings' BPM box", [=]
+          {
+              clickAndRead (t->layout->settingsIcon());
+              clickAndRead (t->layout->customTempoSwitch());
+              clickAndRead (t->layout->bpmBox());
+              typeAndRead ("88");
+          },
+          XK_Return, [=] { return t->stored().value ("customBaseTempo") == 88.0; } },
+        { "Escape on an info call-out", [=]
+          {
+              ASSERT_TRUE (t->openPopUp (t->layout->infoButton()).isOpen()) << "the call-out did not open";
+          },
+          XK_Escape, [] { return true; } },
+    };
+}
+
 // Seen in a GTK 3 host: after Return, Tab or Escape ended typing in a value
 // box or the rename, Return in the SAVE AS prompt, or Escape on a menu, a key
 // typed right after (xdotool key Return, then xdotool key space) was often
@@ -573,96 +679,47 @@ namespace
 // space, and not the key that ended the typing.
 TEST_F (Gtk3HostRealWindow, aKeyPressedRightAfterAKeyboardEndingReachesGtkAndTheEndingKeyDoesNot)
 {
-    auto& t = *this;
-    const auto presetFolder = lm::ProductFolders::getPresetFolder();
-
-    // A name taken already would open the prompt that asks to overwrite it.
-    for (auto* name : { "gtk-fast.mvx", "gtk-gone.mvx" })
-        presetFolder.getChildFile (name).deleteFile();
-
-    // A click as a hand makes it, then the idle call that reads it.
-    const auto clickAndRead = [&] (juce::Point<int> inEditor)
-    {
-        t.pointer.click (t.onScreen (inEditor));
-        t.pointer.moveTo (t.onScreen (inEditor) + juce::Point<int> (1, 0));
-        ASSERT_TRUE (t.host->idled());
-    };
-
-    const auto typeAndRead = [&] (const juce::String& text)
-    {
-        t.pointer.type (text);
-        ASSERT_TRUE (t.host->idled());
-    };
-
-    // The pad menu's Rename (Copy, Paste, Delete, Rename, ...) chosen with
-    // the mouse, then a name typed.
-    const auto renameByMenu = [&] (int pad, const juce::String& text)
-    {
-        const auto menu = t.openPopUp (t.layout->pad (pad), true);
-        ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
-        const auto rename = menu.itemCentre (3, 6);
-        t.pointer.moveTo (t.onScreen (rename));
-        ASSERT_TRUE (t.host->idled());
-        clickAndRead (rename);
-        typeAndRead (text);
-    };
-
-    const struct
-    {
-        const char* what;
-        std::function<void()> open;    // opens what takes the keys, and types into it
-        unsigned long ending;
-        std::function<bool()> ended;   // what the key did
-    } endings[] = {
-        { "Return in a value box", [&] { clickAndRead (t.layout->tab ("SLICE")); clickAndRead (t.layout->tempoFactorBox()); typeAndRead ("4"); },
-          XK_Return, [&] { return t.stored().padValue (0, "singleSliceTempo") == 4.0; } },
-        { "Tab in a value box", [&] { clickAndRead (t.layout->tempoFactorBox()); typeAndRead ("6"); },
-          XK_Tab, [&] { return t.stored().padValue (0, "singleSliceTempo") == 6.0; } },
-        { "Escape in a value box", [&] { clickAndRead (t.layout->tempoFactorBox()); typeAndRead ("8"); },
-          XK_Escape, [&] { return t.stored().padValue (0, "singleSliceTempo") == 6.0; } },
-        { "Return in the rename", [&] { renameByMenu (1, "Fast"); },
-          XK_Return, [&] { return t.stored().padLabel (1) == "Fast"; } },
-        { "Tab in the rename", [&] { renameByMenu (1, "Tabbed"); },
-          XK_Tab, [&] { return t.stored().padLabel (1) == "Tabbed"; } },
-        { "Escape in the rename", [&] { renameByMenu (1, "Lost"); },
-          XK_Escape, [&] { return t.stored().padLabel (1) == "Tabbed"; } },
-        { "Return in the SAVE AS prompt", [&] { clickAndRead (t.layout->saveAsButton()); typeAndRead ("gtk-fast"); },
-          XK_Return, [&] { return presetFolder.getChildFile ("gtk-fast.mvx").existsAsFile(); } },
-        { "Escape in the SAVE AS prompt", [&] { clickAndRead (t.layout->saveAsButton()); typeAndRead ("gtk-gone"); },
-          XK_Escape, [&] { return ! presetFolder.getChildFile ("gtk-gone.mvx").exists(); } },
-        { "Escape on the pad menu", [&]
-          {
-              ASSERT_TRUE (t.openPopUp (t.layout->pad (7), true).isOpen()) << "the pad menu did not open";
-              t.pointer.key (XK_Down);
-              ASSERT_TRUE (t.host->idled());
-          },
-          XK_Escape, [] { return true; } },
-        { "Return in the settings' BPM box", [&]
-          {
-              clickAndRead (t.layout->settingsIcon());
-              clickAndRead (t.layout->customTempoSwitch());
-              clickAndRead (t.layout->bpmBox());
-              typeAndRead ("88");
-          },
-          XK_Return, [&] { return t.stored().value ("customBaseTempo") == 88.0; } },
-        { "Escape on an info call-out", [&]
-          {
-              ASSERT_TRUE (t.openPopUp (t.layout->infoButton()).isOpen()) << "the call-out did not open";
-          },
-          XK_Escape, [] { return true; } },
-    };
-
-    for (const auto& ending : endings)
+    for (const auto& ending : keyboardEndings())
     {
         SCOPED_TRACE (ending.what);
         ASSERT_NO_FATAL_FAILURE (ending.open());
         ASSERT_TRUE (inputFocusIsIn (host->socketWindow())) << "the plug-in's window does not have the keys";
 
         const auto keys = gtkKeys();
-        pointer.key (ending.ending);
+        pointer.key (ending.key);
         ASSERT_TRUE (host->idled());
         pointer.key (XK_space);
 
+        EXPECT_TRUE (gtkSees (keys + 1)) << "the space was lost";
+        EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
+        EXPECT_TRUE (pumpUntil (ending.ended)) << "the key did not do what it does";
+    }
+}
+
+// Seen in a GTK 3 host: the key that ended typing (or closed a menu) had the
+// plug-in ask GTK to take the input focus, but GTK reads that request only
+// when its main loop runs again after the host's idle call; a key pressed
+// before that still went to the plug-in's window and was lost, most of the
+// time when a save ran inside the key. Each row ends what takes the keys
+// with a key, lets the host make the idle call that reads it and then hold
+// its main loop (a busy host: GTK reads nothing meanwhile), presses space
+// while it holds, and lets it go on: GTK must see that space.
+TEST_F (Gtk3HostRealWindow, aKeyPressedWhileTheHostIsBusyAfterTheIdleCallThatReadAKeyboardEndingReachesGtk)
+{
+    for (const auto& ending : keyboardEndings())
+    {
+        SCOPED_TRACE (ending.what);
+        ASSERT_NO_FATAL_FAILURE (ending.open());
+        ASSERT_TRUE (inputFocusIsIn (host->socketWindow())) << "the plug-in's window does not have the keys";
+
+        const auto keys = gtkKeys();
+        pointer.key (ending.key);
+        ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+        const auto focusLeft = ! inputFocusIsIn (host->socketWindow());
+        pointer.key (XK_space);
+        ASSERT_TRUE (host->release()) << "the host did not go on";
+
+        EXPECT_TRUE (focusLeft) << "the plug-in's window still had the input focus after the idle call";
         EXPECT_TRUE (gtkSees (keys + 1)) << "the space was lost";
         EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
         EXPECT_TRUE (pumpUntil (ending.ended)) << "the key did not do what it does";

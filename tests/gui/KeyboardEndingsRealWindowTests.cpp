@@ -67,6 +67,36 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 
+// Notes, as the component shows, whether the host's window holds the X input
+// focus: what was done before it showed is done.
+class FocusWhenShown : private juce::ComponentListener
+{
+public:
+    FocusWhenShown (juce::Component& target, XlibHostWindow& hostToAsk)
+        : component (&target), host (hostToAsk)
+    {
+        component->addComponentListener (this);
+    }
+
+    ~FocusWhenShown() override
+    {
+        if (component != nullptr)
+            component->removeComponentListener (this);
+    }
+
+    std::vector<bool> withHost;
+
+private:
+    void componentVisibilityChanged (juce::Component& c) override
+    {
+        if (c.isVisible())
+            withHost.push_back (host.hasInputFocus());
+    }
+
+    juce::Component::SafePointer<juce::Component> component;
+    XlibHostWindow& host;
+};
+
 class KeyboardEndingsRealWindow : public ::testing::Test, private browser_test::NoVolumes, public EditorFixture
 {
 public:
@@ -296,6 +326,31 @@ TEST_F (KeyboardEndingsRealWindow, aKeyWhoseMenuAnswerOpensSomethingToTypeInKeep
     pointer.key (XK_Return);
     EXPECT_TRUE (pumpUntil ([&] { return control_test::padOf (processor, 3).getPadLabelName() == "hat"; }))
         << "the typing did not reach the rename";
+}
+
+// Seen in a GTK 3 host: Return in the SAVE AS prompt ran the save inside the
+// key and handed the focus back only after it, so that a key typed while the
+// preset was written was lost. When the save is over shows where it fails:
+// the notice that says so opens as it ends. By then the host must have had
+// the focus; the notice then takes the keys for itself.
+TEST_F (KeyboardEndingsRealWindow, returnInTheSaveAsPromptGivesTheHostTheFocusBeforeTheSaveRuns)
+{
+    // A file where the preset folder should be: the write fails.
+    const auto presetFolder = processor.presetManager->folder;
+    presetFolder.deleteRecursively();
+    ASSERT_TRUE (presetFolder.replaceWithText ("in the way"));
+
+    auto& notice = *editor->presetPanel->noticePrompt;
+    FocusWhenShown probe (notice, *host);
+    ASSERT_NO_FATAL_FAILURE (typeIntoSaveAs ("blocked"));
+    ASSERT_TRUE (pumpUntil ([&] { return editorHasInputFocus() && ! host->hasInputFocus(); })) << "the window did not take the focus";
+
+    pointer.key (XK_Return);
+    ASSERT_TRUE (pumpUntil ([&] { return ! probe.withHost.empty(); })) << "the save did not fail";
+    EXPECT_EQ (probe.withHost, std::vector<bool> { true }) << "the save ran while the focus was still the plug-in's";
+    EXPECT_TRUE (pumpUntil ([&] { return notice.isVisible() && notice.hasKeyboardFocus (true); }))
+        << "the notice did not take the keys";
+    EXPECT_TRUE (pumpUntil ([&] { return editorHasInputFocus(); })) << "the window did not take the focus back for the notice";
 }
 
 } // namespace

@@ -154,10 +154,12 @@ void AlertComponent::answer (bool confirm)
 
     confirmed = confirm;
 
+    // Hidden first: the keys it took are over when the answer's work (a
+    // save) begins, and may go on to the host before it.
+    setVisible (false);
+
     if (onClose != nullptr)
         onClose (this);
-
-    setVisible (false);
 }
 
 void AlertComponent::cancelIfOpen()

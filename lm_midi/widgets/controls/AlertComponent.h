@@ -16,8 +16,8 @@ class MorvixMixerProcessor;
 // The product's own prompt: laid over an area of the editor by its owner, it
 // dims that area and shows a dark box with a title, a message, an optional
 // one-line text field and a confirm and a cancel button. The user answers with
-// a button, Return or Escape; the prompt stores the answer, calls the owner's
-// callback and hides itself.
+// a button, Return or Escape; the prompt stores the answer, hides itself and
+// calls the owner's callback.
 //
 // The owner shows it by setting its bounds to the area it covers, bringing it
 // to the front, making it visible and giving it the keyboard focus. No key

@@ -576,7 +576,7 @@ struct HostWindowLink::State
             return false;
 
         if (! found.hostReadsKeys)
-            return handFocusTo (found);
+            return handFocusTo (found, key.time);
 
         auto* requests = this->requests();
         Batch batch (*requests);
@@ -604,9 +604,17 @@ struct HostWindowLink::State
     // still send keys to the editor's window while the pointer rests over
     // it (keys go to the window under the pointer when that lies inside the
     // focus window); GTK answers WM_TAKE_FOCUS with a focus window of its
-    // own, outside which the pointer always lies.
-    bool handFocusTo (const Facts& found)
+    // own, outside which the pointer always lies. GTK reads that message
+    // only when its main loop runs again, after the host's idle call: a key
+    // pressed meanwhile would still reach the editor's window. So while a
+    // key press of the editor's window is handled (keyTime is its time) and
+    // the focus is in that window, the focus goes straight to GTK's focus
+    // window when the host has one, as GTK itself would put it.
+    bool handFocusTo (const Facts& found, ::Time keyTime)
     {
+        if (keyTime != CurrentTime && found.focusInOwn && focusStraightToToolkit (found.host, (xcb_timestamp_t) keyTime))
+            return true;
+
         auto* requests = this->requests();
         Batch batch (*requests);
         Cookie cookie;
@@ -630,6 +638,96 @@ struct HostWindowLink::State
 
         forgetFacts();
         return batch.succeeded (cookie);
+    }
+
+    // Puts the input focus on the toolkit's focus window of the host's
+    // top-level window, with the time of the key being handled: a focus the
+    // user moved since (a later time) stays where it went. True when the
+    // focus is there now (asked in the same batch).
+    bool focusStraightToToolkit (xcb_window_t host, xcb_timestamp_t keyTime)
+    {
+        const auto target = toolkitFocusWindowOf (host);
+
+        if (target == 0)
+            return false;
+
+        Batch batch (*requests());
+        auto set = batch.setInputFocus (target, keyTime);
+        auto asked = batch.getInputFocus();
+        const auto focus = batch.inputFocusReply (asked);
+        forgetFacts();
+
+        // Gone or unmapped: looked for again next time.
+        if (! batch.succeeded (set))
+        {
+            toolkitFocus.reset();
+            return false;
+        }
+
+        return focus != nullptr && focus->focus == target;
+    }
+
+    // The host's focus window, found once per top-level window; 0 when it
+    // has none.
+    xcb_window_t toolkitFocusWindowOf (xcb_window_t host)
+    {
+        if (! toolkitFocus.has_value() || toolkitFocus->first != host)
+        {
+            const auto found = findToolkitFocusWindow (host);
+
+            if (! found.has_value())
+                return 0;
+
+            toolkitFocus = std::make_pair (host, *found);
+        }
+
+        return toolkitFocus->second;
+    }
+
+    // GTK 3 keeps a window of its own inside its top-level window (one
+    // pixel, mapped at -1,-1) and puts the input focus there whenever the
+    // top-level window takes it; its top-level window names that window as
+    // its _NET_WM_USER_TIME_WINDOW. Taken only when the window so named is a
+    // mapped child of the top-level window lying wholly outside its area,
+    // where the pointer never is: keys then go to it and nowhere else. 0 when
+    // there is none; nothing when a request failed (asked again next time).
+    std::optional<xcb_window_t> findToolkitFocusWindow (xcb_window_t host)
+    {
+        auto* requests = this->requests();
+        xcb_window_t named = 0;
+
+        {
+            Batch batch (*requests);
+            auto property = batch.getProperty (host, batch.atoms().netWmUserTimeWindow, 1);
+            auto tree = batch.queryTree (host);
+            const auto propertyReply = batch.propertyReply (property);
+            const auto treeReply = batch.queryTreeReply (tree);
+
+            if (treeReply == nullptr)
+                return std::nullopt;
+
+            const auto items = propertyReply != nullptr ? batch.items (*propertyReply) : std::vector<std::uint32_t>();
+            const auto children = batch.children (*treeReply);
+
+            if (items.size() == 1 && std::find (children.begin(), children.end(), items.front()) != children.end())
+                named = items.front();
+        }
+
+        if (named == 0)
+            return xcb_window_t (0);
+
+        Batch batch (*requests);
+        auto geometry = batch.getGeometry (named);
+        auto attributes = batch.getWindowAttributes (named);
+        const auto g = batch.geometryReply (geometry);
+        const auto a = batch.windowAttributesReply (attributes);
+
+        if (g == nullptr || a == nullptr)
+            return std::nullopt;
+
+        const auto border = 2 * (int) g->border_width;
+        const auto outside = g->x + (int) g->width + border <= 0 || g->y + (int) g->height + border <= 0;
+        return a->map_state == XCB_MAP_STATE_VIEWABLE && outside ? named : xcb_window_t (0);
     }
 
     // Passes the key JUCE is handling on, once; a key that a client sent (the
@@ -659,6 +757,7 @@ struct HostWindowLink::State
     Facts facts;
     bool factsStillFresh = false;
     std::optional<std::pair<xcb_window_t, bool>> hostReadsKeys;   // the host's window, and whether it reads sent keys
+    std::optional<std::pair<xcb_window_t, xcb_window_t>> toolkitFocus;   // the host's window, and its focus window (0: none)
 };
 
 //==============================================================================
@@ -756,7 +855,18 @@ bool HostWindowLink::giveInputFocusToHost()
     if (! found.valid || found.host == 0 || ! found.hostViewable || ! found.focusInOwn)
         return false;
 
-    return state->handFocusTo (found);
+    auto* handled = state->handledKey();
+    return state->handFocusTo (found, handled != nullptr ? handled->event.time : CurrentTime);
+}
+
+void HostWindowLink::keyPressHandledBeforeWork()
+{
+    if (state->handledKey() != nullptr && onKeyPressHandled != nullptr)
+    {
+        // A copy: the call may replace the function.
+        const auto report = onKeyPressHandled;
+        report();
+    }
 }
 
 bool HostWindowLink::isHostApplicationActive()
@@ -818,6 +928,7 @@ bool HostWindowLink::sendKeyToHost (const juce::KeyPress&) { return false; }
 bool HostWindowLink::sendUnmappedKeyToHost()               { return false; }
 bool HostWindowLink::hostReadsSentKeys()                   { return true; }
 bool HostWindowLink::giveInputFocusToHost()                { return false; }
+void HostWindowLink::keyPressHandledBeforeWork()            {}
 bool HostWindowLink::isHostApplicationActive()             { return juce::Process::isForegroundProcess(); }
 juce::ComponentPeer* HostWindowLink::peerUnderPointer()    { return nullptr; }
 std::uint64_t HostWindowLink::roundTrips()                 { return 0; }

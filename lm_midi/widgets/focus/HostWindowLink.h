@@ -94,7 +94,11 @@ public:
     // Hands the X input focus to the host's top-level window, as a window
     // manager does: through WM_TAKE_FOCUS when the window takes part in it
     // (GTK then puts the focus on a window of its own, where keys reach it
-    // also while the pointer rests over the editor), else directly. Only
+    // also while the pointer rests over the editor), else directly. While
+    // JUCE handles a key press of the editor's window, the focus goes
+    // straight to GTK's focus window when the host has one, with the key's
+    // time: GTK reads WM_TAKE_FOCUS only once the host's idle call returned,
+    // and a key pressed before it did would still reach the editor. Only
     // while the input focus is on the editor's window or a window inside it
     // (asked in the same batch; no request at all once the window's focus
     // events told that the focus left it), so that the focus is never pulled
@@ -116,6 +120,13 @@ public:
     // before it reads the next X event: what the key ended has ended, and the
     // keys pressed after it are still to come. Never on other platforms.
     std::function<void()> onKeyPressHandled;
+
+    // Work that an X key press of the editor's window set off and that takes
+    // a while (a save) is about to run, the key's own handling done: reports
+    // onKeyPressHandled now, so that what the key ended hands the keys on
+    // before the work rather than after it. Nothing while no key press of
+    // the window is being handled.
+    void keyPressHandledBeforeWork();
 
     // The peer of this process's windows that holds the pointer, as the last
     // pointer event JUCE read told (no request). Null when none does, while

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace lm
 {
@@ -52,6 +53,8 @@ struct XcbRequests::Functions
     decltype (&xcb_translate_coordinates_reply) translateCoordinatesReply = nullptr;
     decltype (&xcb_query_pointer) queryPointer = nullptr;
     decltype (&xcb_query_pointer_reply) queryPointerReply = nullptr;
+    decltype (&xcb_get_geometry) getGeometry = nullptr;
+    decltype (&xcb_get_geometry_reply) getGeometryReply = nullptr;
     decltype (&xcb_send_event_checked) sendEventChecked = nullptr;
     decltype (&xcb_set_input_focus_checked) setInputFocusChecked = nullptr;
 
@@ -82,6 +85,8 @@ struct XcbRequests::Functions
             && load (x, translateCoordinatesReply, "xcb_translate_coordinates_reply")
             && load (x, queryPointer, "xcb_query_pointer")
             && load (x, queryPointerReply, "xcb_query_pointer_reply")
+            && load (x, getGeometry, "xcb_get_geometry")
+            && load (x, getGeometryReply, "xcb_get_geometry_reply")
             && load (x, sendEventChecked, "xcb_send_event_checked")
             && load (x, setInputFocusChecked, "xcb_set_input_focus_checked");
     }
@@ -165,17 +170,20 @@ const XcbRequests::Atoms& XcbRequests::Batch::atoms()
         return owner.atoms;
 
     auto& f = *owner.functions;
-    const char* names[] = { "WM_STATE", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "_NET_ACTIVE_WINDOW", "_NET_WM_PID" };
+    const char* names[] = { "WM_STATE", "WM_PROTOCOLS", "WM_TAKE_FOCUS", "_NET_ACTIVE_WINDOW", "_NET_WM_PID",
+                            "_NET_WM_USER_TIME_WINDOW" };
     xcb_atom_t* targets[] = { &owner.atoms.wmState, &owner.atoms.wmProtocols, &owner.atoms.wmTakeFocus,
-                              &owner.atoms.netActiveWindow, &owner.atoms.netWmPid };
-    Cookie cookies[5];
+                              &owner.atoms.netActiveWindow, &owner.atoms.netWmPid, &owner.atoms.netWmUserTimeWindow };
+    constexpr auto count = std::size (names);
+    static_assert (count == std::size (targets));
+    Cookie cookies[count];
 
-    for (size_t i = 0; i < 5; ++i)
+    for (size_t i = 0; i < count; ++i)
         cookies[i] = track (f.internAtom (owner.connection, 0, (std::uint16_t) std::strlen (names[i]), names[i]).sequence);
 
     bool all = true;
 
-    for (size_t i = 0; i < 5; ++i)
+    for (size_t i = 0; i < count; ++i)
     {
         waitingFor (cookies[i]);
         xcb_generic_error_t* error = nullptr;
@@ -247,6 +255,11 @@ XcbRequests::Cookie XcbRequests::Batch::queryPointer (xcb_window_t window)
     return open ? track (owner.functions->queryPointer (owner.connection, window).sequence) : Cookie();
 }
 
+XcbRequests::Cookie XcbRequests::Batch::getGeometry (xcb_window_t window)
+{
+    return open ? track (owner.functions->getGeometry (owner.connection, window).sequence) : Cookie();
+}
+
 XcbRequests::Cookie XcbRequests::Batch::sendEvent (xcb_window_t destination, bool propagate, std::uint32_t eventMask,
                                                    const void* event32Bytes)
 {
@@ -257,13 +270,12 @@ XcbRequests::Cookie XcbRequests::Batch::sendEvent (xcb_window_t destination, boo
                                                      static_cast<const char*> (event32Bytes)).sequence);
 }
 
-XcbRequests::Cookie XcbRequests::Batch::setInputFocus (xcb_window_t window)
+XcbRequests::Cookie XcbRequests::Batch::setInputFocus (xcb_window_t window, xcb_timestamp_t time)
 {
     if (! open)
         return {};
 
-    return track (owner.functions->setInputFocusChecked (owner.connection, XCB_INPUT_FOCUS_PARENT, window,
-                                                         XCB_CURRENT_TIME).sequence);
+    return track (owner.functions->setInputFocusChecked (owner.connection, XCB_INPUT_FOCUS_PARENT, window, time).sequence);
 }
 
 namespace xcb_requests
@@ -297,6 +309,7 @@ LM_XCB_REPLY (propertyReply, xcb_get_property_reply_t, xcb_get_property_cookie_t
 LM_XCB_REPLY (inputFocusReply, xcb_get_input_focus_reply_t, xcb_get_input_focus_cookie_t, getInputFocusReply)
 LM_XCB_REPLY (translateReply, xcb_translate_coordinates_reply_t, xcb_translate_coordinates_cookie_t, translateCoordinatesReply)
 LM_XCB_REPLY (pointerReply, xcb_query_pointer_reply_t, xcb_query_pointer_cookie_t, queryPointerReply)
+LM_XCB_REPLY (geometryReply, xcb_get_geometry_reply_t, xcb_get_geometry_cookie_t, getGeometryReply)
 
 #undef LM_XCB_REPLY
 

@@ -51,7 +51,8 @@ public:
     // Atoms interned once, at the first batch that needs them.
     struct Atoms
     {
-        xcb_atom_t wmState = 0, wmProtocols = 0, wmTakeFocus = 0, netActiveWindow = 0, netWmPid = 0;
+        xcb_atom_t wmState = 0, wmProtocols = 0, wmTakeFocus = 0, netActiveWindow = 0, netWmPid = 0,
+                   netWmUserTimeWindow = 0;
     };
 
     // X round trips made through here since the process started (each wait
@@ -100,11 +101,14 @@ public:
         Cookie getInputFocus();
         Cookie translateToRoot (xcb_window_t);
         Cookie queryPointer (xcb_window_t);
+        Cookie getGeometry (xcb_window_t);
 
         // Requests without an answer, checked: their errors come back through
         // succeeded().
         Cookie sendEvent (xcb_window_t destination, bool propagate, std::uint32_t eventMask, const void* event32Bytes);
-        Cookie setInputFocus (xcb_window_t);
+        // The focus reverts to the window's parent should the window go; a
+        // time older than the focus's last change leaves the focus alone.
+        Cookie setInputFocus (xcb_window_t, xcb_timestamp_t time = XCB_CURRENT_TIME);
 
         // The answers; null when the request failed.
         ReplyPtr<xcb_query_tree_reply_t> queryTreeReply (Cookie&);
@@ -113,6 +117,7 @@ public:
         ReplyPtr<xcb_get_input_focus_reply_t> inputFocusReply (Cookie&);
         ReplyPtr<xcb_translate_coordinates_reply_t> translateReply (Cookie&);
         ReplyPtr<xcb_query_pointer_reply_t> pointerReply (Cookie&);
+        ReplyPtr<xcb_get_geometry_reply_t> geometryReply (Cookie&);
 
         // Whether a checked request without an answer went through.
         bool succeeded (Cookie&);
