@@ -179,38 +179,6 @@ bool readsCoreKeys (unsigned long window)
     return found && (attributes.all_event_masks & KeyPressMask) != 0;
 }
 
-// Whether the X input focus lies on the window or a window inside it.
-bool inputFocusIsIn (unsigned long window)
-{
-    auto* display = XOpenDisplay (nullptr);
-
-    if (display == nullptr)
-        return false;
-
-    Window focus = 0;
-    int revertTo = 0;
-    XGetInputFocus (display, &focus, &revertTo);
-    auto found = false;
-
-    for (auto w = focus; w != 0 && w != PointerRoot && ! found;)
-    {
-        found = w == (Window) window;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned int count = 0;
-
-        if (XQueryTree (display, w, &root, &parent, &children, &count) == 0)
-            break;
-
-        if (children != nullptr)
-            XFree (children);
-
-        w = parent == root ? 0 : parent;
-    }
-
-    XCloseDisplay (display);
-    return found;
-}
-
 // Windows inside the window (the plug-in's, once it opened its editor there).
 int childWindowsOf (unsigned long window)
 {
