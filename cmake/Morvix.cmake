@@ -126,3 +126,39 @@ function (morvix_add_midi_effect_stand_in target)
     endif()
 endfunction()
 
+
+# JUCE modules whose compiled code does not depend on the plug-in definitions
+# (JucePlugin_*, JUCE_PLUGINHOST_*, JUCE_SHARED_CODE) on Linux: of these only
+# juce_gui_basics reads JucePlugin_Name, for the name Windows' and macOS's
+# accessibility layers report, which Linux does not compile; and juce_events
+# and juce_gui_basics read JucePlugin_Build_Standalone, 0 in every target here.
+# juce_audio_processors and juce_audio_utils (whose headers read the hosting
+# flags) stay compiled per target.
+set (MORVIX_PLUGIN_INDEPENDENT_MODULES
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+    juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_devices)
+
+# Compiling JUCE's modules is most of a deliverable's build: the target links
+# the objects that the donor compiled for the modules above instead of
+# compiling them a second time. The target must live in a folder of its own
+# (the marks are per folder) and its definitions must agree with the donor's
+# for these modules. Which modules read the plug-in definitions is a fact of
+# JUCE 7.0.5: a new JUCE stops the configuration until the list is checked.
+function (morvix_share_plugin_independent_modules target donor)
+    if (NOT JUCE_VERSION VERSION_EQUAL 7.0.5)
+        message (FATAL_ERROR "Review MORVIX_PLUGIN_INDEPENDENT_MODULES: grep the modules' sources for JucePlugin_ for JUCE ${JUCE_VERSION}")
+    endif()
+    set (sources "")
+    set (dirs "")
+    foreach (module IN LISTS MORVIX_PLUGIN_INDEPENDENT_MODULES)
+        get_target_property (module_sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)
+        list (APPEND sources ${module_sources})
+        list (APPEND dirs ${module})
+    endforeach()
+    set_source_files_properties (${sources} TARGET_DIRECTORY ${target}
+                                 PROPERTIES HEADER_FILE_ONLY ON)
+    list (JOIN dirs "|" alternatives)
+    target_sources (${target} PRIVATE
+        "$<FILTER:$<TARGET_OBJECTS:${donor}>,INCLUDE,/(${alternatives})/[^/]*\\.o$>")
+    add_dependencies (${target} ${donor})
+endfunction()
