@@ -126,3 +126,60 @@ function (morvix_add_midi_effect_stand_in target)
     endif()
 endfunction()
 
+
+# JUCE modules whose compiled code does not depend on the plug-in definitions
+# (JucePlugin_*, JUCE_PLUGINHOST_*, JUCE_SHARED_CODE) on Linux: of these only
+# juce_gui_basics reads JucePlugin_Name, for the name Windows' and macOS's
+# accessibility layers report, which Linux does not compile; and juce_events
+# and juce_gui_basics read JucePlugin_Build_Standalone, 0 in every target here.
+# juce_audio_processors and juce_audio_utils (whose headers read the hosting
+# flags) stay compiled per target.
+set (MORVIX_PLUGIN_INDEPENDENT_MODULES
+    juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
+    juce_gui_extra juce_audio_basics juce_audio_formats juce_audio_devices)
+
+# Compiling JUCE's modules is most of a deliverable's build: the target links
+# the objects that the donor compiled for the modules above instead of
+# compiling them a second time. The target must live in a folder of its own
+# (the marks are per folder) and its definitions must agree with the donor's
+# for these modules. Which modules read the plug-in definitions is a fact of
+# JUCE 7.0.5: a new JUCE stops the configuration until the list is checked.
+function (morvix_share_plugin_independent_modules target donor)
+    if (NOT JUCE_VERSION VERSION_EQUAL 7.0.5)
+        message (FATAL_ERROR "Review MORVIX_PLUGIN_INDEPENDENT_MODULES: grep the modules' sources for JucePlugin_ for JUCE ${JUCE_VERSION}")
+    endif()
+    set (sources "")
+    set (dirs "")
+    foreach (module IN LISTS MORVIX_PLUGIN_INDEPENDENT_MODULES)
+        get_target_property (module_sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)
+        list (APPEND sources ${module_sources})
+        list (APPEND dirs ${module})
+    endforeach()
+    set_source_files_properties (${sources} TARGET_DIRECTORY ${target}
+                                 PROPERTIES HEADER_FILE_ONLY ON)
+    list (JOIN dirs "|" alternatives)
+    target_sources (${target} PRIVATE
+        "$<FILTER:$<TARGET_OBJECTS:${donor}>,INCLUDE,/(${alternatives})/[^/]*\\.o$>")
+    add_dependencies (${target} ${donor})
+endfunction()
+
+# JUCE modules that only draw, run windows and menus, or talk to devices: they
+# read no bytes from outside (files, presets, the host's chunks), so under the
+# undefined-behaviour sanitizer they keep the address checks only, which
+# makes them build in less than half the time. Our own code and the modules
+# that parse outside bytes (juce_core's streams and XML, juce_audio_basics'
+# MIDI files, juce_data_structures' value trees, juce_audio_processors' and
+# the VST 2 wrapper's state chunks) keep every check.
+set (MORVIX_MODULES_READING_NO_OUTSIDE_BYTES
+    juce_events juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_formats juce_audio_devices juce_audio_utils)
+
+function (morvix_keep_only_address_checks_in_modules_reading_no_outside_bytes)
+    if (NOT MORVIX_SANITIZE MATCHES "undefined")
+        return()
+    endif()
+    foreach (module IN LISTS MORVIX_MODULES_READING_NO_OUTSIDE_BYTES)
+        get_target_property (module_sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)
+        set_source_files_properties (${module_sources} PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
+    endforeach()
+endfunction()

@@ -45,7 +45,6 @@ stop_real_windows() {
         kill -- "-$real_windows_pid" 2>/dev/null || true
     fi
 }
-trap stop_real_windows EXIT
 
 finish_real_windows() {
     local status=0
@@ -56,22 +55,58 @@ finish_real_windows() {
     return "$status"
 }
 
+# The sanitizer builds run in the background at the lowest priority from the
+# end of the Release build: the tests, which mostly wait for windows and the
+# message loop, keep the cores they ask for, and the builds take the rest.
+# Each build's output is shown when its tests are about to run.
+sanitizer_builds_pid=""
+
+start_sanitizer_builds() {
+    rm -f build/sanitize.built build/tsan.built
+    # A session of its own, so that a run that stops early ends it whole.
+    setsid nice -n 19 scripts/sanitizer-builds.sh &
+    sanitizer_builds_pid=$!
+}
+
+stop_sanitizer_builds() {
+    if [ -n "$sanitizer_builds_pid" ] && kill -0 "$sanitizer_builds_pid" 2>/dev/null; then
+        kill -- "-$sanitizer_builds_pid" 2>/dev/null || true
+    fi
+}
+
+stop_background() {
+    stop_sanitizer_builds
+    stop_real_windows
+}
+trap stop_background EXIT
+
+# Waits until the build of BUILD_DIR has ended, shows its output, and fails
+# the run if it failed.
+wait_for_build() {
+    local build_dir="$1"
+    while [ ! -e "$build_dir.built" ] && kill -0 "$sanitizer_builds_pid" 2>/dev/null; do sleep 1; done
+    cat "$build_dir.log" 2>/dev/null || true
+    if [ ! -e "$build_dir.built" ]; then
+        echo "the build in $build_dir failed"
+        return 1
+    fi
+}
+
 echo "== Release build and tests"
 scripts/configure.sh build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release
+start_sanitizer_builds
 start_real_windows build/release
 (cd build/release && xvfb ctest --output-on-failure --no-tests=error -j "$jobs" -E "^morvix_gui_tests-real-windows$")
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
-scripts/configure.sh build/sanitize -DCMAKE_BUILD_TYPE=Debug -DMORVIX_SANITIZE=address,undefined
-cmake --build build/sanitize --target morvix_tests morvix_race_tests
+wait_for_build build/sanitize
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run_ctest build/sanitize
 
 echo "== ThreadSanitizer build and the tests that race the audio thread against the message thread"
-scripts/configure.sh build/tsan -DCMAKE_BUILD_TYPE=Debug -DMORVIX_SANITIZE=thread
-cmake --build build/tsan --target morvix_race_tests
+wait_for_build build/tsan
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 (cd build/tsan && ctest --output-on-failure --no-tests=error -j "$jobs")
 
