@@ -4,15 +4,6 @@
 
 #include "TestSupport.h"
 
-namespace juce
-{
-// Readable failures for lists of paths.
-static void PrintTo (const StringArray& paths, std::ostream* out)
-{
-    *out << "[" << paths.joinIntoString (" | ") << "]";
-}
-} // namespace juce
-
 #include <type_traits>
 
 static_assert (std::has_virtual_destructor_v<lm::BrowsedDirectoryManager>,

@@ -4,15 +4,6 @@
 
 #include "TestSupport.h"
 
-namespace juce
-{
-// Readable failures for lists of paths.
-static void PrintTo (const StringArray& paths, std::ostream* out)
-{
-    *out << "[" << paths.joinIntoString (" | ") << "]";
-}
-} // namespace juce
-
 namespace
 {
 
