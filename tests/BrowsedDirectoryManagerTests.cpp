@@ -6,6 +6,9 @@
 
 #include <type_traits>
 
+namespace browsed_directory_manager_tests
+{
+
 static_assert (std::has_virtual_destructor_v<lm::BrowsedDirectoryManager>,
                "managers are deleted through base pointers");
 
@@ -324,3 +327,5 @@ TEST_F (BrowsedFolders, a_manager_without_settings_keeps_its_defaults)
     expected.addArray (volumePaths());
     EXPECT_EQ (pathsOf (manager), expected);
 }
+
+} // namespace browsed_directory_manager_tests

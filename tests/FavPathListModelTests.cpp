@@ -4,6 +4,9 @@
 
 #include "TestSupport.h"
 
+namespace fav_path_list_model_tests
+{
+
 namespace
 {
 
@@ -377,3 +380,5 @@ TEST (FavPathListMerge, only_this_lists_changes_since_it_last_read_replace_the_s
         EXPECT_EQ (model.current.absPath, "/current") << c.name;
     }
 }
+
+} // namespace fav_path_list_model_tests
