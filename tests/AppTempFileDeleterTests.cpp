@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <optional>
 
+namespace app_temp_file_deleter_tests
+{
+
 namespace
 {
 
@@ -100,3 +103,5 @@ TEST_F (AppTempFileDeleterLifetime, ANewHolderAfterTheLastOneWritesIntoAFreshFol
 }
 
 } // namespace
+
+} // namespace app_temp_file_deleter_tests

@@ -4,16 +4,10 @@
 
 #include "TestSupport.h"
 
-namespace juce
-{
-// Readable failures for lists of paths.
-static void PrintTo (const StringArray& paths, std::ostream* out)
-{
-    *out << "[" << paths.joinIntoString (" | ") << "]";
-}
-} // namespace juce
-
 #include <type_traits>
+
+namespace browsed_directory_manager_tests
+{
 
 static_assert (std::has_virtual_destructor_v<lm::BrowsedDirectoryManager>,
                "managers are deleted through base pointers");
@@ -333,3 +327,5 @@ TEST_F (BrowsedFolders, a_manager_without_settings_keeps_its_defaults)
     expected.addArray (volumePaths());
     EXPECT_EQ (pathsOf (manager), expected);
 }
+
+} // namespace browsed_directory_manager_tests

@@ -8,6 +8,9 @@
 #include <ostream>
 #include <vector>
 
+namespace chord_tokenizer_tests
+{
+
 namespace
 {
 
@@ -365,3 +368,5 @@ TEST (ChordTables, everyAliasResolvesExceptTheFiveWithoutADegreeEntry)
     EXPECT_EQ (lm::ChordTypeToIntervalArray::resolveChordType ({}), "M");
     EXPECT_EQ (lm::ChordTypeToIntervalArray::NOT_A_CHORD_NAME, "Not a chord");
 }
+
+} // namespace chord_tokenizer_tests

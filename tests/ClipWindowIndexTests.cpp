@@ -7,6 +7,9 @@
 #include <limits>
 #include <vector>
 
+namespace clip_window_index_tests
+{
+
 namespace
 {
 
@@ -240,3 +243,5 @@ TEST (ClipWindowIndex, aRunOfNotesEndingTogetherHandedOverWholeFitsInWhereTheNot
 }
 
 } // namespace
+
+} // namespace clip_window_index_tests

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace corpus_import_tests
+{
+
 namespace
 {
 
@@ -160,3 +163,5 @@ TEST (CorpusImportTest, FormatZeroFileIsOneNumberedTrack)
     EXPECT_EQ (drum.sequence.properties->tracks[0].name, "Track 1");
     EXPECT_EQ (drum.sequence.notes.size(), 18);
 }
+
+} // namespace corpus_import_tests

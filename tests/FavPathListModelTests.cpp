@@ -4,14 +4,8 @@
 
 #include "TestSupport.h"
 
-namespace juce
+namespace fav_path_list_model_tests
 {
-// Readable failures for lists of paths.
-static void PrintTo (const StringArray& paths, std::ostream* out)
-{
-    *out << "[" << paths.joinIntoString (" | ") << "]";
-}
-} // namespace juce
 
 namespace
 {
@@ -386,3 +380,5 @@ TEST (FavPathListMerge, only_this_lists_changes_since_it_last_read_replace_the_s
         EXPECT_EQ (model.current.absPath, "/current") << c.name;
     }
 }
+
+} // namespace fav_path_list_model_tests

@@ -9,6 +9,9 @@
 #include <utility>
 #include <vector>
 
+namespace grab_midi_tests
+{
+
 namespace
 {
 
@@ -605,3 +608,5 @@ TEST_F (GrabMidiRecorder, EveryBlockPublishesTheHostsTempoAndPlayingFlag)
 }
 
 } // namespace
+
+} // namespace grab_midi_tests

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+namespace guarded_xml_tests
+{
+
 namespace
 {
 
@@ -392,3 +395,5 @@ INSTANTIATE_TEST_SUITE_P (
         EncodingCase { "reference_beyond_unicode", "&#x110000;", false },
         EncodingCase { "reference_beyond_what_utf8_can_hold", "&#xFFFFFFFF;", false },
         EncodingCase { "decimal_reference_beyond_32_bits", "&#999999999999;", false }));
+
+} // namespace guarded_xml_tests

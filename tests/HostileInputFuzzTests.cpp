@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <vector>
 
+namespace hostile_input_fuzz_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -755,3 +758,5 @@ TEST (BindingPresetFuzz, a_damaged_binding_preset_file_loaded_as_the_bar_loads_i
 
     EXPECT_GT (loaded, 0);
 }
+
+} // namespace hostile_input_fuzz_tests

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <vector>
 
+namespace indexed_note_sequence_tests
+{
+
 namespace
 {
 
@@ -443,3 +446,5 @@ TEST (IndexedNoteSequenceTest, NoteStartingBeforeZeroIsListedFromTheFirstBucket)
     EXPECT_EQ (bucketsListing (indexed, 1), std::vector<int> {});
     EXPECT_EQ (spansOf (indexed.slice (0.0, 1.0).notes), (std::vector<Span> { { 0.0, 0.3 } }));
 }
+
+} // namespace indexed_note_sequence_tests

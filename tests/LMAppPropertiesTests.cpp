@@ -19,6 +19,9 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+namespace lm_app_properties_tests
+{
+
 namespace
 {
 
@@ -942,3 +945,5 @@ TEST (LMAppProperties, creating_the_folders_makes_the_tree_and_leaves_existing_c
 
     EXPECT_EQ (preset.loadFileAsString(), "kept");
 }
+
+} // namespace lm_app_properties_tests

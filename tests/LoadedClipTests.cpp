@@ -6,6 +6,9 @@
 #include <set>
 #include <vector>
 
+namespace loaded_clip_tests
+{
+
 namespace
 {
 
@@ -165,3 +168,5 @@ TEST (LoadedClip, a_second_load_into_the_same_copy_replaces_its_notes_and_does_n
     expectSameContent (messageThreadCopy, source.clip);
     EXPECT_NE (objectsOf (messageThreadCopy)[0], objectsOf (second.clip)[0]);
 }
+
+} // namespace loaded_clip_tests

@@ -11,6 +11,9 @@
 #include <thread>
 #include <vector>
 
+namespace midi_functions_tests
+{
+
 namespace
 {
 
@@ -655,3 +658,5 @@ TEST_F (MidiFunctions, BytesThatAreNotUtf8ReadAsCharactersThatAreNotDigits)
 }
 
 } // namespace
+
+} // namespace midi_functions_tests

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace midi_import_tests
+{
+
 namespace
 {
 
@@ -492,3 +495,5 @@ TEST (MidiImportTest, TruncatedFileKeepsTheTracksReadBeforeTheCut)
     ASSERT_EQ (indexed.sequence.notes.size(), 1);
     EXPECT_EQ (indexed.sequence.notes[0].endBeats, 204.0 / 1024.0);  // 96 ticks at 480 is 204.8 clip ticks
 }
+
+} // namespace midi_import_tests

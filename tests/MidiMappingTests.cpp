@@ -5,6 +5,9 @@
 #include <array>
 #include <climits>
 
+namespace midi_mapping_tests
+{
+
 namespace
 {
 
@@ -401,3 +404,5 @@ TEST (MidiMapping, looking_up_a_pad_beyond_a_short_stored_mapping_finds_no_slot)
     EXPECT_EQ (constMapping.getSlot (3), nullptr);
     EXPECT_EQ (constMapping.getSlot (0), &mapping.slots.getReference (0));
 }
+
+} // namespace midi_mapping_tests

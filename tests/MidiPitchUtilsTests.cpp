@@ -2,6 +2,9 @@
 
 #include <lm_midi/lm_midi.h>
 
+namespace midi_pitch_utils_tests
+{
+
 namespace
 {
 
@@ -55,3 +58,5 @@ TEST (MidiPitchUtils, onlyExactCaseSensitiveSpellingsAreNoteNames)
     for (auto text : { "", "c", "bb", "f#", "E#", "B#", "H", "Bbb", "C##", " C", "C ", "Cm" })
         EXPECT_FALSE (table.isNoteName (text)) << text;
 }
+
+} // namespace midi_pitch_utils_tests

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+namespace midi_processor_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -1171,3 +1174,5 @@ TEST_F (MidiEngine, everyCorpusFileOnAPadPlaysKeysThatKeepTheirEventsInsideTheBl
 }
 
 } // namespace
+
+} // namespace midi_processor_tests

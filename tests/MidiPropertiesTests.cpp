@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace midi_properties_tests
+{
+
 namespace
 {
 
@@ -149,3 +152,5 @@ TEST (MidiPropertiesTest, LargestMusicalDenominatorIsStillRead)
     p.timeSignatures.add (timeSig (5, 7, 0));
     EXPECT_EQ (p.getTimeSigAtBeats (0.0), Sig (5, 128));
 }
+
+} // namespace midi_properties_tests

@@ -9,6 +9,9 @@
 #include <functional>
 #include <vector>
 
+namespace midi_sample_array_tests
+{
+
 namespace
 {
 
@@ -571,3 +574,5 @@ INSTANTIATE_TEST_SUITE_P (
         BroadcastCase { "purge_nothing", [] (lm::MidiSampleArray& b, const juce::File&) { b.purgeUnusedMidiStates(); }, 1 },
         BroadcastCase { "a_pad_changes", [] (lm::MidiSampleArray& b, const juce::File&) { b.pads[77]->sendChangeMessage(); }, 1 }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+} // namespace midi_sample_array_tests

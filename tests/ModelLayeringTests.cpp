@@ -5,6 +5,9 @@
 #include <regex>
 #include <string>
 
+namespace model_layering_tests
+{
+
 // The MIDI model (lm_midi/model/) is built on JUCE alone: the engine, the
 // widgets and the panels build on it, never the other way round. A model file
 // that includes anything of theirs, directly or through the module header,
@@ -116,3 +119,5 @@ TEST (ModelLayering, TheIncludeCheckRefusesWhatTheModelMustNotReach)
         EXPECT_EQ (whyNotAllowed (opening, name).isEmpty(), c.allowed) << c.line;
     }
 }
+
+} // namespace model_layering_tests

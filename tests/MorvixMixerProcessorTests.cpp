@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+namespace morvix_mixer_processor_tests
+{
+
 namespace
 {
 
@@ -850,3 +853,5 @@ TEST_F (MorvixProcessor, aRestoredChunkWithACorpusFilePlaysWhatTheOriginalPlayed
 }
 
 } // namespace
+
+} // namespace morvix_mixer_processor_tests

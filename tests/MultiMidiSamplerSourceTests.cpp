@@ -5,6 +5,9 @@
 #include <tuple>
 #include <vector>
 
+namespace multi_midi_sampler_source_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -687,3 +690,5 @@ TEST_F (CombinedSource, a_block_finds_the_edited_pad_in_the_pad_order_it_took_ov
 
     EXPECT_FALSE (source->publishPlaybackLookupIfChanged());
 }
+
+} // namespace multi_midi_sampler_source_tests

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <vector>
 
+namespace note_off_manager_tests
+{
+
 namespace
 {
 
@@ -190,3 +193,5 @@ TEST (NoteOffBookkeepingEntries, clearOwesNothingAndTheNextPairsStartAFreshOrder
 }
 
 } // namespace
+
+} // namespace note_off_manager_tests

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace note_sequence_tests
+{
+
 namespace
 {
 
@@ -394,3 +397,5 @@ TEST (NoteSequenceTest, MissingChannelSwitchFiltersTheNote)
 
     EXPECT_TRUE (lm::NoteSequence::filterNotes (s, tracks, noChannels, 0).notes.isEmpty());
 }
+
+} // namespace note_sequence_tests

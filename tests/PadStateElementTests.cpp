@@ -3,6 +3,9 @@
 #include <climits>
 #include <cmath>
 
+namespace pad_state_element_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -356,3 +359,5 @@ TEST_F (PadStateElement, restoring_a_pad_leaves_the_file_state_it_shared_with_an
     ASSERT_EQ (restored.getEditMidi()->sequence.notes.size(), 1);
     EXPECT_EQ (restored.getEditMidi()->sequence.notes[0].noteNumber, 40);
 }
+
+} // namespace pad_state_element_tests

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 
+namespace parameter_tests
+{
+
 namespace
 {
 
@@ -647,3 +650,5 @@ TEST (BoolGroup, a_member_kept_beyond_the_group_no_longer_calls_it)
     EXPECT_EQ (deliver (*kept, counter), 1);
     kept->removeChangeListener (&counter);
 }
+
+} // namespace parameter_tests

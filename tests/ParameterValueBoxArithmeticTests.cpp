@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace parameter_value_box_arithmetic_tests
+{
+
 namespace
 {
 
@@ -153,3 +156,5 @@ TEST (ValueBoxTextEntry, valuesShowInTheDefaultStreamForm)
 }
 
 } // namespace
+
+} // namespace parameter_value_box_arithmetic_tests

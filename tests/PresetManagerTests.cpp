@@ -11,6 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace preset_manager_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -966,3 +969,5 @@ TEST_F (Presets, a_good_binding_preset_file_replaces_only_the_mapping)
     EXPECT_EQ (combined (*processor).mappingPresetNameInState, "Keys");
     EXPECT_TRUE (bindings().saved);
 }
+
+} // namespace preset_manager_tests

@@ -12,6 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace settings_merge_tests
+{
+
 namespace
 {
 
@@ -948,3 +951,5 @@ TEST_F (SettingsMerge, settings_larger_than_any_opening_reads_are_not_written_an
 }
 
 } // namespace
+
+} // namespace settings_merge_tests

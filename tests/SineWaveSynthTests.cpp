@@ -6,6 +6,9 @@
 #include <limits>
 #include <vector>
 
+namespace sine_wave_synth_tests
+{
+
 namespace
 {
 
@@ -382,3 +385,5 @@ TEST (SineWaveSynth, theProcessorAcceptsItsOwnStereoOutputLayout)
 }
 
 } // namespace
+
+} // namespace sine_wave_synth_tests

@@ -1,5 +1,8 @@
 #include "PadSourceTestSupport.h"
 
+namespace single_midi_state_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -156,3 +159,5 @@ TEST (SingleMidiState, reload_source_notes_follows_the_file)
     ASSERT_EQ (state->notes.sequence.notes.size(), 1);
     EXPECT_EQ (state->notes.sequence.notes[0].noteNumber, 40);
 }
+
+} // namespace single_midi_state_tests

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+namespace slice_arithmetic_tests
+{
+
 namespace
 {
 
@@ -109,3 +112,5 @@ TEST (SliceArithmetic, position_and_bank_counts_match_the_clip)
         EXPECT_EQ (lm::MidiSamplerSource::bankCount (positions, 128), r.banks);
     }
 }
+
+} // namespace slice_arithmetic_tests

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+namespace slice_export_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -642,3 +645,5 @@ TEST_F (SliceExport, inPadModeWithoutAnEditedPadTheLatestFilteredSliceIsKept)
 }
 
 } // namespace
+
+} // namespace slice_export_tests

@@ -10,6 +10,9 @@
 #include <optional>
 #include <tuple>
 
+namespace slice_player_exact_timing_tests
+{
+
 using namespace player_test;
 
 namespace
@@ -767,3 +770,5 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
+
+} // namespace slice_player_exact_timing_tests

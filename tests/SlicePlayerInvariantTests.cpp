@@ -14,6 +14,9 @@
 #include <cstdlib>
 #include <new>
 
+namespace slice_player_invariant_tests
+{
+
 namespace
 {
 
@@ -46,16 +49,18 @@ void release (void* p) noexcept
 
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
+} // namespace slice_player_invariant_tests
+
+void* operator new (std::size_t size) { return slice_player_invariant_tests::allocate (size); }
+void* operator new[] (std::size_t size) { return slice_player_invariant_tests::allocate (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { slice_player_invariant_tests::noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { slice_player_invariant_tests::noteAllocation(); return std::malloc (size == 0 ? 1 : size); }
+void operator delete (void* p) noexcept { slice_player_invariant_tests::release (p); }
+void operator delete[] (void* p) noexcept { slice_player_invariant_tests::release (p); }
+void operator delete (void* p, std::size_t) noexcept { slice_player_invariant_tests::release (p); }
+void operator delete[] (void* p, std::size_t) noexcept { slice_player_invariant_tests::release (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { slice_player_invariant_tests::release (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { slice_player_invariant_tests::release (p); }
 
 #if defined (__has_feature)
  #if __has_feature (address_sanitizer) || __has_feature (thread_sanitizer)
@@ -79,31 +84,34 @@ void __libc_free (void*);
 
 void* malloc (std::size_t size)
 {
-    noteAllocation();
+    slice_player_invariant_tests::noteAllocation();
     return __libc_malloc (size);
 }
 
 void* calloc (std::size_t count, std::size_t size)
 {
-    noteAllocation();
+    slice_player_invariant_tests::noteAllocation();
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* p, std::size_t size)
 {
-    noteAllocation();
+    slice_player_invariant_tests::noteAllocation();
     return __libc_realloc (p, size);
 }
 
 void free (void* p)
 {
     if (p != nullptr)
-        noteAllocation();
+        slice_player_invariant_tests::noteAllocation();
 
     __libc_free (p);
 }
 }
 #endif
+
+namespace slice_player_invariant_tests
+{
 
 using namespace player_test;
 
@@ -346,3 +354,9 @@ TEST (SlicePlayerInvariants, blocksAllocateNothingAfterPrepareToPlayAndAFirstLoa
 }
 
 } // namespace
+
+} // namespace slice_player_invariant_tests
+
+// This file's own: the files built after it in the same batch must not see them.
+#undef MORVIX_TEST_COUNTS_MALLOC
+#undef MORVIX_TEST_ASAN

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <limits>
 
+namespace slice_player_tests
+{
+
 using namespace player_test;
 
 namespace
@@ -973,3 +976,5 @@ TEST (SlicePlayer, anInstalledNoteHookChangesEveryMessageItRenders)
     EXPECT_EQ (rig.run (beat + 512, 512, { keyDown (0, 36) }),
                (std::vector<Event> { on (0, 80), off (12000, 80), on (beat, 81) }));
 }
+
+} // namespace slice_player_tests

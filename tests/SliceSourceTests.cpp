@@ -5,6 +5,9 @@
 #include <cstring>
 #include <thread>
 
+namespace slice_source_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -697,3 +700,5 @@ TEST (SliceIndexList, holds_at_most_its_capacity_and_adds_each_value_once_on_req
     EXPECT_TRUE (list.addIfNotAlreadyThere (5));
     EXPECT_EQ (list.size(), 1);
 }
+
+} // namespace slice_source_tests

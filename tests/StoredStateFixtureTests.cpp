@@ -4,6 +4,9 @@
 // test; it does not pass this one.
 #include "FullStateSupport.h"
 
+namespace stored_state_fixture_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -174,3 +177,5 @@ TEST_F (StoredStateFixture, a_state_written_by_release_2_0_5_restores_every_valu
     for (int i = 2; i < lm::MidiSampleArray::numPads; ++i)
         EXPECT_TRUE (pad (i).isEmpty()) << "pad " << i;
 }
+
+} // namespace stored_state_fixture_tests

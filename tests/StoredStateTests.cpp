@@ -5,6 +5,9 @@
 
 #include <functional>
 
+namespace stored_state_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -459,3 +462,5 @@ TEST_F (StoredState, writing_the_state_creates_no_file)
     EXPECT_GT (bytes.getSize(), 9u);
     EXPECT_EQ (filesUnder (scratch), before);
 }
+
+} // namespace stored_state_tests

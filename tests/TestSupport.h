@@ -296,3 +296,13 @@ inline Event off (juce::int64 sample, int note) { return { sample, 0x80, note, 0
 inline Event controlChange (juce::int64 sample, int controller, int value) { return { sample, 0xb0, controller, value }; }
 
 } // namespace testing_support
+
+namespace juce
+{
+// Readable failures for lists of paths; GoogleTest finds it by argument-
+// dependent lookup, so it lives in JUCE's namespace.
+inline void PrintTo (const StringArray& paths, std::ostream* out)
+{
+    *out << "[" << paths.joinIntoString (" | ") << "]";
+}
+} // namespace juce

@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace track_midi_buffer_tests
+{
+
 namespace
 {
 
@@ -220,3 +223,5 @@ TEST (MidiBufferAppender, aFlushLeavesTheBufferWholeWhileTheAppenderLivesOn)
 }
 
 } // namespace
+
+} // namespace track_midi_buffer_tests

@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <thread>
 
+namespace vst_host_editor_tests
+{
+
 using namespace corpus_pad;
 
 namespace
@@ -156,3 +159,5 @@ TEST_F (VstHostEditor, chunksAndResumeFromAWorkerReturnWhileTheEditorIsOpen)
 }
 
 } // namespace
+
+} // namespace vst_host_editor_tests

@@ -9,6 +9,9 @@
 
 #include <string>
 
+namespace vst_host_exact_timing_tests
+{
+
 using namespace corpus_pad;
 
 namespace
@@ -88,3 +91,5 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
+
+} // namespace vst_host_exact_timing_tests

@@ -7,6 +7,9 @@
 
 #include <vector>
 
+namespace vst_host_first_block_tests
+{
+
 using namespace corpus_pad;
 
 namespace
@@ -110,3 +113,5 @@ INSTANTIATE_TEST_SUITE_P (KeyAt, VstHostFirstBlockAfterARestore, ::testing::Valu
                           [] (const auto& info) { return "sample" + std::to_string (info.param); });
 
 } // namespace
+
+} // namespace vst_host_first_block_tests

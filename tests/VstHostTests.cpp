@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+namespace vst_host_tests
+{
+
 using namespace corpus_pad;
 
 namespace
@@ -683,3 +686,5 @@ TEST_F (VstHostFuzzedChunk, damagedChunksRestoreNothingOrAStateThatPlaysAndTheGo
 }
 
 } // namespace
+
+} // namespace vst_host_tests

@@ -20,6 +20,9 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+namespace whole_file_writer_tests
+{
+
 using namespace pad_test;
 
 namespace
@@ -634,3 +637,5 @@ INSTANTIATE_TEST_SUITE_P (
                    }, ReadCase::Outcome::tooLarge }));
 
 } // namespace
+
+} // namespace whole_file_writer_tests

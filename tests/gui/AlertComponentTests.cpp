@@ -5,6 +5,9 @@
 
 #include "GuiTestSupport.h"
 
+namespace alert_component_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -453,3 +456,5 @@ TEST_F (AlertPromptRealWindow, focusingAPromptWithoutAFieldFocusesTheConfirmButt
 }
 
 } // namespace
+
+} // namespace alert_component_tests

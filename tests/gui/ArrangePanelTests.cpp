@@ -7,6 +7,9 @@
 #include "PanelTestSupport.h"
 #include "PeerMouse.h"
 
+namespace arrange_panel_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -222,3 +225,5 @@ TEST_F (ExportTabMouse, eachEntryAndEachExitOfAHandleRendersNewFiles)
 }
 
 } // namespace
+
+} // namespace arrange_panel_tests

@@ -9,6 +9,9 @@
 
 #include <limits>
 
+namespace binding_utility_panel_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -237,3 +240,5 @@ TEST_F (BindingsTab, withoutANudgeThePollChangesNothingAndBroadcastsNothing)
 }
 
 } // namespace
+
+} // namespace binding_utility_panel_tests

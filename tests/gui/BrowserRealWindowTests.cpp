@@ -7,6 +7,9 @@
 #include "BrowserTestSupport.h"
 #include "XPointer.h"
 
+namespace browser_real_window_tests
+{
+
 using namespace browser_test;
 using namespace gui_support;
 
@@ -151,3 +154,5 @@ TEST_F (BrowserRealWindow, theFolderDropDownStaysOpenForAStarAndShowsTheFolderOf
 }
 
 } // namespace
+
+} // namespace browser_real_window_tests

@@ -8,6 +8,9 @@
 #include "PeerMouse.h"
 #include "TestSupport.h"
 
+namespace draggable_file_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -275,3 +278,5 @@ TEST (ExternalDrop, filesLeaveThePluginOnlyWhenTheHookLetsTheFrameworkDragThem)
 }
 
 } // namespace
+
+} // namespace draggable_file_tests

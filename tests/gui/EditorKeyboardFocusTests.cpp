@@ -7,6 +7,9 @@
 #include "ControlTestSupport.h"
 #include "PeerMouse.h"
 
+namespace editor_keyboard_focus_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -117,3 +120,5 @@ TEST_F (EditorKeyboardFocusRealWindow, aClickedTextFieldKeepsTheFocusAndTakesTyp
 }
 
 } // namespace
+
+} // namespace editor_keyboard_focus_tests

@@ -25,6 +25,9 @@ static_assert (JUCE_VERSION == 0x070005,
                "Review for this JUCE version: juce::dispatchNextMessageOnSystemQueue (juce_linux_Messaging.cpp) "
                "runs every pending message of the queue in one go, those posted meanwhile too");
 
+namespace editor_menu_requests_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -316,3 +319,5 @@ TEST_F (EditorMenuRequestsRealWindow, theKeyboardCheckWaitsForAMenuAboutToOpenWi
 }
 
 } // namespace
+
+} // namespace editor_menu_requests_real_window_tests

@@ -14,6 +14,9 @@
 
 #include <functional>
 
+namespace editor_window_routing_real_window_tests
+{
+
 namespace
 {
 
@@ -227,3 +230,5 @@ TEST_F (EditorWindowRoutingRealWindow, aMenuItemUnderAStillPointerActsAfterTheHo
 }
 
 } // namespace
+
+} // namespace editor_window_routing_real_window_tests

@@ -7,6 +7,9 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
+namespace editor_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -471,3 +474,5 @@ TEST_F (TwoEditors, popupMenusAndCallOutsTakeTheLookOfTheEditorThatOpensThem)
 }
 
 } // namespace
+
+} // namespace editor_window_tests

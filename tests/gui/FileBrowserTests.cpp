@@ -6,6 +6,9 @@
 
 #include "BrowserTestSupport.h"
 
+namespace file_browser_tests
+{
+
 using namespace browser_test;
 using Browser = lm::CustomFileBrowserComponent;
 using Bounds = juce::Rectangle<int>;
@@ -337,3 +340,5 @@ TEST_F (FileBrowser, aDropDownRowThatOutlivesItsBrowserNeitherCrashesNorNavigate
 }
 
 } // namespace
+
+} // namespace file_browser_tests

@@ -7,6 +7,9 @@
 #include "BrowserTestSupport.h"
 #include "PeerMouse.h"
 
+namespace file_list_tests
+{
+
 using namespace browser_test;
 using ItemComponent = lm::CustomFileListComponent::ItemComponent;
 
@@ -461,3 +464,5 @@ TEST_F (FileListDrag, aFolderRowStartsNoDrag)
 }
 
 } // namespace
+
+} // namespace file_list_tests

@@ -9,6 +9,9 @@
 #include "PadSourceTestSupport.h"
 #include "PanelTestSupport.h"
 
+namespace filter_panel_tests
+{
+
 using namespace gui_support;
 using namespace control_test;
 using panel_test::namedTracks;
@@ -327,3 +330,5 @@ TEST_F (Filters, aChannelSwitchedOffIsSilencedInTheEnginesOutput)
 }
 
 } // namespace
+
+} // namespace filter_panel_tests

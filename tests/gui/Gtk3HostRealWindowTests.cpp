@@ -18,6 +18,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+namespace gtk3_host_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -695,3 +698,5 @@ TEST_F (Gtk3HostRealWindow, aKeyPressedWhileTheHostIsBusyAfterTheIdleCallThatRea
 }
 
 } // namespace
+
+} // namespace gtk3_host_real_window_tests

@@ -15,6 +15,9 @@
 
 #include <unistd.h>
 
+namespace host_window_link_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -164,3 +167,5 @@ TEST_F (HostWindowLinkRealWindow, theHostIsTheApplicationInUseWhileTheFocusedWin
 }
 
 } // namespace
+
+} // namespace host_window_link_real_window_tests

@@ -22,6 +22,9 @@
 
 #include <memory>
 
+namespace host_window_link_x11_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -242,3 +245,5 @@ TEST_F (HostWindowLinkX11RealWindow, theLayerLeavesTheErrorHandlerAndJucesXFunct
 }
 
 } // namespace
+
+} // namespace host_window_link_x11_real_window_tests

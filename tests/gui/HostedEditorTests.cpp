@@ -11,6 +11,9 @@
 
 #include <X11/keysym.h>
 
+namespace hosted_editor_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -289,3 +292,5 @@ TEST (HostedEditor, aPadMenuOpenedInAHostStaysOpenAfterTheClick)
 }
 
 } // namespace
+
+} // namespace hosted_editor_tests

@@ -10,6 +10,9 @@
 
 #include <X11/keysym.h>
 
+namespace hosted_file_list_keys_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -110,3 +113,5 @@ TEST_F (HostedFileListKeysRealWindow, whileTheHostHasTheFocusTheListsKeysAreTheH
 }
 
 } // namespace
+
+} // namespace hosted_file_list_keys_real_window_tests

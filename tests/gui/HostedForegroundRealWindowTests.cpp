@@ -7,6 +7,9 @@
 
 #include <sys/inotify.h>
 
+namespace hosted_foreground_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -53,3 +56,5 @@ TEST_F (HostedForegroundRealWindow, theBrowserRescansWhenTheHostComesBackToTheFo
 }
 
 } // namespace
+
+} // namespace hosted_foreground_real_window_tests

@@ -12,6 +12,9 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+namespace hosted_key_as_pressed_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -188,3 +191,5 @@ TEST_F (HostedKeyAsPressedRealWindow, aKeyTheHostSendsIntoThePlugInsWindowIsNotS
 }
 
 } // namespace
+
+} // namespace hosted_key_as_pressed_real_window_tests

@@ -23,6 +23,9 @@
 #include <functional>
 #include <optional>
 
+namespace hosted_keyboard_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -370,3 +373,5 @@ TEST_F (HostedKeyboardRealWindow, closingWithARenameAPromptAMenuOrACallOutOpenWa
 }
 
 } // namespace
+
+} // namespace hosted_keyboard_real_window_tests

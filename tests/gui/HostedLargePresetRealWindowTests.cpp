@@ -12,6 +12,9 @@
 #include "TestSupport.h"
 #include "XlibEditorHost.h"
 
+namespace hosted_large_preset_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -105,3 +108,5 @@ TEST_F (HostedLargePresetRealWindow, aPresetOf64GiBChosenFromTheListIsRefusedUnr
 }
 
 } // namespace
+
+} // namespace hosted_large_preset_real_window_tests

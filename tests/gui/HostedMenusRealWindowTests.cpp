@@ -22,6 +22,9 @@
 #include <thread>
 #include <vector>
 
+namespace hosted_menus_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -779,3 +782,5 @@ TEST_F (HostedPopUpPairsRealWindow, aPressOnAPopUpsOwnButtonClosesItAndOpensNoth
 }
 
 } // namespace
+
+} // namespace hosted_menus_real_window_tests

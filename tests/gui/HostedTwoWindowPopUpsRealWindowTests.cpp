@@ -18,6 +18,9 @@
 #include <thread>
 #include <vector>
 
+namespace hosted_two_window_pop_ups_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -444,3 +447,5 @@ TEST_F (HostedTwoWindowPopUpsRealWindow, aClickInOneWindowReadLateByABusyHostRea
 }
 
 } // namespace
+
+} // namespace hosted_two_window_pop_ups_real_window_tests

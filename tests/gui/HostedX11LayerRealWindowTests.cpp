@@ -17,6 +17,9 @@
 #include <set>
 #include <thread>
 
+namespace hosted_x11_layer_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -182,3 +185,5 @@ TEST_F (HostedX11LayerRealWindow, thePlugInUnloadedAfterUseLeavesNoHandlerOrHook
 }
 
 } // namespace
+
+} // namespace hosted_x11_layer_real_window_tests

@@ -5,6 +5,9 @@
 
 #include "GuiTestSupport.h"
 
+namespace info_row_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -221,3 +224,5 @@ TEST_F (InfoRow, aClickOpensTheTextInACallOutInsideTheEditorWithTheEditorsLook)
 }
 
 } // namespace
+
+} // namespace info_row_tests

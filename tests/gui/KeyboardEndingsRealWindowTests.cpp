@@ -22,6 +22,9 @@
 
 #include <memory>
 
+namespace keyboard_endings_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -354,3 +357,5 @@ TEST_F (KeyboardEndingsRealWindow, returnInTheSaveAsPromptGivesTheHostTheFocusBe
 }
 
 } // namespace
+
+} // namespace keyboard_endings_real_window_tests

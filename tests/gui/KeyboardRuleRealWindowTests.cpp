@@ -15,6 +15,9 @@
 #include "XPointer.h"
 #include "XlibHostWindow.h"
 
+namespace keyboard_rule_real_window_tests
+{
+
 using namespace browser_test;
 using namespace gui_support;
 using namespace control_test;
@@ -375,3 +378,5 @@ TEST_F (KeyboardRuleRealWindow, closingTheWindowWithAnythingOpenCommitsFieldsCan
 }
 
 } // namespace
+
+} // namespace keyboard_rule_real_window_tests

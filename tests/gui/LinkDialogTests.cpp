@@ -6,6 +6,9 @@
 
 #include "GuiTestSupport.h"
 
+namespace link_dialog_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -132,3 +135,5 @@ TEST_F (LinkDialogs, aClickOnTheDimmedAreaReachesTheOpenDialogAndNothingBelowIt)
 }
 
 } // namespace
+
+} // namespace link_dialog_tests

@@ -6,6 +6,9 @@
 
 #include <set>
 
+namespace look_and_feel_tests
+{
+
 using gui_support::render;
 
 namespace
@@ -483,3 +486,5 @@ TEST_F (LookAndFeelTest, callOutBoxesAreFilledWithTheWidgetColourAndShadowedOnce
 }
 
 } // namespace
+
+} // namespace look_and_feel_tests

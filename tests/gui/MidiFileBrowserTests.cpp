@@ -8,6 +8,9 @@
 
 #include <unistd.h>
 
+namespace midi_file_browser_tests
+{
+
 using namespace browser_test;
 
 namespace
@@ -373,3 +376,5 @@ TEST_F (MidiBrowser, closingAndReopeningTheEditorKeepsTheFavouritesAndTheFolder)
 }
 
 } // namespace
+
+} // namespace midi_file_browser_tests

@@ -6,6 +6,9 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
+namespace other_widget_drawing_tests
+{
+
 using gui_support::render;
 using gui_support::sameColour;
 
@@ -316,3 +319,5 @@ TEST_F (OtherWidgets, aLayoutResizerBarLightsUpInTheSchemesFillOnlyUnderTheMouse
 }
 
 } // namespace
+
+} // namespace other_widget_drawing_tests

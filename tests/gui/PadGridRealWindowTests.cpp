@@ -11,6 +11,9 @@
 
 #include <X11/keysym.h>
 
+namespace pad_grid_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -308,3 +311,5 @@ TEST_F (PadGridRealWindow, aRenameTypedOnTheKeyboardIntoThePadsCellNamesThePadAn
 }
 
 } // namespace
+
+} // namespace pad_grid_real_window_tests

@@ -12,6 +12,9 @@
 #include <climits>
 #include <set>
 
+namespace pad_grid_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -1434,3 +1437,5 @@ TEST_F (PadGridMenuRealWindow, aMenuOpenWhenTheEditorClosesGoesWithItAndActsOnNo
 }
 
 } // namespace
+
+} // namespace pad_grid_tests

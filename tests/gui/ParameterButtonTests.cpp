@@ -6,6 +6,9 @@
 
 #include "ControlTestSupport.h"
 
+namespace parameter_button_tests
+{
+
 using namespace gui_support;
 using namespace control_test;
 
@@ -288,3 +291,5 @@ TEST_F (ChannelButtons, theButtonsFollowAModeChangeWithinOnePollAndKeepTheirNumb
 }
 
 } // namespace
+
+} // namespace parameter_button_tests

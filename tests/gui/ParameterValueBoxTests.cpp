@@ -6,6 +6,9 @@
 
 #include "ControlTestSupport.h"
 
+namespace parameter_value_box_tests
+{
+
 using namespace gui_support;
 using namespace control_test;
 
@@ -307,3 +310,5 @@ INSTANTIATE_TEST_SUITE_P (ValueBoxes, ValueBoxLayout, ::testing::Values (
     });
 
 } // namespace
+
+} // namespace parameter_value_box_tests

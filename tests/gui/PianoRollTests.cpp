@@ -8,6 +8,9 @@
 
 #include <cmath>
 
+namespace piano_roll_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -364,3 +367,5 @@ TEST_F (PianoRoll, theCaptureNoticeAsksForTheHostAndThenNamesWhatIsRecorded)
 }
 
 } // namespace
+
+} // namespace piano_roll_tests

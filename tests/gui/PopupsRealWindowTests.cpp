@@ -10,6 +10,9 @@
 #include "PadSourceTestSupport.h"
 #include "XPointer.h"
 
+namespace popups_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -218,3 +221,5 @@ INSTANTIATE_TEST_SUITE_P (Sizes, PopupsRealWindow, ::testing::Values (
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
+
+} // namespace popups_real_window_tests

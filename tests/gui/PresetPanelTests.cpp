@@ -8,6 +8,9 @@
 #include "ControlTestSupport.h"
 #include "PanelTestSupport.h"
 
+namespace preset_panel_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -585,3 +588,5 @@ TEST_F (PresetBar, aDamagedBindingPresetLeavesTheTriggersAndSaysSo)
 }
 
 } // namespace
+
+} // namespace preset_panel_tests

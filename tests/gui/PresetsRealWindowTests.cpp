@@ -7,6 +7,9 @@
 #include "GuiTestSupport.h"
 #include "TestSupport.h"
 
+namespace presets_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -184,3 +187,5 @@ INSTANTIATE_TEST_SUITE_P (Sizes, PresetsRealWindow, ::testing::Values (
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
+
+} // namespace presets_real_window_tests

@@ -8,6 +8,9 @@
 #include "ControlTestSupport.h"
 #include "PadSourceTestSupport.h"
 
+namespace property_panel_real_window_tests
+{
+
 using namespace gui_support;
 using namespace control_test;
 
@@ -178,3 +181,5 @@ INSTANTIATE_TEST_SUITE_P (PropertyPanel, PropertyPanelRealWindow, ::testing::Val
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
+
+} // namespace property_panel_real_window_tests

@@ -5,6 +5,9 @@
 
 #include "ControlTestSupport.h"
 
+namespace property_panel_tests
+{
+
 using namespace gui_support;
 using namespace control_test;
 
@@ -199,3 +202,5 @@ TEST_F (PropertyPanel, theTabDepthFollowsASwitchOfTheGuiSize)
 }
 
 } // namespace
+
+} // namespace property_panel_tests

@@ -9,6 +9,9 @@
 
 #include <tuple>
 
+namespace screenshot_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -206,3 +209,5 @@ INSTANTIATE_TEST_SUITE_P (EditorWindow, RealWindow, ::testing::Values (
     [] (const auto& info) { return juce::String (info.param.name).replaceCharacter ('x', '_').toStdString(); });
 
 } // namespace
+
+} // namespace screenshot_tests

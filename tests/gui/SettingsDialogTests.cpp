@@ -8,6 +8,9 @@
 #include "CorpusPadPlayback.h"
 #include "PadSourceTestSupport.h"
 
+namespace settings_dialog_tests
+{
+
 using namespace gui_support;
 using namespace control_test;
 
@@ -539,3 +542,5 @@ TEST_F (SettingsAgainstTheEngine, theEndsOfBothRangesPlayWithoutHangingAndCloseE
 }
 
 } // namespace
+
+} // namespace settings_dialog_tests

@@ -26,6 +26,9 @@
 #include <map>
 #include <string>
 
+namespace skin_contrast_tests
+{
+
 namespace
 {
 
@@ -507,3 +510,5 @@ TEST (SkinContrast, theRatioFollowsTheWcagDefinition)
 }
 
 } // namespace
+
+} // namespace skin_contrast_tests

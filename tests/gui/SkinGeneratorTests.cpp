@@ -11,6 +11,9 @@
 
 #include <optional>
 
+namespace skin_generator_tests
+{
+
 namespace
 {
 
@@ -100,3 +103,5 @@ TEST (SkinGenerator, theCommittedSkinImagesAndIconOutlinesAreWhatTheGeneratorDra
 }
 
 } // namespace
+
+} // namespace skin_generator_tests

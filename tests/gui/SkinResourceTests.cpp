@@ -7,6 +7,9 @@
 
 #include <MorvixData.h>
 
+namespace skin_resource_tests
+{
+
 namespace
 {
 
@@ -130,3 +133,5 @@ TEST (SkinResources, theDisplayTypefaceIsTheEmbeddedOpenTypeFont)
 }
 
 } // namespace
+
+} // namespace skin_resource_tests

@@ -10,6 +10,9 @@
 #include "ControlTestSupport.h"
 #include "CorpusPadPlayback.h"
 
+namespace skins_real_window_tests
+{
+
 using namespace gui_support;
 using namespace control_test;
 
@@ -107,3 +110,5 @@ INSTANTIATE_TEST_SUITE_P (BothGuiSizes, SkinsRealWindow, ::testing::Values (676,
                           [] (const auto& info) { return info.param == 676 ? std::string ("large") : std::string ("small"); });
 
 } // namespace
+
+} // namespace skins_real_window_tests

@@ -7,6 +7,9 @@
 #include "CorpusPadPlayback.h"
 #include "PadSourceTestSupport.h"
 
+namespace slice_panel_tests
+{
+
 using namespace gui_support;
 using namespace control_test;
 
@@ -315,3 +318,5 @@ TEST_F (ToPads, onPad119OnlyItsOwnNoteIsCheckedAndOutsideTheGridNothingIsCopied)
 }
 
 } // namespace
+
+} // namespace slice_panel_tests

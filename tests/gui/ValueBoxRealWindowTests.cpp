@@ -6,6 +6,9 @@
 
 #include "ControlTestSupport.h"
 
+namespace value_box_real_window_tests
+{
+
 using namespace gui_support;
 using namespace control_test;
 
@@ -135,3 +138,5 @@ TEST_F (ValueBoxRealWindow, aMouseButtonHeldOnAChildDoesNotCount)
 }
 
 } // namespace
+
+} // namespace value_box_real_window_tests

@@ -4,6 +4,9 @@
 
 #include "GuiTestSupport.h"
 
+namespace widget_tests
+{
+
 namespace
 {
 
@@ -114,3 +117,5 @@ TEST_F (ImageButtonCaption, theImageIsDrawnUnderTheCaption)
 }
 
 } // namespace
+
+} // namespace widget_tests

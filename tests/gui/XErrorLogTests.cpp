@@ -7,6 +7,9 @@
 
 #include <X11/Xlib.h>
 
+namespace x_error_log_tests
+{
+
 namespace
 {
 
@@ -28,3 +31,5 @@ TEST (XErrorLog, anXErrorIsCountedAndTheProcessGoesOn)
 }
 
 } // namespace
+
+} // namespace x_error_log_tests

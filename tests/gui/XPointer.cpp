@@ -1,5 +1,6 @@
 #include "XPointer.h"
 #include "GuiTestSupport.h"
+#include "XlibDisplay.h"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -7,11 +8,6 @@
 
 namespace gui_support
 {
-
-namespace
-{
-    Display* asDisplay (void* d) { return static_cast<Display*> (d); }
-}
 
 XPointer::XPointer()
 {

@@ -16,6 +16,9 @@
 
 #include <optional>
 
+namespace xlib_host_real_window_tests
+{
+
 using namespace gui_support;
 
 namespace
@@ -259,3 +262,5 @@ TEST_F (XlibHostRealWindow, closingAfterTheHostHidItsWindowWhileAValueBoxEditsRa
 }
 
 } // namespace
+
+} // namespace xlib_host_real_window_tests

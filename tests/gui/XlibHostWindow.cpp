@@ -1,5 +1,7 @@
 #include "XlibHostWindow.h"
 
+#include "XlibDisplay.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -9,8 +11,6 @@ namespace gui_support
 
 namespace
 {
-    Display* asDisplay (void* d) { return static_cast<Display*> (d); }
-
     constexpr long hostEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask
                               | FocusChangeMask | StructureNotifyMask | ExposureMask;
 }

@@ -109,6 +109,9 @@ extern "C"
 }
 #endif
 
+namespace engine_allocation_tests
+{
+
 namespace
 {
 
@@ -364,3 +367,8 @@ TEST (EngineAllocationCounter, seesAllocationsAndFreesMadeInsideTheScopeOnly)
 }
 
 } // namespace
+
+} // namespace engine_allocation_tests
+
+// This file's own: the files built after it in the same batch must not see it.
+#undef MORVIX_COUNTS_MALLOC

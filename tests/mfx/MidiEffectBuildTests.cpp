@@ -9,6 +9,9 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace midi_effect_build_tests
+{
+
 using namespace corpus_pad;
 
 namespace
@@ -300,3 +303,5 @@ TEST (MidiEffectBuild, theAboutDialogNamesTheProductNotTheBuildsHostFacingName)
     EXPECT_EQ (about.front()->versionLabel.getText(), "Morvix 2 version - 2.0.5");
     EXPECT_EQ (juce::String (JucePlugin_VersionString), "2.0.5");
 }
+
+} // namespace midi_effect_build_tests

@@ -17,6 +17,9 @@ namespace allocation_counter
     extern std::atomic<int> count;
 } // namespace allocation_counter
 
+namespace sine_wave_synthesiser_tests
+{
+
 namespace
 {
 
@@ -192,3 +195,5 @@ INSTANTIATE_TEST_SUITE_P (
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace
+
+} // namespace sine_wave_synthesiser_tests

@@ -13,6 +13,9 @@
 #include <chrono>
 #include <thread>
 
+namespace browser_load_stress_tests
+{
+
 namespace
 {
 
@@ -88,3 +91,5 @@ TEST (BrowserLoadStress, blocksAndHostSavesRunSafelyWhileDoubleClicksLoadFilesIn
 }
 
 } // namespace
+
+} // namespace browser_load_stress_tests

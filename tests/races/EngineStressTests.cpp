@@ -8,6 +8,9 @@
 
 #include <thread>
 
+namespace engine_stress_tests
+{
+
 namespace
 {
 
@@ -303,3 +306,5 @@ TEST_F (EngineStress, notesAlternatePerChannelAndNoteWhileTheMessageThreadSelect
 }
 
 } // namespace
+
+} // namespace engine_stress_tests

@@ -14,6 +14,9 @@
 
 #include <thread>
 
+namespace preset_bar_stress_tests
+{
+
 namespace
 {
 
@@ -161,3 +164,5 @@ TEST (PresetBarStress, theBarsLoadSaveAndShiftWhileAHostThreadSavesAndRestores)
 }
 
 } // namespace
+
+} // namespace preset_bar_stress_tests

@@ -10,6 +10,9 @@
 
 #include <thread>
 
+namespace processor_stress_tests
+{
+
 namespace
 {
 
@@ -202,3 +205,5 @@ TEST_F (ProcessorStress, aHostThreadSavesAndRestoresWhileTheMessageThreadRunsTim
 }
 
 } // namespace
+
+} // namespace processor_stress_tests

@@ -11,6 +11,9 @@
 
 #include <thread>
 
+namespace property_panel_stress_tests
+{
+
 namespace
 {
 
@@ -148,3 +151,5 @@ TEST (PropertyPanelStress, theTabsPollAndEditWhileAHostThreadSavesAndRestores)
 }
 
 } // namespace
+
+} // namespace property_panel_stress_tests

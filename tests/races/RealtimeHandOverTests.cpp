@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+namespace realtime_hand_over_tests
+{
+
 namespace
 {
 
@@ -102,3 +105,5 @@ TEST (RealtimeHandOver, survivesAWriterAndAReaderRacing)
 }
 
 } // namespace
+
+} // namespace realtime_hand_over_tests
