@@ -55,16 +55,15 @@ finish_real_windows() {
     return "$status"
 }
 
-# The sanitizer builds run in the background at the lowest priority from the
-# end of the Release build: the tests, which mostly wait for windows and the
-# message loop, keep the cores they ask for, and the builds take the rest.
-# Each build's output is shown when its tests are about to run.
+# The sanitizer builds run in the background from the end of the Release
+# build: they use the cores while the tests wait for windows and the message
+# loop. Each build's output is shown when its tests are about to run.
 sanitizer_builds_pid=""
 
 start_sanitizer_builds() {
     rm -f build/sanitize.built build/tsan.built
     # A session of its own, so that a run that stops early ends it whole.
-    setsid nice -n 19 scripts/sanitizer-builds.sh &
+    setsid scripts/sanitizer-builds.sh &
     sanitizer_builds_pid=$!
 }
 

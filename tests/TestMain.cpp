@@ -53,7 +53,17 @@ void redirectFolders()
 class JuceEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    void SetUp() override
+    {
+        juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+
+        // Making the desktop asks gsettings for the theme through a child
+        // process that allocates between fork and exec. Forked while another
+        // thread allocates, such a child can spin for ever on the address
+        // sanitizer's allocator lock, a core lost to the rest of the run; made
+        // here, before any test starts a thread, it forks a process of one.
+        juce::Desktop::getInstance();
+    }
     void TearDown() override { juceInit.reset(); }
 
 private:
