@@ -91,6 +91,14 @@ wait_for_build() {
     fi
 }
 
+# Ends what a stage's test programs left running. Under AddressSanitizer a
+# child that JUCE forks to ask gsettings for the theme, inside the plug-in the
+# host tests load, can be forked while another thread holds the sanitizer's
+# allocator lock; it never reaches its exec and spins until it is killed.
+end_leftovers() {
+    pkill -f "^$PWD/$1/tests/" 2>/dev/null || true
+}
+
 echo "== Release build and tests"
 scripts/configure.sh build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release
@@ -103,6 +111,7 @@ wait_for_build build/sanitize
 export ASAN_OPTIONS="abort_on_error=1:detect_leaks=1:strict_string_checks=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
 run_ctest build/sanitize
+end_leftovers build/sanitize
 
 echo "== ThreadSanitizer build and the tests that race the audio thread against the message thread"
 wait_for_build build/tsan
