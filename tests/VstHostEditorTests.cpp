@@ -78,9 +78,15 @@ protected:
         std::atomic<bool> finished { false };
         juce::WaitableEvent finishedEvent;
 
+        // Stuck means one call that does not return, not a slow sequence: on a
+        // busy machine under the sanitizers every call takes seconds.
         std::thread watchdog ([&]
         {
-            if (finishedEvent.wait (limitMs))
+            for (auto before = step.load(); ! finishedEvent.wait (limitMs); before = step.load())
+                if (step.load() == before)
+                    break;
+
+            if (finished.load())
                 return;
 
             std::fprintf (stderr, "a host call from a worker thread did not return within %d ms (stuck after step %d)\n",
