@@ -127,6 +127,16 @@ function (morvix_add_midi_effect_stand_in target)
 endfunction()
 
 
+# The source files that the named JUCE modules add to a target that links them.
+function (morvix_module_sources out)
+    set (sources "")
+    foreach (module IN LISTS ARGN)
+        get_target_property (module_sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)
+        list (APPEND sources ${module_sources})
+    endforeach()
+    set (${out} "${sources}" PARENT_SCOPE)
+endfunction()
+
 # JUCE modules whose compiled code does not depend on the plug-in definitions
 # (JucePlugin_*, JUCE_PLUGINHOST_*, JUCE_SHARED_CODE) on Linux: of these only
 # juce_gui_basics reads JucePlugin_Name, for the name Windows' and macOS's
@@ -148,16 +158,10 @@ function (morvix_share_plugin_independent_modules target donor)
     if (NOT JUCE_VERSION VERSION_EQUAL 7.0.5)
         message (FATAL_ERROR "Review MORVIX_PLUGIN_INDEPENDENT_MODULES: grep the modules' sources for JucePlugin_ for JUCE ${JUCE_VERSION}")
     endif()
-    set (sources "")
-    set (dirs "")
-    foreach (module IN LISTS MORVIX_PLUGIN_INDEPENDENT_MODULES)
-        get_target_property (module_sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)
-        list (APPEND sources ${module_sources})
-        list (APPEND dirs ${module})
-    endforeach()
+    morvix_module_sources (sources ${MORVIX_PLUGIN_INDEPENDENT_MODULES})
     set_source_files_properties (${sources} TARGET_DIRECTORY ${target}
                                  PROPERTIES HEADER_FILE_ONLY ON)
-    list (JOIN dirs "|" alternatives)
+    list (JOIN MORVIX_PLUGIN_INDEPENDENT_MODULES "|" alternatives)
     target_sources (${target} PRIVATE
         "$<FILTER:$<TARGET_OBJECTS:${donor}>,INCLUDE,/(${alternatives})/[^/]*\\.o$>")
     add_dependencies (${target} ${donor})
@@ -178,8 +182,6 @@ function (morvix_keep_only_address_checks_in_modules_reading_no_outside_bytes)
     if (NOT MORVIX_SANITIZE MATCHES "undefined")
         return()
     endif()
-    foreach (module IN LISTS MORVIX_MODULES_READING_NO_OUTSIDE_BYTES)
-        get_target_property (module_sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)
-        set_source_files_properties (${module_sources} PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
-    endforeach()
+    morvix_module_sources (sources ${MORVIX_MODULES_READING_NO_OUTSIDE_BYTES})
+    set_source_files_properties (${sources} PROPERTIES COMPILE_OPTIONS -fno-sanitize=undefined)
 endfunction()
