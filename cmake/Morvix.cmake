@@ -25,14 +25,23 @@ endfunction()
 
 set (MORVIX_WARNINGS -Wall -Wextra -Wno-dangling-pointer)
 
+# The X11 layer (lm_midi/widgets/focus/x11/): translation units of their own,
+# outside the module's one unit, since the X11 headers define names (KeyPress,
+# None, Status, ...) that clash with the module's.
+set (MORVIX_X11_LAYER_SOURCES
+    lm_midi/widgets/focus/x11/HostWindowLink.cpp
+    lm_midi/widgets/focus/x11/HostWindowLinkWindows.cpp
+    lm_midi/widgets/focus/x11/HostWindowLinkToolkitFocus.cpp
+    lm_midi/widgets/focus/x11/HostWindowLinkKeys.cpp
+    lm_midi/widgets/focus/x11/X11EventNotes.cpp
+    lm_midi/widgets/focus/x11/XcbRequests.cpp)
+
 function (morvix_configure_plugin target)
     target_sources (${target} PRIVATE
         plugin/PluginProcessor.cpp
         plugin/PluginEditor.cpp
         lm_midi/include_lm_midi.cpp
-        lm_midi/widgets/focus/HostWindowLink.cpp
-        lm_midi/widgets/focus/X11EventNotes.cpp
-        lm_midi/widgets/focus/XcbRequests.cpp)
+        ${MORVIX_X11_LAYER_SOURCES})
 
     target_include_directories (${target} PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
 
@@ -63,9 +72,7 @@ function (morvix_configure_plugin target)
         plugin/PluginProcessor.cpp
         plugin/PluginEditor.cpp
         lm_midi/include_lm_midi.cpp
-        lm_midi/widgets/focus/HostWindowLink.cpp
-        lm_midi/widgets/focus/X11EventNotes.cpp
-        lm_midi/widgets/focus/XcbRequests.cpp
+        ${MORVIX_X11_LAYER_SOURCES}
         TARGET_DIRECTORY ${target}
         PROPERTIES COMPILE_OPTIONS "${MORVIX_WARNINGS}")
 endfunction()

@@ -134,7 +134,7 @@
 #include "widgets/controls/AlertComponent.h"
 #include "widgets/controls/InfoButton.h"
 #include "widgets/controls/InfoLabelComponent.h"
-#include "widgets/focus/HostWindowLink.h"
+#include "widgets/focus/x11/HostWindowLink.h"
 #include "widgets/focus/EditorKeyboardFocus.h"
 #include "widgets/focus/EditorWindowRouting.h"
 #include "widgets/browser/DesktopHooks.h"

@@ -1,6 +1,6 @@
 #include "TestSupport.h"
 
-#include <juce_events/juce_events.h>
+#include "../tools/PluginProbe.h"
 
 #include <gtest/gtest.h>
 
@@ -22,30 +22,8 @@
 // Declarations only: the functions are looked up in the loaded library.
 #include <X11/Xlib.h>
 
-namespace juce
-{
-   #if ! JUCE_MODAL_LOOPS_PERMITTED && (JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS)
-    // The framework's own step of its dispatch loop; runDispatchLoopUntil is
-    // compiled out of builds that forbid modal loops.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-   #endif
-}
-
 namespace testing_support
 {
-
-void runMessages (int milliseconds)
-{
-   #if JUCE_MODAL_LOOPS_PERMITTED
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-   #else
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-   #endif
-}
 
 bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
@@ -56,7 +34,7 @@ bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMillis
         if (juce::Time::getMillisecondCounter() >= end)
             return false;
 
-        runMessages (10);
+        PluginProbe::runMessageLoopFor (10);
     }
 
     return true;

@@ -51,13 +51,8 @@ int xErrorsLogged();
 constexpr int hangMilliseconds = 20000;
 
 // The message loop, run on the message thread (the test's main thread), as a
-// host runs it.
+// host runs it (PluginProbe::runMessageLoopFor runs it for a while).
 //
-// Runs it for a while: timers, posted messages, change broadcasts, async
-// updates and window events. Only where nothing asserted depends on what runs
-// meanwhile, or where the time itself is the condition.
-void runMessages (int milliseconds);
-
 // Runs it until the condition holds or the time is up; true when it holds.
 bool runMessagesUntil (const std::function<bool()>& condition, int timeoutMilliseconds = hangMilliseconds);
 

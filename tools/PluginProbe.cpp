@@ -1,14 +1,5 @@
 #include "PluginProbe.h"
 
-namespace juce
-{
-   #if ! JUCE_MODAL_LOOPS_PERMITTED && (JUCE_LINUX || JUCE_BSD || JUCE_WINDOWS)
-    // The framework's own step of its dispatch loop; runDispatchLoopUntil is
-    // compiled out of builds that forbid modal loops, as plug-ins should.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-   #endif
-}
-
 PluginProbe::Loaded PluginProbe::loadVst (const juce::File& pluginFile, double sampleRate, int blockSize)
 {
     Loaded result;
@@ -68,17 +59,4 @@ void PluginProbe::setChunk (juce::AudioPluginInstance& plugin, const void* data,
 {
     jassert (size <= (size_t) std::numeric_limits<int>::max());
     juce::VSTPluginFormat::setChunkData (&plugin, data, (int) size, false);
-}
-
-void PluginProbe::runMessageLoopFor (int milliseconds)
-{
-   #if JUCE_MODAL_LOOPS_PERMITTED
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-   #else
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, milliseconds);
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-   #endif
 }

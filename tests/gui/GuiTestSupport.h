@@ -6,6 +6,7 @@
 #include "plugin/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "TestSupport.h"
+#include "../../tools/PluginProbe.h"
 
 #include <functional>
 #include <memory>
@@ -19,11 +20,11 @@ namespace gui_support
 // use: a test waits for what it asserts, up to a ceiling only a hang reaches.
 using testing_support::hangMilliseconds;
 
-// Runs the message loop for a while (testing_support::runMessages): only
+// Runs the message loop for a while (PluginProbe::runMessageLoopFor): only
 // where nothing asserted depends on what runs meanwhile, or where the time
 // itself is the condition (a menu ignores a release in its first quarter
 // second).
-inline void pump (int milliseconds) { testing_support::runMessages (milliseconds); }
+inline void pump (int milliseconds) { PluginProbe::runMessageLoopFor (milliseconds); }
 
 // Until the condition holds (testing_support::runMessagesUntil).
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMilliseconds = hangMilliseconds)

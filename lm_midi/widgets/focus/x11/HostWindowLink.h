@@ -44,8 +44,10 @@ namespace lm
 // changed (checked in the same batch of requests as what a call asks). What
 // one batch learned serves every call made in the same message.
 //
-// Compiled as a translation unit of its own: the X11 headers define names
-// (KeyPress, None, Status, ...) that clash with the module's. Message thread.
+// Compiled as translation units of their own, one per concern (lifetime,
+// windows, keys, GTK's focus window; HostWindowLinkState.h lists them): the
+// X11 headers define names (KeyPress, None, Status, ...) that clash with the
+// module's. Message thread.
 class HostWindowLink : private juce::ComponentListener
 {
 public:

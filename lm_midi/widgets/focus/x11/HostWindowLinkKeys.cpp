@@ -1,0 +1,219 @@
+// HostWindowLink's delivery of keys and of the input focus to the host.
+#include "HostWindowLinkState.h"
+
+#if JUCE_LINUX || JUCE_BSD
+
+namespace lm
+{
+
+namespace host_window_link
+{
+    // X's KeyPress event type; JUCE's headers take the name for its class.
+    constexpr std::uint8_t keyPressType = 2;
+    constexpr std::uint8_t keyReleaseType = 3;
+
+    // The X key symbol JUCE made the key from (its X11 peer keeps Latin-1
+    // characters as they are and the function keys' low byte).
+    ::KeySym keySymFor (const juce::KeyPress& key)
+    {
+        const auto code = key.getKeyCode();
+        const auto extended = juce::KeyPress::leftKey & ~0xff;
+
+        if ((code & extended) != 0)
+            return (::KeySym) (0xff00 | (code & 0xff));
+
+        for (auto special : { juce::KeyPress::returnKey, juce::KeyPress::escapeKey,
+                              juce::KeyPress::backspaceKey, juce::KeyPress::tabKey })
+            if (code == special)
+                return (::KeySym) (0xff00 | code);
+
+        if (code >= 0x20 && code <= 0xff)
+            return (::KeySym) code;
+
+        if (code > 0xff && code <= 0x10ffff)
+            return (::KeySym) (0x01000000 | code);
+
+        return NoSymbol;
+    }
+
+    std::uint16_t stateFor (const juce::ModifierKeys& modifiers)
+    {
+        std::uint16_t state = 0;
+
+        if (modifiers.isShiftDown())
+            state |= ShiftMask;
+
+        if (modifiers.isCtrlDown())
+            state |= ControlMask;
+
+        if (modifiers.isAltDown())
+            state |= Mod1Mask;
+
+        return state;
+    }
+} // namespace host_window_link
+
+//==============================================================================
+// Sends the key to the host's top-level window, or hands that window the
+// focus when it reads no sent keys.
+bool HostWindowLink::State::deliver (const HostKey& key)
+{
+    const auto found = look (false);
+
+    if (! found.valid || found.host == 0 || ! found.hostViewable || key.keyCode == 0)
+        return false;
+
+    if (! found.hostReadsKeys)
+        return handFocusTo (found, key.time);
+
+    auto* requests = this->requests();
+    Batch batch (*requests);
+    xcb_key_press_event_t event {};
+    event.detail = (xcb_keycode_t) key.keyCode;
+    event.time = (xcb_timestamp_t) key.time;
+    event.root = requests->rootWindow();
+    event.event = found.host;
+    event.child = XCB_NONE;
+    event.state = (std::uint16_t) key.state;
+    event.same_screen = 1;
+
+    event.response_type = host_window_link::keyPressType;
+    auto pressed = batch.sendEvent (found.host, true, XCB_EVENT_MASK_KEY_PRESS, &event);
+    event.response_type = host_window_link::keyReleaseType;
+    auto released = batch.sendEvent (found.host, true, XCB_EVENT_MASK_KEY_RELEASE, &event);
+
+    forgetFacts();
+    const auto pressOk = batch.succeeded (pressed);
+    return batch.succeeded (released) && pressOk;
+}
+
+// Gives the input focus to the host's top-level window as a window
+// manager does. Set on the top-level window itself, the focus would
+// still send keys to the editor's window while the pointer rests over
+// it (keys go to the window under the pointer when that lies inside the
+// focus window); GTK answers WM_TAKE_FOCUS with a focus window of its
+// own, outside which the pointer always lies. GTK reads that message
+// only when its main loop runs again, after the host's idle call: a key
+// pressed meanwhile would still reach the editor's window. So while a
+// key press of the editor's window is handled (keyTime is its time) and
+// the focus is in that window, the focus goes straight to GTK's focus
+// window when the host has one, as GTK itself would put it.
+bool HostWindowLink::State::handFocusTo (const Facts& found, ::Time keyTime)
+{
+    if (keyTime != CurrentTime && found.focusInOwn && focusStraightToToolkit (found.host, (xcb_timestamp_t) keyTime))
+        return true;
+
+    auto* requests = this->requests();
+    Batch batch (*requests);
+    Cookie cookie;
+
+    if (found.hostTakesFocus)
+    {
+        const auto& atoms = batch.atoms();
+        xcb_client_message_event_t message {};
+        message.response_type = XCB_CLIENT_MESSAGE;
+        message.format = 32;
+        message.window = found.host;
+        message.type = atoms.wmProtocols;
+        message.data.data32[0] = atoms.wmTakeFocus;
+        message.data.data32[1] = XCB_CURRENT_TIME;
+        cookie = batch.sendEvent (found.host, false, XCB_EVENT_MASK_NO_EVENT, &message);
+    }
+    else
+    {
+        cookie = batch.setInputFocus (found.host);
+    }
+
+    forgetFacts();
+    return batch.succeeded (cookie);
+}
+
+// Passes the key JUCE is handling on, once; a key that a client sent (the
+// host, sending back what it got from here or forwarding its own) is not.
+bool HostWindowLink::State::passOn (X11EventNotes::Key& key)
+{
+    if (std::exchange (key.used, true) || key.event.send_event != False)
+        return false;
+
+    return deliver ({ key.event.keycode, key.event.state, key.event.time });
+}
+
+X11EventNotes::Key* HostWindowLink::State::handledKey()
+{
+    const auto own = ownWindow();
+    return shared != nullptr && own != 0 ? shared->notes.handledKeyOf (own) : nullptr;
+}
+
+//==============================================================================
+bool HostWindowLink::sendKeyToHost (const juce::KeyPress& key)
+{
+    using namespace host_window_link;
+
+    if (state->ownWindow() == 0 || state->requests() == nullptr)
+        return false;
+
+    if (auto* handled = state->handledKey())
+        return state->passOn (*handled);
+
+    const auto keySym = keySymFor (key);
+
+    if (keySym == NoSymbol)
+        return false;
+
+    // A look-up in Xlib's copy of the keyboard map: no request.
+    const auto keyCode = juce::X11Symbols::getInstance()->xKeysymToKeycode (state->shared->requests.getDisplay(), keySym);
+    return state->deliver ({ keyCode, stateFor (key.getModifiers()), CurrentTime });
+}
+
+bool HostWindowLink::sendUnmappedKeyToHost()
+{
+    auto* handled = state->handledKey();
+
+    if (handled == nullptr || handled->used || IsModifierKey (handled->keySym) || handled->makesKeyPress)
+        return false;
+
+    return state->passOn (*handled);
+}
+
+bool HostWindowLink::hostReadsSentKeys()
+{
+    // The toolkit's habit, as the last look found it for the same chain of
+    // windows (looks come with every key sent, focus handed over, and tick
+    // of the browser's timer).
+    if (state->hostReadsKeys.has_value() && state->chainOf == state->ownWindow()
+         && std::find (state->chain.begin(), state->chain.end(), state->hostReadsKeys->first) != state->chain.end())
+        return state->hostReadsKeys->second;
+
+    const auto found = state->look (false);
+    return ! found.valid || found.host == 0 || ! found.hostViewable || found.hostReadsKeys;
+}
+
+bool HostWindowLink::giveInputFocusToHost()
+{
+    // The window's last focus event told that the focus went elsewhere: no
+    // need to ask.
+    if (auto* shared = state->shared; shared != nullptr && shared->notes.focusLeft (state->ownWindow()))
+        return false;
+
+    const auto found = state->look (false);
+
+    if (! found.valid || found.host == 0 || ! found.hostViewable || ! found.focusInOwn)
+        return false;
+
+    auto* handled = state->handledKey();
+    return state->handFocusTo (found, handled != nullptr ? handled->event.time : CurrentTime);
+}
+
+void HostWindowLink::keyPressHandledBeforeWork()
+{
+    if (state->handledKey() != nullptr && onKeyPressHandled != nullptr)
+    {
+        // A copy: the call may replace the function.
+        const auto report = onKeyPressHandled;
+        report();
+    }
+}
+
+} // namespace lm
+
+#endif
