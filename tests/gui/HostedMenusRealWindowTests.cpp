@@ -633,9 +633,10 @@ public:
         }
     }
 
-    // Makes the presses while the host's GUI thread is held (a busy host),
-    // then lets it go: the plug-in reads them all in one batch of X events.
-    void pressInOneBatch (XlibEditorHost& host, const std::vector<std::pair<char, int>>& presses)
+    // Does what the hand does while the host's GUI thread is held (a busy
+    // host), then lets it go: the plug-in reads it all in one batch of X
+    // events.
+    static void whileHostHeld (XlibEditorHost& host, const std::function<void()>& hand)
     {
         juce::WaitableEvent held, letGo;
         std::thread holder ([&]
@@ -648,22 +649,53 @@ public:
         });
 
         held.wait();
+        hand();
+        letGo.signal();
+        holder.join();
+    }
+
+    // As a hand ends a click (see XlibEditorHost).
+    static void endClick (XPointer& hand, juce::Point<int> at)
+    {
+        hand.moveTo (at + juce::Point<int> (1, 0));
+        hand.moveTo (at);
+    }
+
+    // Makes the presses while the host's GUI thread is held: the plug-in
+    // reads them all in one batch of X events.
+    void pressInOneBatch (XlibEditorHost& host, const std::vector<std::pair<char, int>>& presses)
+    {
         XPointer hand;
         juce::Point<int> at;
 
-        for (const auto& [letter, place] : presses)
+        whileHostHeld (host, [&]
         {
-            const auto& p = popUp (letter);
-            at = host.onScreen (p.at (place));
+            for (const auto& [letter, place] : presses)
+            {
+                const auto& p = popUp (letter);
+                at = host.onScreen (p.at (place));
+                p.right ? hand.rightClick (at) : hand.click (at);
+            }
+        });
+
+        endClick (hand, at);
+    }
+
+    // Escape, then at once a press on what opens the pop-up, while the host
+    // is held: the plug-in reads both in one batch, as a host does that
+    // idles its window after both (at once, or within its idle period).
+    void escapeThenPressInOneBatch (XlibEditorHost& host, const PairedPopUp& p)
+    {
+        XPointer hand;
+        const auto at = host.onScreen (p.at (0));
+
+        whileHostHeld (host, [&]
+        {
+            hand.key (XK_Escape);
             p.right ? hand.rightClick (at) : hand.click (at);
-        }
+        });
 
-        letGo.signal();
-        holder.join();
-
-        // As a hand ends a click (see XlibEditorHost).
-        hand.moveTo (at + juce::Point<int> (1, 0));
-        hand.moveTo (at);
+        endClick (hand, at);
     }
 
     void openSettings (XlibEditorHost& host) { host.click (layout->settingsIcon()); host.waitForIdles (5); }
@@ -778,6 +810,41 @@ TEST_F (HostedPopUpPairsRealWindow, aPressOnAPopUpsOwnButtonClosesItAndOpensNoth
         EXPECT_TRUE (host.idleUntil ([&] { return ! shown.isShownIn (host.grab()); })) << "it stayed open";
         host.waitForIdles (10);
         EXPECT_FALSE (shown.isShownIn (host.grab())) << "it opened again";
+    }
+}
+
+// Seen in Qtractor: a press on a pad's note right after Escape had closed the
+// note-map menu (before the host's next idle call, or soon after it) opened
+// nothing; so did one on the preset list or the folder box after Escape had
+// closed its list, while the pad menu opened again. Until the answer of what
+// closed came, a message after Escape, the press counted as one on the open
+// pop-up's own button, which only closes it. (The host with the habit of
+// taking the input focus holds each press until its own event loop runs, after
+// the idle call that read Escape: there the press comes just after the answer.)
+TEST_F (HostedPopUpPairsRealWindow, aPressOnAPopUpsButtonReadTogetherWithTheEscapeThatClosedItOpensIt)
+{
+    for (const auto* habit : { &habits[0], &habits[1] })
+    {
+        SCOPED_TRACE (habit->what);
+        hosts.clear();
+        auto& host = openHost ({ 40, 40 }, *habit);
+
+        for (auto letter : { 'N', 'M', 'P', 'F' })
+        {
+            const auto& p = popUp (letter);
+            SCOPED_TRACE (p.what);
+            const auto shown = openPopUp (host, p.at (0), p.right);
+            ASSERT_TRUE (shown.isOpen()) << "it did not open";
+
+            escapeThenPressInOneBatch (host, p);
+
+            // Both read and answered, and the window drawn since.
+            host.waitForIdles (5);
+            EXPECT_TRUE (host.idleUntil ([&] { return shown.isShownIn (host.grab()); })) << "the press opened nothing";
+
+            host.key (XK_Escape);
+            ASSERT_TRUE (host.idleUntil ([&] { return ! shown.isShownIn (host.grab()); })) << "Escape left it open";
+        }
     }
 }
 

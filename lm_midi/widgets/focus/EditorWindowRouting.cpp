@@ -77,6 +77,10 @@ void EditorWindowRouting::componentBroughtToFront (juce::Component& component)
         return;
 
     closeOtherWindowsMenus (component);
+
+    // The press that JUCE handles next may have been read together with the
+    // key or click that closed one of this window's menus.
+    EditorPopups::pressComing (editor);
 }
 
 void EditorWindowRouting::closeOtherWindowsMenus (juce::Component& window)

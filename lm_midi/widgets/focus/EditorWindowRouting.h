@@ -20,7 +20,9 @@ namespace lm
 // So, for the editor's window:
 // - a press in it (JUCE brings the window to the front first) closes pop-up
 //   menus open in other windows of the plug-in, before JUCE would bring them
-//   back to the front, and the call-outs open in them;
+//   back to the front, and the call-outs open in them; and the menus and
+//   lists of this window that have closed count as closed from then on, also
+//   before their answers come (EditorPopups::pressComing);
 // - while several plug-in windows are open, the pointer entering a component
 //   brings the window that really holds the pointer to the front of JUCE's
 //   order, so that the pointer's next events go there (not while a menu is

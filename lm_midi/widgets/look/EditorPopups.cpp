@@ -57,20 +57,29 @@ namespace editor_popups
         return *component.getTopLevelComponent();
     }
 
+    // A menu window shown here (JUCE's type for it is its own), with the own
+    // button that stands over its button while it is open, if any.
+    struct ShownMenu
+    {
+        juce::Component::SafePointer<juce::Component> window;
+        juce::Component::SafePointer<juce::Component> ownButton;
+
+        bool operator== (std::nullptr_t) const noexcept { return window == nullptr; }
+    };
+
     // The menu windows shown here, and the combo boxes whose lists opened:
-    // the menus that the next one to open in the same editor closes. JUCE's
-    // type for a menu window is its own.
-    template <typename Type>
-    std::vector<juce::Component::SafePointer<Type>> live (std::vector<juce::Component::SafePointer<Type>>& list)
+    // the menus that the next one to open in the same editor closes.
+    template <typename Entry>
+    std::vector<Entry> live (std::vector<Entry>& list)
     {
         list.erase (std::remove_if (list.begin(), list.end(), [] (const auto& p) { return p == nullptr; }), list.end());
         return list;
     }
 
-    std::vector<juce::Component::SafePointer<juce::Component>>& shownMenuWindows()
+    std::vector<ShownMenu>& shownMenus()
     {
-        static std::vector<juce::Component::SafePointer<juce::Component>> windows;
-        return windows;
+        static std::vector<ShownMenu> menus;
+        return menus;
     }
 
     std::vector<juce::Component::SafePointer<juce::ComboBox>>& comboBoxesWithLists()
@@ -89,8 +98,9 @@ namespace editor_popups
 
         // As Escape closes it; its answer comes a message later and closes
         // nothing else.
-        for (auto& window : live (shownMenuWindows()))
-            if (window != nullptr && editor.isParentOf (window) && window->isCurrentlyModal (false))
+        for (auto& shown : live (shownMenus()))
+            if (auto* window = shown.window.getComponent(); window != nullptr && editor.isParentOf (window)
+                                                             && window->isCurrentlyModal (false))
                 window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
 
         // A combo box answers by closing every open menu of the process:
@@ -110,6 +120,8 @@ namespace editor_popups
         if (! ownButtonArea.isEmpty())
             ownButton = std::make_unique<OwnButton> (owner, ownButtonArea);
 
+        juce::Component::SafePointer<juce::Component> ownButtonShown (ownButton.get());
+
         if (auto* editor = EditorPopups::editorHolding (owner))
             options = options.withParentComponent (editor);
 
@@ -122,7 +134,7 @@ namespace editor_popups
 
         // The window JUCE just made modal, on top of the others.
         if (auto* window = juce::Component::getCurrentlyModalComponent())
-            shownMenuWindows().emplace_back (window);
+            shownMenus().push_back ({ window, ownButtonShown });
     }
 
     // A menu asked for and not open yet. The message that opens it owns it,
@@ -276,8 +288,9 @@ bool EditorPopups::menuAnswerToCome (juce::Component& inEditor)
     auto& editor = editor_popups::editorOf (inEditor);
 
     // A menu window lives until its answer has been given.
-    for (auto& window : editor_popups::live (editor_popups::shownMenuWindows()))
-        if (window != nullptr && editor.isParentOf (window) && ! window->isCurrentlyModal (false))
+    for (auto& shown : editor_popups::live (editor_popups::shownMenus()))
+        if (auto* window = shown.window.getComponent(); window != nullptr && editor.isParentOf (window)
+                                                         && ! window->isCurrentlyModal (false))
             return true;
 
     // A combo box's list is active until its answer has been given.
@@ -297,6 +310,35 @@ void EditorPopups::comboListOpening (juce::ComboBox& box)
 
     if (std::find (boxes.begin(), boxes.end(), &box) == boxes.end())
         boxes.emplace_back (&box);
+}
+
+void EditorPopups::pressComing (juce::Component& inEditor)
+{
+    static_assert (JUCE_VERSION == 0x070005,
+                   "Review for this JUCE version: a menu window leaves the modal state when it closes and answers "
+                   "a message later (ModalComponentManager), a ComboBox takes its list for open until that answer "
+                   "(menuActive, reset by hidePopup), and a press is blocked and only closes the menu when it lands "
+                   "on the menu's target component while the menu is modal (MenuWindow::inputAttemptWhenModal)");
+
+    auto& editor = editor_popups::editorOf (inEditor);
+
+    // While its menu is open, a press on the own button only closes the
+    // menu; from now on it reaches the button beneath, which opens the menu.
+    for (auto& shown : editor_popups::live (editor_popups::shownMenus()))
+        if (auto* window = shown.window.getComponent(); window != nullptr && editor.isParentOf (window)
+                                                         && ! window->isCurrentlyModal (false))
+            if (auto* ownButton = shown.ownButton.getComponent())
+                ownButton->setVisible (false);
+
+    // A list whose answer is still to come, with no menu open at all, has
+    // closed. Told through the box, the box opens it again at this press;
+    // the answer then only sets the item chosen, and closes nothing.
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+        return;
+
+    for (auto& box : editor_popups::live (editor_popups::comboBoxesWithLists()))
+        if (box != nullptr && editor.isParentOf (box) && box->isPopupActive())
+            box->hidePopup();
 }
 
 void EditorPopups::closeMenus (juce::Component& inEditor)

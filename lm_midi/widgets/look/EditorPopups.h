@@ -75,6 +75,17 @@ public:
     // first, and the list is one of the editor's menus from now on.
     static void comboListOpening (juce::ComboBox& box);
 
+    // A press is about to reach the editor that holds the component (JUCE
+    // brings a window to the front before it handles a press there). A menu
+    // or list that closed (Escape, a click, an item) counts as open until
+    // JUCE's answer, a message later, and a press on an open one's own
+    // button (a pad's note, a combo box) only closes it; a busy host hands
+    // the plug-in the press together with what closed the menu. From now on
+    // the editor's closed menus and lists count as closed, so that the press
+    // on their button opens them again, as a press on a pad does after its
+    // menu closed.
+    static void pressComing (juce::Component& inEditor);
+
     // Closes the menus open in the editor that holds the component, each
     // answering as dismissed (a message later, as JUCE answers), and drops
     // the menus asked for there that are still to open (answered at once).
