@@ -533,6 +533,49 @@ TEST (WholeFileWriter, two_writers_at_once_each_leave_one_whole_version_never_a_
 }
 
 //==============================================================================
+// Copies kept aside (unreadable settings, in several processes at once) are
+// new files under names not taken yet: writers at the same time each take a
+// name of their own, nothing that stood at a name is replaced, and once
+// every name is taken a write fails and leaves nothing behind.
+TEST (WholeFileWriter, writers_creating_at_once_each_take_a_name_of_their_own_and_replace_none)
+{
+    const auto folder = testing_support::freshFolder ("create-new");
+    juce::Array<juce::File> names;
+
+    for (int i = 0; i < 8; ++i)
+        names.add (folder.getChildFile ("kept" + juce::String (i)));
+
+    ASSERT_TRUE (names[2].replaceWithText ("there before"));
+
+    // Twelve writes for seven free names.
+    constexpr int writers = 4, writesEach = 3;
+    std::atomic<int> created { 0 };
+    std::vector<std::thread> threads;
+
+    for (int writer = 0; writer < writers; ++writer)
+        threads.emplace_back ([&, writer]
+        {
+            for (int i = 0; i < writesEach; ++i)
+                if (lm::WholeFileWriter::createNew (names, blockOf ("writer " + std::to_string (writer) + ", write " + std::to_string (i))))
+                    ++created;
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (created.load(), 7) << "a write reported a name that another took, or failed while one was free";
+    EXPECT_EQ (textOf (names[2]), "there before") << "a file that stood at a name was replaced";
+
+    std::set<std::string> contents;
+
+    for (const auto& name : names)
+        contents.insert (textOf (name));
+
+    EXPECT_EQ (contents.size(), 8u) << "a write replaced another's";
+    EXPECT_EQ (namesIn (folder).size(), 8) << "a temporary file was left behind";
+}
+
+//==============================================================================
 // What the readers of settings and presets are handed in place of a file, and
 // the ways a file that is there fails to be read: the settings file is merged
 // into at every save, and a reader that took "could not read it this time"
