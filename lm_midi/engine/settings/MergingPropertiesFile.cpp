@@ -170,13 +170,14 @@ namespace settings_file
     }
 
     // Keeps the bytes of a settings file that cannot be read, for the user,
-    // before a save replaces them. The file itself stays in place until then:
-    // moved aside, it would be missing for every other reader meanwhile.
+    // before a save replaces them, under a name no earlier copy has. The file
+    // itself stays in place until then: moved aside, it would be missing for
+    // every other reader meanwhile.
     bool keepUnreadable (const juce::File& file)
     {
         juce::MemoryBlock bytes;
         return WholeFileReader::read (file, bytes, WholeFileReader::maxSettingsBytes)
-               && WholeFileWriter::replace (SettingsFileAccess::getUnreadableCopyOf (file), bytes);
+               && SettingsFileAccess::keepBytesAside (file, bytes);
     }
 } // namespace settings_file
 

@@ -51,7 +51,7 @@ public:
     // Reads the file again and writes it with this copy's changes laid over;
     // this copy then holds what was written. The bytes of a file that holds
     // no readable settings any more are copied aside first
-    // (SettingsFileAccess::getUnreadableCopyOf), or nothing is written, and
+    // (SettingsFileAccess::keepBytesAside), or nothing is written, and
     // this copy is written whole; a named pipe, socket or looping link put
     // in its place is moved aside unread, or nothing is written. A file that
     // cannot be read whole now (no permission, no descriptor free, an I/O

@@ -68,7 +68,7 @@ std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const j
 
     // Moved, so that no other instance reads it meanwhile; a link stays, and
     // so does the file it leads to until the next save replaces it.
-    const auto kept = file.isSymbolicLink() ? WholeFileWriter::replace (getUnreadableCopy(), bytes)
+    const auto kept = file.isSymbolicLink() ? keepBytesAside (file, bytes)
                                             : moveAside (file);
 
     // Nothing kept aside: settings in memory only, never saved over the file.
@@ -101,14 +101,39 @@ SettingsFileAccess::Entry SettingsFileAccess::entryAt (const juce::File& setting
 
 bool SettingsFileAccess::moveAside (const juce::File& settingsFile)
 {
-    const auto copy = getUnreadableCopyOf (settingsFile).getFullPathName();
-
     // Not juce::File::moveFileTo: where its rename fails it copies, opening
-    // the thing, and a named pipe would wait there for a writer. An empty
-    // folder in the copy's place goes, as moveFileTo removes it; rmdir leaves
-    // a file, a link or a folder with anything in it.
-    ::rmdir (copy.toRawUTF8());
-    return std::rename (settingsFile.getFullPathName().toRawUTF8(), copy.toRawUTF8()) == 0;
+    // the thing, and a named pipe would wait there for a writer; and it
+    // replaces what stands at the new name, an earlier copy the user may
+    // still want.
+    for (const auto& copy : getUnreadableCopiesOf (settingsFile))
+    {
+        switch (WholeFileWriter::moveWithoutReplacing (settingsFile, copy))
+        {
+            case WholeFileWriter::Placed::placed: return true;
+            case WholeFileWriter::Placed::taken:  continue;
+            case WholeFileWriter::Placed::failed: return false;
+        }
+    }
+
+    return false;
+}
+
+bool SettingsFileAccess::keepBytesAside (const juce::File& settingsFile, const juce::MemoryBlock& bytes)
+{
+    const auto copies = getUnreadableCopiesOf (settingsFile);
+
+    // Kept already: a file behind a link stays as it is until a save replaces
+    // it, and every opening and save until then, in any process, finds the
+    // same bytes; one copy of them is enough.
+    for (const auto& copy : copies)
+    {
+        juce::MemoryBlock kept;
+
+        if (WholeFileReader::read (copy, kept, WholeFileReader::maxSettingsBytes) && kept == bytes)
+            return true;
+    }
+
+    return WholeFileWriter::createNew (copies, bytes);
 }
 
 juce::File SettingsFileAccess::getUnreadableCopy() const
@@ -119,6 +144,16 @@ juce::File SettingsFileAccess::getUnreadableCopy() const
 juce::File SettingsFileAccess::getUnreadableCopyOf (const juce::File& settingsFile)
 {
     return settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable");
+}
+
+juce::Array<juce::File> SettingsFileAccess::getUnreadableCopiesOf (const juce::File& settingsFile)
+{
+    juce::Array<juce::File> copies { getUnreadableCopyOf (settingsFile) };
+
+    for (int number = 2; number <= maxUnreadableCopies; ++number)
+        copies.add (settingsFile.getSiblingFile (settingsFile.getFileName() + "(" + juce::String (number) + ").unreadable"));
+
+    return copies;
 }
 
 namespace settings_file
