@@ -934,8 +934,9 @@ INSTANTIATE_TEST_SUITE_P (
 //==============================================================================
 // A link to a device at the settings path, mostly to /dev/null, is how a user
 // switches a program's memory off. The link and the device stay, nothing is
-// read from the device or written to it, nothing is set aside, and the
-// settings live in memory: a save there has nothing to do and reports success.
+// read from the device or written to it, nothing is set aside, no lock is
+// taken, and the settings live in memory: a save there has nothing to do and
+// reports success.
 struct DeviceCase
 {
     const char* name;
@@ -1015,6 +1016,11 @@ TEST_P (SettingsOnADevice, a_link_to_a_device_keeps_the_settings_in_memory_and_l
 
         ASSERT_TRUE (makeLink (settingsFile(), device));
         auto* values = access.getUserSettings();
+
+        // Nothing is read or written, so no save takes the lock: another
+        // process's save holding it meanwhile changes nothing.
+        const lm::SettingsFileLock otherSave (settingsFile());
+        ASSERT_TRUE (otherSave.isHeld());
 
         settings->setGUIMainPanelSize (1352, 676);
         EXPECT_TRUE (access.saveIfNeeded());

@@ -109,7 +109,7 @@ struct RenameOnlyCase
     std::string oldContent;       // none: no target yet
     // Writes the target; true when it reported success.
     std::function<bool (const juce::File& target)> write;
-    const char* alsoLeft;         // what the write keeps beside the target, if anything
+    std::vector<const char*> alsoLeft;   // what the write keeps beside the target
 
     friend void PrintTo (const RenameOnlyCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -143,8 +143,8 @@ TEST_P (WholeFileRenameOnly, a_reader_never_sees_the_target_missing_or_written_i
 
     juce::StringArray expectedNames (target.getFileName());
 
-    if (c.alsoLeft != nullptr)
-        expectedNames.add (c.alsoLeft);
+    for (const auto* name : c.alsoLeft)
+        expectedNames.add (name);
 
     expectedNames.sort (false);
     EXPECT_EQ (namesIn (folder), expectedNames) << "a temporary file was left behind";
@@ -169,20 +169,21 @@ const std::string settingsDocument = "<PROPERTIES><VALUE name=\"GUIMainPanelHeig
 INSTANTIATE_TEST_SUITE_P (
     Table, WholeFileRenameOnly,
     ::testing::Values (
-        RenameOnlyCase { "replacing_a_file", "Target.bin", std::string (20000, 'o'), replaceWithNew, nullptr },
-        RenameOnlyCase { "writing_a_new_file", "Target.bin", {}, replaceWithNew, nullptr },
-        RenameOnlyCase { "saving_the_settings", "Morvix2.settings", settingsDocument, saveSettings, nullptr },
+        RenameOnlyCase { "replacing_a_file", "Target.bin", std::string (20000, 'o'), replaceWithNew, {} },
+        RenameOnlyCase { "writing_a_new_file", "Target.bin", {}, replaceWithNew, {} },
+        // The save's lock file stays, empty, for the next save.
+        RenameOnlyCase { "saving_the_settings", "Morvix2.settings", settingsDocument, saveSettings, { "Morvix2.settings.lock" } },
         // Bytes that are no settings are kept aside, and the file is then
         // replaced, never moved away first.
         RenameOnlyCase { "saving_the_settings_over_unreadable_bytes", "Morvix2.settings", "<!DOCTYPE PROPERTIES><PROPERTIES/>",
-                         saveSettings, "Morvix2.settings.unreadable" },
+                         saveSettings, { "Morvix2.settings.lock", "Morvix2.settings.unreadable" } },
         RenameOnlyCase { "saving_a_preset", "Groove.mvx", std::string (20000, 'o'),
                          [] (const juce::File& target)
                          {
                              auto processor = preparedProcessor (target.getParentDirectory(), target.getParentDirectory());
                              return processor->presetManager->saveAsPreset ("Groove");
                          },
-                         nullptr }));
+                         {} }));
 
 //==============================================================================
 // A symbolic link at the target (a settings file or a preset kept elsewhere

@@ -29,50 +29,92 @@ MergingPropertiesFile* SettingsFileAccess::getUserSettings()
     return userSettings.get();
 }
 
+namespace settings_file
+{
+    // What opening the settings must set aside at the settings path.
+    enum class Aside
+    {
+        nothing,     // settings, nothing, or what is left where it is
+        entry,       // renamed aside unread (a pipe, a socket, a looping
+                     // link, a file too large) or read and no settings
+        bytes,       // no settings behind a link: the bytes are copied aside
+        unkeepable   // too large behind a link: kept only by reading it
+    };
+
+    Aside asideAt (const juce::File& file, juce::MemoryBlock& bytes)
+    {
+        switch (SettingsFileAccess::entryAt (file))
+        {
+            // Nothing to read; a folder is never written over either. What
+            // cannot be looked at now is not known to be damaged, and a
+            // device is the user's choice of no settings file: both stay as
+            // they are, unopened.
+            case SettingsFileAccess::Entry::nothing:
+            case SettingsFileAccess::Entry::folder:
+            case SettingsFileAccess::Entry::unreachable:
+            case SettingsFileAccess::Entry::device:
+                return Aside::nothing;
+
+            // Never opened: a named pipe would wait for a writer.
+            case SettingsFileAccess::Entry::other:
+                return Aside::entry;
+
+            case SettingsFileAccess::Entry::regularFile:
+                break;
+        }
+
+        const auto outcome = WholeFileReader::readWhole (file, bytes, WholeFileReader::maxSettingsBytes);
+
+        // Renamed aside unread, since it is no file the plug-in wrote; behind a
+        // link the file stays, unread, and nothing is saved over it.
+        if (outcome == WholeFileReader::Outcome::tooLarge)
+            return file.isSymbolicLink() ? Aside::unkeepable : Aside::entry;
+
+        // Only bytes that were read whole and are no settings are set aside. A
+        // file that cannot be read now may hold every setting the user has: it
+        // stays, and the settings object opens it without knowing what it holds.
+        if (outcome != WholeFileReader::Outcome::read || SettingsFileAccess::holdsReadableSettings (bytes))
+            return Aside::nothing;
+
+        // Moved, so that no other instance reads it meanwhile; a link stays, and
+        // so does the file it leads to until the next save replaces it.
+        return file.isSymbolicLink() ? Aside::bytes : Aside::entry;
+    }
+} // namespace settings_file
+
 std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const juce::File& file) const
 {
     const auto opened = [this] (const juce::File& settingsFile) { return std::make_unique<MergingPropertiesFile> (settingsFile, options); };
+    juce::MemoryBlock bytes;
 
-    switch (entryAt (file))
+    switch (settings_file::asideAt (file, bytes))
     {
-        // Nothing to read; a folder is never written over either. What cannot
-        // be looked at now is not known to be damaged, and a device is the
-        // user's choice of no settings file: both stay as they are, unopened.
-        case Entry::nothing:
-        case Entry::folder:
-        case Entry::unreachable:
-        case Entry::device:
-            return opened (file);
-
-        // Never opened: a named pipe would wait for a writer.
-        case Entry::other:
-            return opened (moveAside (file) ? file : juce::File());
-
-        case Entry::regularFile:
-            break;
+        case settings_file::Aside::nothing:    return opened (file);
+        case settings_file::Aside::unkeepable: return opened (juce::File());
+        case settings_file::Aside::entry:
+        case settings_file::Aside::bytes:      break;
     }
 
-    juce::MemoryBlock bytes;
-    const auto outcome = WholeFileReader::readWhole (file, bytes, WholeFileReader::maxSettingsBytes);
+    // Another process may be setting the same file aside or saving over it
+    // at this moment: what it found is looked at again under the lock. One
+    // that cannot be had sets nothing aside; the settings then open on the
+    // file, which holds none for them, and the first save that gets the
+    // lock keeps it aside (or fails, for a file too large) before writing.
+    const SettingsFileLock lock (file);
 
-    // Renamed aside unread, since it is no file the plug-in wrote; behind a
-    // link the file stays, unread, and nothing is saved over it.
-    if (outcome == WholeFileReader::Outcome::tooLarge)
-        return opened (! file.isSymbolicLink() && moveAside (file) ? file : juce::File());
-
-    // Only bytes that were read whole and are no settings are set aside. A
-    // file that cannot be read now may hold every setting the user has: it
-    // stays, and the settings object opens it without knowing what it holds.
-    if (outcome != WholeFileReader::Outcome::read || holdsReadableSettings (bytes))
+    if (! lock.isHeld())
         return opened (file);
 
-    // Moved, so that no other instance reads it meanwhile; a link stays, and
-    // so does the file it leads to until the next save replaces it.
-    const auto kept = file.isSymbolicLink() ? keepBytesAside (file, bytes)
-                                            : moveAside (file);
-
     // Nothing kept aside: settings in memory only, never saved over the file.
-    return opened (kept ? file : juce::File());
+    switch (settings_file::asideAt (file, bytes))
+    {
+        case settings_file::Aside::nothing:    return opened (file);
+        case settings_file::Aside::entry:      return opened (moveAside (file) ? file : juce::File());
+        case settings_file::Aside::bytes:      return opened (keepBytesAside (file, bytes) ? file : juce::File());
+        case settings_file::Aside::unkeepable: break;
+    }
+
+    return opened (juce::File());
 }
 
 SettingsFileAccess::Entry SettingsFileAccess::entryAt (const juce::File& settingsFile)

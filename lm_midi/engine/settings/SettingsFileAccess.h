@@ -40,7 +40,11 @@ public:
     // for the next save to write through. A named pipe, socket or looping
     // link is moved aside unread: opening a pipe waits for a writer. When
     // nothing can be kept aside (every name taken), the settings live in
-    // memory only and the file is never written over.
+    // memory only and the file is never written over. What is set aside is
+    // decided and done under the settings' lock (SettingsFileLock), so that
+    // another process's save or opening cannot come in between; without the
+    // lock nothing is set aside at opening, and the first save that gets it
+    // does (see MergingPropertiesFile::save).
     //
     // A file that is there but cannot be read whole now (no permission, no
     // descriptor free, an I/O error) is not known to be damaged: it stays
