@@ -40,6 +40,7 @@
 #include "engine/sources/GrabMidi.cpp"
 #include "engine/settings/FavPathListModel.cpp"
 #include "engine/settings/FavPathComparator.cpp"
+#include "engine/settings/SettingsFileLock.cpp"
 #include "engine/settings/SettingsFileAccess.cpp"
 #include "engine/settings/MergingPropertiesFile.cpp"
 #include "engine/settings/MidiFileFilter.cpp"

@@ -65,6 +65,7 @@
 #include "engine/settings/FavPath.h"
 #include "engine/settings/FavPathListModel.h"
 #include "engine/settings/FavPathComparator.h"
+#include "engine/settings/SettingsFileLock.h"
 #include "engine/settings/MergingPropertiesFile.h"
 #include "engine/settings/SettingsFileAccess.h"
 #include "engine/settings/MidiFileFilter.h"

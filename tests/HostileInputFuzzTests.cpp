@@ -330,6 +330,11 @@ TEST (SettingsFileFuzz, a_damaged_settings_file_reads_as_what_it_holds_or_as_no_
 
         EXPECT_GE (width, 0) << failureContext (mutator, i);
 
+        // Each case as on a machine with no copy kept yet: past the kept
+        // copies' bound, an unreadable file would be left in place.
+        for (const auto& copy : lm::SettingsFileAccess::getUnreadableCopiesOf (settingsFile()))
+            copy.deleteFile();
+
         if (HasFailure())
             return;
     }

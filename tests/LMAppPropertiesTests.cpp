@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -385,7 +386,9 @@ class LinkedSettings : public SettingsFileTest,
 protected:
     void TearDown() override
     {
-        removeEntry (unreadableCopyOfTheSettings());
+        for (const auto& copy : lm::SettingsFileAccess::getUnreadableCopiesOf (settingsFile()))
+            removeEntry (copy);
+
         SettingsFileTest::TearDown();
     }
 };
@@ -428,6 +431,9 @@ TEST_P (LinkedSettings, a_linked_settings_file_stays_a_link_and_the_file_it_lead
     {
         EXPECT_EQ (kindAt (unreadableCopyOfTheSettings()), "file");
         EXPECT_EQ (unreadableCopyOfTheSettings().loadFileAsString(), c.content);
+
+        // The save found the same bytes behind the link, kept already.
+        EXPECT_EQ (kindAt (settingsFile().getSiblingFile ("Morvix2.settings(2).unreadable")), "nothing") << "the same bytes were kept twice";
     }
     else
     {
@@ -685,10 +691,252 @@ INSTANTIATE_TEST_SUITE_P (
         LargeSettingsCase { "sparse_of_64_GiB_behind_a_link", (juce::int64) 64 << 30, true, false }));
 
 //==============================================================================
+// Whatever is set aside takes a name that nothing has yet: an earlier kept
+// copy, which the user may still want, is never replaced. The first name is
+// the settings file's with ".unreadable" appended; later ones are numbered
+// beside it as JUCE numbers a file that exists.
+namespace
+{
+// The device and inode of what stands at a path, links not followed: tells
+// that an entry is the very one it was (moved, not copied or replaced).
+std::string entryIdOf (const juce::File& file)
+{
+    struct stat status {};
+
+    if (::lstat (file.getFullPathName().toRawUTF8(), &status) != 0)
+        return "nothing";
+
+    return std::to_string (status.st_dev) + ":" + std::to_string (status.st_ino);
+}
+
+const std::string damagedBytes = "<!DOCTYPE PROPERTIES><PROPERTIES><VALUE name=\"ShowBrowser\" val=\"0\"/></PROPERTIES>";
+
+// An earlier kept copy of a kind at a name.
+bool makeEarlierCopy (const std::string& kind, const juce::File& copy, int index)
+{
+    if (kind == "damaged file")
+        return copy.replaceWithText (damagedBytes + " earlier " + std::to_string (index));
+
+    if (kind == "too large")
+        return testing_support::setSparseLength (copy, (juce::int64) 64 << 30);
+
+    if (kind == "named pipe")
+        return makeNamedPipe (copy);
+
+    // A link that loops, as one set aside from the settings path.
+    return makeLink (copy, copy);
+}
+
+// The file a damaged settings file behind a link is.
+juce::File linkedSettingsFile()
+{
+    return settingsFile().getSiblingFile ("dotfiles").getChildFile ("morvix.settings");
+}
+
+// Something that must be set aside at the settings path.
+bool makeToSetAside (const std::string& kind, const juce::File& settings)
+{
+    if (kind == "damaged")
+        return settings.replaceWithData (damagedBytes.data(), damagedBytes.size());
+
+    if (kind == "too large")
+        return testing_support::setSparseLength (settings, (juce::int64) 64 << 30);
+
+    if (kind == "named pipe")
+        return makeNamedPipe (settings);
+
+    // Damaged bytes behind a link.
+    return linkedSettingsFile().getParentDirectory().createDirectory().wasOk()
+           && linkedSettingsFile().replaceWithData (damagedBytes.data(), damagedBytes.size())
+           && makeLink (settings, linkedSettingsFile());
+}
+
+class KeptCopiesTest : public SettingsFileTest
+{
+protected:
+    void SetUp() override
+    {
+        removeAll();
+        SettingsFileTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        removeAll();
+        SettingsFileTest::TearDown();
+    }
+
+    static void removeAll()
+    {
+        for (const auto& copy : lm::SettingsFileAccess::getUnreadableCopiesOf (settingsFile()))
+            removeEntry (copy);
+
+        removeEntry (settingsFile());
+        linkedSettingsFile().getParentDirectory().deleteRecursively();
+    }
+};
+} // namespace
+
+struct KeptCopyCase
+{
+    const char* name;
+    const char* earlierKind;   // what the earlier copies are
+    int earlier;               // how many names they take, from the first
+    const char* newKind;       // what is set aside now
+    bool beforeSaving;         // put there after the settings were opened, before a save
+    const char* keptAs;        // what the new copy is
+    bool copied;               // its bytes are copied aside (else it is moved)
+
+    friend void PrintTo (const KeptCopyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class KeptCopies : public KeptCopiesTest, public ::testing::WithParamInterface<KeptCopyCase> {};
+
+TEST_P (KeptCopies, a_file_set_aside_takes_a_name_of_its_own_and_every_earlier_copy_stays)
+{
+    const auto& c = GetParam();
+    settingsFile().getParentDirectory().createDirectory();
+    const auto copies = lm::SettingsFileAccess::getUnreadableCopiesOf (settingsFile());
+    ASSERT_EQ (copies.size(), lm::SettingsFileAccess::maxUnreadableCopies);
+    ASSERT_EQ (copies[0].getFileName(), "Morvix2.settings.unreadable");
+    ASSERT_EQ (copies[1].getFileName(), "Morvix2.settings(2).unreadable");
+
+    std::vector<std::string> earlierIds;
+
+    for (int i = 0; i < c.earlier; ++i)
+    {
+        ASSERT_TRUE (makeEarlierCopy (c.earlierKind, copies[i], i));
+        earlierIds.push_back (entryIdOf (copies[i]));
+    }
+
+    lm::LMAppProperties settings;
+    auto& access = settings.getGlobalAppProperties();
+
+    if (c.beforeSaving)
+    {
+        settings.setGUIMainPanelSize (1086, 543);
+        ASSERT_TRUE (access.saveIfNeeded());
+        ASSERT_TRUE (settingsFile().deleteFile());
+    }
+
+    ASSERT_TRUE (makeToSetAside (c.newKind, settingsFile()));
+    const auto idBefore = entryIdOf (settingsFile());
+
+    testing_support::callWithWatchdog ("opening the settings", 10000, [&] { access.getUserSettings(); });
+    settings.setGUIMainPanelSize (1352, 676);
+    auto saved = false;
+    testing_support::callWithWatchdog ("saving the settings", 10000, [&] { saved = access.saveIfNeeded(); });
+    EXPECT_TRUE (saved);
+
+    for (int i = 0; i < c.earlier; ++i)
+    {
+        EXPECT_EQ (entryIdOf (copies[i]), earlierIds[(size_t) i]) << copies[i].getFileName() << ": an earlier copy was replaced";
+    }
+
+    const auto& kept = copies[c.earlier];
+    EXPECT_EQ (kindAt (kept), c.keptAs) << kept.getFileName();
+
+    if (c.copied)
+    {
+        EXPECT_EQ (testing_support::contentOf (kept), juce::MemoryBlock (damagedBytes.data(), damagedBytes.size()));
+    }
+    else
+    {
+        EXPECT_EQ (entryIdOf (kept), idBefore) << "what was set aside was not moved whole";
+    }
+
+    EXPECT_EQ (kindAt (copies[c.earlier + 1]), "nothing") << "kept twice";
+
+    lm::LMAppProperties next;
+    EXPECT_EQ (next.getGUIMainPanelWidth(), 1352);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LMAppProperties, KeptCopies,
+    ::testing::Values (
+        KeptCopyCase { "a_damaged_file_beside_an_earlier_damaged_copy", "damaged file", 1, "damaged", false, "file", false },
+        KeptCopyCase { "a_file_too_large_beside_an_earlier_one", "too large", 1, "too large", false, "file", false },
+        KeptCopyCase { "a_named_pipe_beside_an_earlier_one", "named pipe", 1, "named pipe", false, "named pipe", false },
+        KeptCopyCase { "damaged_bytes_behind_a_link_beside_an_earlier_link", "link", 1, "damaged behind a link", false, "file", true },
+        KeptCopyCase { "damaged_bytes_found_at_a_save_beside_three_earlier_copies", "damaged file", 3, "damaged", true, "file", true },
+        KeptCopyCase { "a_named_pipe_put_there_before_a_save_beside_an_earlier_link", "link", 1, "named pipe", true, "named pipe", false }));
+
+// Every name a kept copy may take is taken: what would be set aside is left
+// where it is and never written over, the earlier copies stay, and the
+// settings live in memory.
+struct EveryNameTakenCase
+{
+    const char* name;
+    const char* newKind;
+    bool beforeSaving;
+
+    friend void PrintTo (const EveryNameTakenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class EveryKeptCopyNameTaken : public KeptCopiesTest, public ::testing::WithParamInterface<EveryNameTakenCase> {};
+
+TEST_P (EveryKeptCopyNameTaken, nothing_more_is_kept_and_what_would_be_set_aside_stays_where_it_is)
+{
+    const auto& c = GetParam();
+    settingsFile().getParentDirectory().createDirectory();
+    const auto copies = lm::SettingsFileAccess::getUnreadableCopiesOf (settingsFile());
+    std::vector<std::string> earlierIds;
+
+    for (int i = 0; i < copies.size(); ++i)
+    {
+        ASSERT_TRUE (makeEarlierCopy ("damaged file", copies[i], i));
+        earlierIds.push_back (entryIdOf (copies[i]));
+    }
+
+    lm::LMAppProperties settings;
+    auto& access = settings.getGlobalAppProperties();
+
+    if (c.beforeSaving)
+    {
+        settings.setGUIMainPanelSize (1086, 543);
+        ASSERT_TRUE (access.saveIfNeeded());
+        ASSERT_TRUE (settingsFile().deleteFile());
+    }
+
+    ASSERT_TRUE (makeToSetAside (c.newKind, settingsFile()));
+    const auto idBefore = entryIdOf (settingsFile());
+    const auto kindBefore = kindAt (settingsFile());
+
+    testing_support::callWithWatchdog ("opening the settings", 10000, [&] { access.getUserSettings(); });
+    settings.setGUIMainPanelSize (1352, 676);
+    auto saved = true;
+    testing_support::callWithWatchdog ("saving the settings", 10000, [&] { saved = access.saveIfNeeded(); });
+
+    EXPECT_FALSE (saved);
+    EXPECT_EQ (settings.getGUIMainPanelWidth(), 1352) << "the settings do not work in memory";
+    EXPECT_EQ (entryIdOf (settingsFile()), idBefore) << "it was moved or written over";
+    EXPECT_EQ (kindAt (settingsFile()), kindBefore);
+
+    for (int i = 0; i < copies.size(); ++i)
+    {
+        EXPECT_EQ (entryIdOf (copies[i]), earlierIds[(size_t) i]) << copies[i].getFileName() << ": an earlier copy was replaced";
+    }
+
+    for (const auto& name : testing_support::namesIn (settingsFile().getParentDirectory()))
+    {
+        EXPECT_TRUE (! name.contains ("unreadable") || copies.contains (settingsFile().getSiblingFile (name))) << name << ": kept past the bound";
+        EXPECT_FALSE (name.endsWith (".tmp")) << name << ": a temporary file was left";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    LMAppProperties, EveryKeptCopyNameTaken,
+    ::testing::Values (
+        EveryNameTakenCase { "a_file_too_large", "too large", false },
+        EveryNameTakenCase { "a_named_pipe", "named pipe", false },
+        EveryNameTakenCase { "a_named_pipe_put_there_before_a_save", "named pipe", true }));
+
+//==============================================================================
 // A link to a device at the settings path, mostly to /dev/null, is how a user
 // switches a program's memory off. The link and the device stay, nothing is
-// read from the device or written to it, nothing is set aside, and the
-// settings live in memory: a save there has nothing to do and reports success.
+// read from the device or written to it, nothing is set aside, no lock is
+// taken, and the settings live in memory: a save there has nothing to do and
+// reports success.
 struct DeviceCase
 {
     const char* name;
@@ -768,6 +1016,11 @@ TEST_P (SettingsOnADevice, a_link_to_a_device_keeps_the_settings_in_memory_and_l
 
         ASSERT_TRUE (makeLink (settingsFile(), device));
         auto* values = access.getUserSettings();
+
+        // Nothing is read or written, so no save takes the lock: another
+        // process's save holding it meanwhile changes nothing.
+        const lm::SettingsFileLock otherSave (settingsFile());
+        ASSERT_TRUE (otherSave.isHeld());
 
         settings->setGUIMainPanelSize (1352, 676);
         EXPECT_TRUE (access.saveIfNeeded());

@@ -198,10 +198,11 @@ TEST_F (SettingsMerge, a_file_with_a_byte_order_mark_written_meanwhile_is_merged
 }
 
 //==============================================================================
-// A damaged settings file whose bytes cannot be kept aside (something holding
-// files sits where the copy goes) is never written over: the user's bytes
-// stay, whether the file was damaged when the settings were opened (behind a
-// link or not) or became so before a save. The settings live in memory.
+// A damaged settings file whose bytes cannot be kept aside (every name a
+// kept copy may take is taken: the first by a folder holding files, the
+// others by earlier copies) is never written over: the user's bytes stay,
+// whether the file was damaged when the settings were opened (behind a link
+// or not) or became so before a save. The settings live in memory.
 struct CannotKeepCase
 {
     const char* name;
@@ -216,7 +217,9 @@ class SettingsCannotKeepDamaged : public SettingsMerge, public ::testing::WithPa
 protected:
     void TearDown() override
     {
-        unreadableCopy().deleteRecursively();
+        for (const auto& copy : lm::SettingsFileAccess::getUnreadableCopiesOf (settingsFile()))
+            copy.deleteRecursively();
+
         SettingsMerge::TearDown();
     }
 };
@@ -228,6 +231,13 @@ TEST_P (SettingsCannotKeepDamaged, a_damaged_file_whose_bytes_cannot_be_kept_asi
     const auto obstacle = unreadableCopy().getChildFile ("inside.txt");
     ASSERT_TRUE (unreadableCopy().createDirectory().wasOk());
     ASSERT_TRUE (obstacle.replaceWithText ("kept"));
+    const auto copies = lm::SettingsFileAccess::getUnreadableCopiesOf (settingsFile());
+    ASSERT_EQ (copies.getFirst(), unreadableCopy());
+
+    for (int i = 1; i < copies.size(); ++i)
+    {
+        ASSERT_TRUE (copies[i].replaceWithText ("earlier copy " + juce::String (i)));
+    }
 
     auto file = settingsFile();
 
@@ -265,6 +275,14 @@ TEST_P (SettingsCannotKeepDamaged, a_damaged_file_whose_bytes_cannot_be_kept_asi
     EXPECT_EQ (testing_support::contentOf (file), juce::MemoryBlock (damaged.data(), damaged.size()))
         << "the damaged file was written over, its bytes lost";
     EXPECT_EQ (obstacle.loadFileAsString(), "kept");
+
+    for (int i = 1; i < copies.size(); ++i)
+    {
+        EXPECT_EQ (copies[i].loadFileAsString(), "earlier copy " + juce::String (i)) << "an earlier copy was replaced";
+    }
+
+    EXPECT_FALSE (settingsFile().getSiblingFile ("Morvix2.settings(" + juce::String (copies.size() + 1) + ").unreadable").exists())
+        << "more copies were kept than the bound";
 
     if (c.behindALink)
     {

@@ -98,6 +98,10 @@ public:
 
 int main (int argc, char** argv)
 {
+    // A part of a test run as a process of its own, in its parent's folders.
+    if (int exitCode = 0; testing_support::ChildMain::runIfAsked (argc, argv, exitCode))
+        return exitCode;
+
     redirectFolders();
 
     // Before any window opens: an X error must not end the run.

@@ -10,7 +10,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <map>
+#include <utility>
 #include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <linux/capability.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -195,6 +200,158 @@ double callWithWatchdog (const juce::String& what, int limitMilliseconds, const 
     const auto took = juce::Time::getMillisecondCounterHiRes() - start;
     release();
     return took;
+}
+
+namespace
+{
+    std::map<std::string, ChildMain::Main>& childMains()
+    {
+        static std::map<std::string, ChildMain::Main> mains;
+        return mains;
+    }
+
+    const char* const childFlag = "--morvix-child-main";
+} // namespace
+
+ChildMain::ChildMain (const char* name, Main main)
+{
+    childMains()[name] = std::move (main);
+}
+
+bool ChildMain::runIfAsked (int argc, char** argv, int& exitCode)
+{
+    if (argc < 3 || std::string (argv[1]) != childFlag)
+        return false;
+
+    const auto main = childMains().find (argv[2]);
+    exitCode = main != childMains().end() ? main->second() : 2;
+    return true;
+}
+
+ChildProgram::ChildProgram (const char* name)
+{
+    int toChild[2] = { -1, -1 }, fromChild[2] = { -1, -1 };
+
+    if (::pipe2 (toChild, O_CLOEXEC) != 0)
+        return;
+
+    if (::pipe2 (fromChild, O_CLOEXEC) != 0)
+    {
+        ::close (toChild[0]);
+        ::close (toChild[1]);
+        return;
+    }
+
+    // Its own standard input and output; the rest of this process's
+    // descriptors close at its exec.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init (&actions);
+    ::posix_spawn_file_actions_adddup2 (&actions, toChild[0], STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2 (&actions, fromChild[1], STDOUT_FILENO);
+
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    std::string flag (childFlag), child (name);
+    char* arguments[] = { const_cast<char*> (program.c_str()), flag.data(), child.data(), nullptr };
+    pid_t started = -1;
+
+    if (::posix_spawn (&started, program.c_str(), &actions, nullptr, arguments, environ) == 0)
+        pid = started;
+
+    ::posix_spawn_file_actions_destroy (&actions);
+    ::close (toChild[0]);
+    ::close (fromChild[1]);
+    input = toChild[1];
+    output = fromChild[0];
+
+    // A write to a child that ended fails instead of ending this process.
+    std::signal (SIGPIPE, SIG_IGN);
+}
+
+ChildProgram::~ChildProgram()
+{
+    finish();
+}
+
+bool ChildProgram::send (const std::string& line)
+{
+    const auto text = line + "\n";
+    return input >= 0 && ::write (input, text.data(), text.size()) == (ssize_t) text.size();
+}
+
+std::optional<std::string> ChildProgram::readLine (int timeoutMilliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMilliseconds;
+
+    for (;;)
+    {
+        const auto lineEnd = buffered.find ('\n');
+
+        if (lineEnd != std::string::npos)
+        {
+            auto line = buffered.substr (0, lineEnd);
+            buffered.erase (0, lineEnd + 1);
+            return line;
+        }
+
+        const auto left = end - juce::Time::getMillisecondCounterHiRes();
+
+        if (output < 0 || left <= 0)
+            return {};
+
+        pollfd readable { output, POLLIN, 0 };
+
+        if (::poll (&readable, 1, (int) left) <= 0)
+            continue;
+
+        char chunk[512];
+        const auto count = ::read (output, chunk, sizeof (chunk));
+
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        // It closed its output (it ended).
+        if (count <= 0)
+        {
+            ::close (std::exchange (output, -1));
+            return {};
+        }
+
+        buffered.append (chunk, (size_t) count);
+    }
+}
+
+int ChildProgram::finish()
+{
+    if (input >= 0)
+        ::close (std::exchange (input, -1));
+
+    if (pid <= 0)
+        return -1;
+
+    const auto end = juce::Time::getMillisecondCounterHiRes() + hangMilliseconds;
+    int status = 0;
+
+    while (::waitpid (pid, &status, WNOHANG) == 0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= end)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+            status = -1;
+            break;
+        }
+
+        // Its answers, read so that it never waits on a full pipe.
+        if (output < 0 || ! readLine (10).has_value())
+            juce::Thread::sleep (1);
+    }
+
+    pid = -1;
+
+    if (output >= 0)
+        ::close (std::exchange (output, -1));
+
+    return status != -1 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }
 
 juce::StringArray namesIn (const juce::File& folder)

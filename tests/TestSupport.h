@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -79,6 +80,59 @@ bool runTimerTicks (int periodMilliseconds, int ticks = 1);
 // cancelled and would hang the whole run. Otherwise returns how long the
 // call took, in milliseconds.
 double callWithWatchdog (const juce::String& what, int limitMilliseconds, const std::function<void()>& call);
+
+// A part of a test that must run in a process of its own (another plug-in
+// host saving the same settings file): the test program runs itself again
+// with the name of a child main that a test file registered, and the test
+// main runs that main instead of the tests. The child inherits the
+// environment, so it uses its parent's scratch folders, and talks with its
+// parent in lines: it reads commands from its standard input and writes
+// answers to its standard output.
+class ChildMain
+{
+public:
+    using Main = std::function<int()>;
+
+    // Registers a child main under a name (a static object of a test file).
+    ChildMain (const char* name, Main main);
+
+    // For the test main, before anything else: when the arguments name a
+    // child main, runs it and gives its exit code in `exitCode`, and is true.
+    static bool runIfAsked (int argc, char** argv, int& exitCode);
+};
+
+// A child main of this test program, started as a process of its own.
+class ChildProgram
+{
+public:
+    explicit ChildProgram (const char* name);
+    // Closes its input and waits for it to end (finish()).
+    ~ChildProgram();
+
+    ChildProgram (const ChildProgram&) = delete;
+    ChildProgram& operator= (const ChildProgram&) = delete;
+
+    // False when it could not be started.
+    bool isRunning() const noexcept { return pid > 0; }
+
+    // Sends one line to its input; false when it is gone.
+    bool send (const std::string& line);
+
+    // The next line it writes (without the line break), waiting at most
+    // `timeoutMilliseconds`; none when it ended, or wrote nothing that long.
+    std::optional<std::string> readLine (int timeoutMilliseconds = hangMilliseconds);
+
+    // Closes its input, which ends the child's command loop, and waits for
+    // it to end: its exit code, or -1 when it did not end within the hang
+    // ceiling (it is then ended by its id) or was ended by a signal.
+    int finish();
+
+private:
+    int pid = -1;
+    int input = -1;
+    int output = -1;
+    std::string buffered;
+};
 
 // The names of a folder's entries (hidden ones included), sorted.
 juce::StringArray namesIn (const juce::File& folder);

@@ -109,7 +109,7 @@ struct RenameOnlyCase
     std::string oldContent;       // none: no target yet
     // Writes the target; true when it reported success.
     std::function<bool (const juce::File& target)> write;
-    const char* alsoLeft;         // what the write keeps beside the target, if anything
+    std::vector<const char*> alsoLeft;   // what the write keeps beside the target
 
     friend void PrintTo (const RenameOnlyCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -143,8 +143,8 @@ TEST_P (WholeFileRenameOnly, a_reader_never_sees_the_target_missing_or_written_i
 
     juce::StringArray expectedNames (target.getFileName());
 
-    if (c.alsoLeft != nullptr)
-        expectedNames.add (c.alsoLeft);
+    for (const auto* name : c.alsoLeft)
+        expectedNames.add (name);
 
     expectedNames.sort (false);
     EXPECT_EQ (namesIn (folder), expectedNames) << "a temporary file was left behind";
@@ -169,20 +169,21 @@ const std::string settingsDocument = "<PROPERTIES><VALUE name=\"GUIMainPanelHeig
 INSTANTIATE_TEST_SUITE_P (
     Table, WholeFileRenameOnly,
     ::testing::Values (
-        RenameOnlyCase { "replacing_a_file", "Target.bin", std::string (20000, 'o'), replaceWithNew, nullptr },
-        RenameOnlyCase { "writing_a_new_file", "Target.bin", {}, replaceWithNew, nullptr },
-        RenameOnlyCase { "saving_the_settings", "Morvix2.settings", settingsDocument, saveSettings, nullptr },
+        RenameOnlyCase { "replacing_a_file", "Target.bin", std::string (20000, 'o'), replaceWithNew, {} },
+        RenameOnlyCase { "writing_a_new_file", "Target.bin", {}, replaceWithNew, {} },
+        // The save's lock file stays, empty, for the next save.
+        RenameOnlyCase { "saving_the_settings", "Morvix2.settings", settingsDocument, saveSettings, { "Morvix2.settings.lock" } },
         // Bytes that are no settings are kept aside, and the file is then
         // replaced, never moved away first.
         RenameOnlyCase { "saving_the_settings_over_unreadable_bytes", "Morvix2.settings", "<!DOCTYPE PROPERTIES><PROPERTIES/>",
-                         saveSettings, "Morvix2.settings.unreadable" },
+                         saveSettings, { "Morvix2.settings.lock", "Morvix2.settings.unreadable" } },
         RenameOnlyCase { "saving_a_preset", "Groove.mvx", std::string (20000, 'o'),
                          [] (const juce::File& target)
                          {
                              auto processor = preparedProcessor (target.getParentDirectory(), target.getParentDirectory());
                              return processor->presetManager->saveAsPreset ("Groove");
                          },
-                         nullptr }));
+                         {} }));
 
 //==============================================================================
 // A symbolic link at the target (a settings file or a preset kept elsewhere
@@ -530,6 +531,49 @@ TEST (WholeFileWriter, two_writers_at_once_each_leave_one_whole_version_never_a_
 
     EXPECT_EQ (creations, writes.load());
     EXPECT_EQ ((int) created.size(), creations) << "two writes shared a temporary file";
+}
+
+//==============================================================================
+// Copies kept aside (unreadable settings, in several processes at once) are
+// new files under names not taken yet: writers at the same time each take a
+// name of their own, nothing that stood at a name is replaced, and once
+// every name is taken a write fails and leaves nothing behind.
+TEST (WholeFileWriter, writers_creating_at_once_each_take_a_name_of_their_own_and_replace_none)
+{
+    const auto folder = testing_support::freshFolder ("create-new");
+    juce::Array<juce::File> names;
+
+    for (int i = 0; i < 8; ++i)
+        names.add (folder.getChildFile ("kept" + juce::String (i)));
+
+    ASSERT_TRUE (names[2].replaceWithText ("there before"));
+
+    // Twelve writes for seven free names.
+    constexpr int writers = 4, writesEach = 3;
+    std::atomic<int> created { 0 };
+    std::vector<std::thread> threads;
+
+    for (int writer = 0; writer < writers; ++writer)
+        threads.emplace_back ([&, writer]
+        {
+            for (int i = 0; i < writesEach; ++i)
+                if (lm::WholeFileWriter::createNew (names, blockOf ("writer " + std::to_string (writer) + ", write " + std::to_string (i))))
+                    ++created;
+        });
+
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ (created.load(), 7) << "a write reported a name that another took, or failed while one was free";
+    EXPECT_EQ (textOf (names[2]), "there before") << "a file that stood at a name was replaced";
+
+    std::set<std::string> contents;
+
+    for (const auto& name : names)
+        contents.insert (textOf (name));
+
+    EXPECT_EQ (contents.size(), 8u) << "a write replaced another's";
+    EXPECT_EQ (namesIn (folder).size(), 8) << "a temporary file was left behind";
 }
 
 //==============================================================================

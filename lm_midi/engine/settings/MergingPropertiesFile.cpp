@@ -3,6 +3,8 @@
 namespace lm
 {
 
+std::function<void()> MergingPropertiesFile::pauseBeforeWriting;
+
 MergingPropertiesFile::MergingPropertiesFile (const juce::File& file, const Options& options)
     : juce::PropertiesFile (juce::File(), options),
       settingsFile (file),
@@ -33,6 +35,9 @@ MergingPropertiesFile::~MergingPropertiesFile()
 {
     delayedSave.stopTimer();
     saveIfNeeded();
+
+    // A save that found the lock busy armed it again.
+    delayedSave.stopTimer();
 
     // The base would try once more with this copy whole.
     setNeedsToBeSaved (false);
@@ -170,13 +175,14 @@ namespace settings_file
     }
 
     // Keeps the bytes of a settings file that cannot be read, for the user,
-    // before a save replaces them. The file itself stays in place until then:
-    // moved aside, it would be missing for every other reader meanwhile.
+    // before a save replaces them, under a name no earlier copy has. The file
+    // itself stays in place until then: moved aside, it would be missing for
+    // every other reader meanwhile.
     bool keepUnreadable (const juce::File& file)
     {
         juce::MemoryBlock bytes;
         return WholeFileReader::read (file, bytes, WholeFileReader::maxSettingsBytes)
-               && WholeFileWriter::replace (SettingsFileAccess::getUnreadableCopyOf (file), bytes);
+               && SettingsFileAccess::keepBytesAside (file, bytes);
     }
 } // namespace settings_file
 
@@ -197,6 +203,21 @@ bool MergingPropertiesFile::save()
         lastSynced = getAllProperties();
         setNeedsToBeSaved (false);
         return true;
+    }
+
+    // From the first look at the file to the rename of the new version, no
+    // other process saves: what this save read is what it replaces.
+    const SettingsFileLock fileLock (file);
+
+    if (! fileLock.isHeld())
+    {
+        // Another save held it for the whole wait: the delayed save tries
+        // again. A lock that cannot be had at all fails the save as the
+        // write would.
+        if (fileLock.wasBusy() && settingsOptions.millisecondsBeforeSaving > 0)
+            delayedSave.startTimer (settingsOptions.millisecondsBeforeSaving);
+
+        return false;
     }
 
     // Put there meanwhile: never opened, and never replaced unkept.
@@ -254,6 +275,10 @@ bool MergingPropertiesFile::save()
     // A file that no opening would read is not written: the one on disk stays.
     const auto document = documentOf (merged);
     FileIdentity writtenIdentity;
+
+    if (pauseBeforeWriting != nullptr)
+        pauseBeforeWriting();
+
     const auto written = (juce::int64) document.getSize() <= WholeFileReader::maxSettingsBytes
                          && WholeFileWriter::replace (file, document, writtenIdentity);
 

@@ -51,7 +51,7 @@ public:
     // Reads the file again and writes it with this copy's changes laid over;
     // this copy then holds what was written. The bytes of a file that holds
     // no readable settings any more are copied aside first
-    // (SettingsFileAccess::getUnreadableCopyOf), or nothing is written, and
+    // (SettingsFileAccess::keepBytesAside), or nothing is written, and
     // this copy is written whole; a named pipe, socket or looping link put
     // in its place is moved aside unread, or nothing is written. A file that
     // cannot be read whole now (no permission, no descriptor free, an I/O
@@ -62,10 +62,15 @@ public:
     // hold what another instance stored since, and the save fails until a
     // read succeeds. A file larger than any settings file put in place
     // meanwhile is neither read nor written over: the save fails.
+    // From the first look at the file to the rename, the save holds the
+    // settings' lock (SettingsFileLock), so that no other process saves in
+    // between and has its keys written over; a save that cannot get it in
+    // its short wait fails, and the delayed save tries again.
     // False when the file could not be written whole: the file on disk is
     // then as it was, and this copy's changes stay pending for the next save.
-    // True, writing nothing, when a device stands at the path: the user keeps
-    // no settings file, and the values live in this copy only.
+    // True, writing nothing and taking no lock, when a device stands at the
+    // path: the user keeps no settings file, and the values live in this
+    // copy only.
     bool save();
 
     // The same, only when this copy changed since it last wrote.
@@ -100,6 +105,12 @@ public:
 
     // The settings document as JUCE's XML properties format lays it out.
     static juce::MemoryBlock documentOf (const juce::StringPairArray& values);
+
+    // Tests only: called by every save that writes, while it holds the lock,
+    // after its read and merge and just before it writes and renames the new
+    // version, so that a test can let another process save at that moment.
+    // Null otherwise.
+    static std::function<void()> pauseBeforeWriting;
 
 protected:
     // A change arms this copy's own delayed save: the base's would save

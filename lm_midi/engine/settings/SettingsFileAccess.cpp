@@ -29,50 +29,92 @@ MergingPropertiesFile* SettingsFileAccess::getUserSettings()
     return userSettings.get();
 }
 
+namespace settings_file
+{
+    // What opening the settings must set aside at the settings path.
+    enum class Aside
+    {
+        nothing,     // settings, nothing, or what is left where it is
+        entry,       // renamed aside unread (a pipe, a socket, a looping
+                     // link, a file too large) or read and no settings
+        bytes,       // no settings behind a link: the bytes are copied aside
+        unkeepable   // too large behind a link: kept only by reading it
+    };
+
+    Aside asideAt (const juce::File& file, juce::MemoryBlock& bytes)
+    {
+        switch (SettingsFileAccess::entryAt (file))
+        {
+            // Nothing to read; a folder is never written over either. What
+            // cannot be looked at now is not known to be damaged, and a
+            // device is the user's choice of no settings file: both stay as
+            // they are, unopened.
+            case SettingsFileAccess::Entry::nothing:
+            case SettingsFileAccess::Entry::folder:
+            case SettingsFileAccess::Entry::unreachable:
+            case SettingsFileAccess::Entry::device:
+                return Aside::nothing;
+
+            // Never opened: a named pipe would wait for a writer.
+            case SettingsFileAccess::Entry::other:
+                return Aside::entry;
+
+            case SettingsFileAccess::Entry::regularFile:
+                break;
+        }
+
+        const auto outcome = WholeFileReader::readWhole (file, bytes, WholeFileReader::maxSettingsBytes);
+
+        // Renamed aside unread, since it is no file the plug-in wrote; behind a
+        // link the file stays, unread, and nothing is saved over it.
+        if (outcome == WholeFileReader::Outcome::tooLarge)
+            return file.isSymbolicLink() ? Aside::unkeepable : Aside::entry;
+
+        // Only bytes that were read whole and are no settings are set aside. A
+        // file that cannot be read now may hold every setting the user has: it
+        // stays, and the settings object opens it without knowing what it holds.
+        if (outcome != WholeFileReader::Outcome::read || SettingsFileAccess::holdsReadableSettings (bytes))
+            return Aside::nothing;
+
+        // Moved, so that no other instance reads it meanwhile; a link stays, and
+        // so does the file it leads to until the next save replaces it.
+        return file.isSymbolicLink() ? Aside::bytes : Aside::entry;
+    }
+} // namespace settings_file
+
 std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const juce::File& file) const
 {
     const auto opened = [this] (const juce::File& settingsFile) { return std::make_unique<MergingPropertiesFile> (settingsFile, options); };
+    juce::MemoryBlock bytes;
 
-    switch (entryAt (file))
+    switch (settings_file::asideAt (file, bytes))
     {
-        // Nothing to read; a folder is never written over either. What cannot
-        // be looked at now is not known to be damaged, and a device is the
-        // user's choice of no settings file: both stay as they are, unopened.
-        case Entry::nothing:
-        case Entry::folder:
-        case Entry::unreachable:
-        case Entry::device:
-            return opened (file);
-
-        // Never opened: a named pipe would wait for a writer.
-        case Entry::other:
-            return opened (moveAside (file) ? file : juce::File());
-
-        case Entry::regularFile:
-            break;
+        case settings_file::Aside::nothing:    return opened (file);
+        case settings_file::Aside::unkeepable: return opened (juce::File());
+        case settings_file::Aside::entry:
+        case settings_file::Aside::bytes:      break;
     }
 
-    juce::MemoryBlock bytes;
-    const auto outcome = WholeFileReader::readWhole (file, bytes, WholeFileReader::maxSettingsBytes);
+    // Another process may be setting the same file aside or saving over it
+    // at this moment: what it found is looked at again under the lock. One
+    // that cannot be had sets nothing aside; the settings then open on the
+    // file, which holds none for them, and the first save that gets the
+    // lock keeps it aside (or fails, for a file too large) before writing.
+    const SettingsFileLock lock (file);
 
-    // Renamed aside unread, since it is no file the plug-in wrote; behind a
-    // link the file stays, unread, and nothing is saved over it.
-    if (outcome == WholeFileReader::Outcome::tooLarge)
-        return opened (! file.isSymbolicLink() && moveAside (file) ? file : juce::File());
-
-    // Only bytes that were read whole and are no settings are set aside. A
-    // file that cannot be read now may hold every setting the user has: it
-    // stays, and the settings object opens it without knowing what it holds.
-    if (outcome != WholeFileReader::Outcome::read || holdsReadableSettings (bytes))
+    if (! lock.isHeld())
         return opened (file);
 
-    // Moved, so that no other instance reads it meanwhile; a link stays, and
-    // so does the file it leads to until the next save replaces it.
-    const auto kept = file.isSymbolicLink() ? WholeFileWriter::replace (getUnreadableCopy(), bytes)
-                                            : moveAside (file);
-
     // Nothing kept aside: settings in memory only, never saved over the file.
-    return opened (kept ? file : juce::File());
+    switch (settings_file::asideAt (file, bytes))
+    {
+        case settings_file::Aside::nothing:    return opened (file);
+        case settings_file::Aside::entry:      return opened (moveAside (file) ? file : juce::File());
+        case settings_file::Aside::bytes:      return opened (keepBytesAside (file, bytes) ? file : juce::File());
+        case settings_file::Aside::unkeepable: break;
+    }
+
+    return opened (juce::File());
 }
 
 SettingsFileAccess::Entry SettingsFileAccess::entryAt (const juce::File& settingsFile)
@@ -101,14 +143,39 @@ SettingsFileAccess::Entry SettingsFileAccess::entryAt (const juce::File& setting
 
 bool SettingsFileAccess::moveAside (const juce::File& settingsFile)
 {
-    const auto copy = getUnreadableCopyOf (settingsFile).getFullPathName();
-
     // Not juce::File::moveFileTo: where its rename fails it copies, opening
-    // the thing, and a named pipe would wait there for a writer. An empty
-    // folder in the copy's place goes, as moveFileTo removes it; rmdir leaves
-    // a file, a link or a folder with anything in it.
-    ::rmdir (copy.toRawUTF8());
-    return std::rename (settingsFile.getFullPathName().toRawUTF8(), copy.toRawUTF8()) == 0;
+    // the thing, and a named pipe would wait there for a writer; and it
+    // replaces what stands at the new name, an earlier copy the user may
+    // still want.
+    for (const auto& copy : getUnreadableCopiesOf (settingsFile))
+    {
+        switch (WholeFileWriter::moveWithoutReplacing (settingsFile, copy))
+        {
+            case WholeFileWriter::Placed::placed: return true;
+            case WholeFileWriter::Placed::taken:  continue;
+            case WholeFileWriter::Placed::failed: return false;
+        }
+    }
+
+    return false;
+}
+
+bool SettingsFileAccess::keepBytesAside (const juce::File& settingsFile, const juce::MemoryBlock& bytes)
+{
+    const auto copies = getUnreadableCopiesOf (settingsFile);
+
+    // Kept already: a file behind a link stays as it is until a save replaces
+    // it, and every opening and save until then, in any process, finds the
+    // same bytes; one copy of them is enough.
+    for (const auto& copy : copies)
+    {
+        juce::MemoryBlock kept;
+
+        if (WholeFileReader::read (copy, kept, WholeFileReader::maxSettingsBytes) && kept == bytes)
+            return true;
+    }
+
+    return WholeFileWriter::createNew (copies, bytes);
 }
 
 juce::File SettingsFileAccess::getUnreadableCopy() const
@@ -119,6 +186,16 @@ juce::File SettingsFileAccess::getUnreadableCopy() const
 juce::File SettingsFileAccess::getUnreadableCopyOf (const juce::File& settingsFile)
 {
     return settingsFile.getSiblingFile (settingsFile.getFileName() + ".unreadable");
+}
+
+juce::Array<juce::File> SettingsFileAccess::getUnreadableCopiesOf (const juce::File& settingsFile)
+{
+    juce::Array<juce::File> copies { getUnreadableCopyOf (settingsFile) };
+
+    for (int number = 2; number <= maxUnreadableCopies; ++number)
+        copies.add (settingsFile.getSiblingFile (settingsFile.getFileName() + "(" + juce::String (number) + ").unreadable"));
+
+    return copies;
 }
 
 namespace settings_file

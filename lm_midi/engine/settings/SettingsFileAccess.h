@@ -33,13 +33,18 @@ public:
     // The file is read only through the guards that every other document
     // from outside gets (a DTD, unlimited nesting, text that is not UTF-8,
     // mixed content that JUCE's single-line writer cannot write back). A file
-    // that fails them is moved aside (its name with ".unreadable" appended,
-    // replacing an earlier one) and the settings start empty; the next save
-    // writes a new file. Through a symbolic link the bytes are copied aside
-    // instead, and the link stays for the next save to write through. A named
-    // pipe, socket or looping link is moved aside unread: opening a pipe
-    // waits for a writer. When nothing can be kept aside, the settings live in
-    // memory only and the file is never written over.
+    // that fails them is moved aside (to the first of its unreadable copies'
+    // names where nothing stands: an earlier copy is never replaced) and the
+    // settings start empty; the next save writes a new file. Through a
+    // symbolic link the bytes are copied aside instead, and the link stays
+    // for the next save to write through. A named pipe, socket or looping
+    // link is moved aside unread: opening a pipe waits for a writer. When
+    // nothing can be kept aside (every name taken), the settings live in
+    // memory only and the file is never written over. What is set aside is
+    // decided and done under the settings' lock (SettingsFileLock), so that
+    // another process's save or opening cannot come in between; without the
+    // lock nothing is set aside at opening, and the first save that gets it
+    // does (see MergingPropertiesFile::save).
     //
     // A file that is there but cannot be read whole now (no permission, no
     // descriptor free, an I/O error) is not known to be damaged: it stays
@@ -80,9 +85,18 @@ public:
     static Stored readStoredValues (const juce::File& file, juce::StringPairArray& values,
                                     std::optional<FileIdentity>* identity = nullptr);
 
-    // Where an unreadable settings file is kept.
+    // Where an unreadable settings file is kept first: its name with
+    // ".unreadable" appended.
     juce::File getUnreadableCopy() const;
     static juce::File getUnreadableCopyOf (const juce::File& settingsFile);
+
+    // Every name an unreadable settings file may be kept under, in the order
+    // they are taken: the first one, then numbered as JUCE numbers a file
+    // that exists (File::getNonexistentSibling: "Morvix2.settings(2).unreadable"),
+    // up to maxUnreadableCopies. Past them nothing more is kept: a file
+    // damaged again and again does not fill the folder.
+    static juce::Array<juce::File> getUnreadableCopiesOf (const juce::File& settingsFile);
+    static constexpr int maxUnreadableCopies = 10;
 
     // What a settings path leads to, links followed. A link whose file is
     // missing leads to nothing (a save writes that file); one that loops, to
@@ -92,9 +106,18 @@ public:
     static Entry entryAt (const juce::File& settingsFile);
 
     // Renames what stands at the settings path (a link itself, not what it
-    // leads to) to its unreadable copy, without ever opening it. False when
-    // it could not be moved.
+    // leads to) to the first of its unreadable copies' names where nothing
+    // stands, without ever opening it and without ever replacing anything
+    // (WholeFileWriter::moveWithoutReplacing). False when it could not be
+    // moved: every name taken, or the rename failed.
     static bool moveAside (const juce::File& settingsFile);
+
+    // Writes the bytes of a settings file that cannot be read into a new
+    // file under the first of its unreadable copies' names where nothing
+    // stands (WholeFileWriter::createNew), for a file that stays in place (a
+    // link's, or one a save replaces); nothing when a copy holds those very
+    // bytes already. False when they could not be kept.
+    static bool keepBytesAside (const juce::File& settingsFile, const juce::MemoryBlock& bytes);
 
     // True when nothing was pending, the pending changes were written, or
     // the settings live in memory by the user's choice (a device at the path).

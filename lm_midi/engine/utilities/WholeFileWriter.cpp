@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -141,6 +142,39 @@ namespace whole_file
     {
         return WholeFileWriter::uniqueTemporaryFileFor (file);
     }
+
+    // Creates the temporary file for a write to `file` under the first of the
+    // names that no file has, and writes and checks the bytes in it; none when
+    // any step fails, with nothing left behind. `status` is the file's once
+    // written; it takes the permissions of `replaced` when given.
+    juce::File writeTemporary (const juce::File& file, const juce::MemoryBlock& bytes, const WholeFileWriter::TemporaryNames& names,
+                               const struct stat* replaced, struct stat& status)
+    {
+        for (int attempt = 0; attempt < WholeFileWriter::maxAttempts; ++attempt)
+        {
+            const auto temporary = names (file, attempt);
+            const auto temporaryPath = temporary.getFullPathName().toStdString();
+
+            // Never a file that exists: it may be another writer's, being written.
+            const auto fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+            if (fd < 0)
+            {
+                if (errno == EEXIST || errno == EINTR)
+                    continue;
+
+                return {};
+            }
+
+            if (fill (fd, bytes, replaced, status))
+                return temporary;
+
+            ::unlink (temporaryPath.c_str());
+            return {};
+        }
+
+        return {};
+    }
 } // namespace whole_file
 
 bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock& bytes)
@@ -173,40 +207,81 @@ bool WholeFileWriter::replace (const juce::File& target, const juce::MemoryBlock
     if (replacesAFile && (S_ISCHR (replaced.st_mode) || S_ISBLK (replaced.st_mode)))
         return false;
 
-    for (int attempt = 0; attempt < maxAttempts; ++attempt)
+    struct stat status {};
+    const auto temporary = whole_file::writeTemporary (file, bytes, names, replacesAFile ? &replaced : nullptr, status);
+
+    if (temporary == juce::File())
+        return false;
+
+    if (::rename (temporary.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()) != 0)
     {
-        const auto temporary = names (file, attempt);
-        const auto temporaryPath = temporary.getFullPathName().toStdString();
-
-        // Never a file that exists: it may be another writer's, being written.
-        const auto fd = ::open (temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-
-        if (fd < 0)
-        {
-            if (errno == EEXIST || errno == EINTR)
-                continue;
-
-            return false;
-        }
-
-        struct stat status {};
-
-        if (! whole_file::fill (fd, bytes, replacesAFile ? &replaced : nullptr, status)
-            || ::rename (temporaryPath.c_str(), file.getFullPathName().toRawUTF8()) != 0)
-        {
-            ::unlink (temporaryPath.c_str());
-            return false;
-        }
-
-        // The rename moved this very file into place: its device, inode, size
-        // and time are the ones its descriptor told once it was written.
-        if (written != nullptr)
-            *written = FileIdentity::of (status);
-
-        whole_file::syncFolder (file.getParentDirectory());
-        return true;
+        ::unlink (temporary.getFullPathName().toRawUTF8());
+        return false;
     }
 
+    // The rename moved this very file into place: its device, inode, size
+    // and time are the ones its descriptor told once it was written.
+    if (written != nullptr)
+        *written = FileIdentity::of (status);
+
+    whole_file::syncFolder (file.getParentDirectory());
+    return true;
+}
+
+WholeFileWriter::Placed WholeFileWriter::moveWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto source = from.getFullPathName().toStdString();
+    const auto destination = to.getFullPathName().toStdString();
+
+    if (::renameat2 (AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
+        return Placed::placed;
+
+    if (errno == EEXIST)
+        return Placed::taken;
+
+    // Only a file system (or a kernel) that cannot rename that way gets the
+    // link: any other failure would fail the link as well.
+    if (errno != EINVAL && errno != ENOSYS)
+        return Placed::failed;
+
+    // Flags 0: a symbolic link is linked as itself, not what it leads to.
+    if (::linkat (AT_FDCWD, source.c_str(), AT_FDCWD, destination.c_str(), 0) != 0)
+        return errno == EEXIST ? Placed::taken : Placed::failed;
+
+    if (::unlink (source.c_str()) == 0)
+        return Placed::placed;
+
+    // The entry stays where it was, under its old name only.
+    ::unlink (destination.c_str());
+    return Placed::failed;
+}
+
+bool WholeFileWriter::createNew (const juce::Array<juce::File>& names, const juce::MemoryBlock& bytes)
+{
+    if (names.isEmpty())
+        return false;
+
+    struct stat status {};
+    const auto temporary = whole_file::writeTemporary (names.getFirst(), bytes, whole_file::uniqueName, nullptr, status);
+
+    if (temporary == juce::File())
+        return false;
+
+    for (const auto& name : names)
+    {
+        const auto placed = moveWithoutReplacing (temporary, name);
+
+        if (placed == Placed::placed)
+        {
+            whole_file::syncFolder (name.getParentDirectory());
+            return true;
+        }
+
+        if (placed == Placed::failed)
+            break;
+    }
+
+    ::unlink (temporary.getFullPathName().toRawUTF8());
     return false;
 }
 

@@ -70,6 +70,32 @@ public:
     // longer than the kernel follows, or ends in a folder that is missing.
     static juce::File finalTargetOf (const juce::File& path);
 
+    // What a move that never replaces anything did.
+    enum class Placed
+    {
+        placed,   // moved to the new name
+        taken,    // something stands at the new name (a file, a folder, a link, also one to nothing)
+        failed    // could not be moved: nothing moved
+    };
+
+    // Renames `from` to `to` only while nothing stands at `to`, in one step,
+    // so that two processes that set things aside at once never take the same
+    // name, and nothing that stands there is ever replaced. Neither path's
+    // links are followed: a symbolic link is moved as itself, and a named
+    // pipe is never opened. Where the file system cannot rename without
+    // replacing (renameat2's RENAME_NOREPLACE), a hard link under the new
+    // name and the removal of the old name do the same; where it has no hard
+    // links either, nothing is moved.
+    static Placed moveWithoutReplacing (const juce::File& from, const juce::File& to);
+
+    // Writes the bytes into a new file under the first of `names` where
+    // nothing stands, never replacing anything: the bytes go to a temporary
+    // file beside the first name, checked and flushed as replace does, and
+    // that file is moved to a name with moveWithoutReplacing. All names must
+    // lie in one folder, which must exist. False when every name is taken or
+    // a step fails: nothing is then left behind. Any thread.
+    static bool createNew (const juce::Array<juce::File>& names, const juce::MemoryBlock& bytes);
+
     static constexpr int maxAttempts = 16;
 };
 

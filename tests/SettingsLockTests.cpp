@@ -1,0 +1,491 @@
+// Plug-in instances in several processes (a host that runs each plug-in in
+// a process of its own, two hosts open at once) save the one settings file.
+// A save reads the file, merges its changes in and renames its new version
+// into place: another process's save in between would be written over, its
+// keys lost while it reported success. So a save holds a lock from its read
+// to its rename, and a save that cannot get it fails with its changes
+// pending. The other process here is this test program run again.
+#include <gtest/gtest.h>
+
+#include <lm_midi/lm_midi.h>
+
+#include "TestSupport.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace settings_lock_tests
+{
+
+namespace
+{
+
+juce::File settingsFile()
+{
+    return lm::ProductFolders::getSettingsFolder().getChildFile ("Morvix2.settings");
+}
+
+// What a fresh instance would read.
+juce::StringPairArray storedValues()
+{
+    juce::StringPairArray values (false);
+    EXPECT_EQ (lm::SettingsFileAccess::readStoredValues (settingsFile(), values), lm::SettingsFileAccess::Stored::values);
+    return values;
+}
+
+// Whether the favourites list in the settings file stars the folder.
+bool storedAsStarred (const juce::String& path)
+{
+    const auto list = lm::GuardedXml::parseUntrustedDocument (storedValues()["FavMidiDirectory"]);
+
+    if (list == nullptr)
+        return false;
+
+    for (const auto& e : lm::FavPathListModel::readStored (*list))
+        if (e.absPath == path)
+            return e.isFav;
+
+    return false;
+}
+
+//==============================================================================
+// The other process: one plug-in instance's settings and favourites, driven
+// by commands on its input, one answer a line.
+void answer (const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+std::string savedAnswer (bool saved)
+{
+    return saved ? "saved 1" : "saved 0";
+}
+
+int settingsInstance()
+{
+    // A cache folder of its own: the temporary folder goes with the last
+    // instance of a process, and would take the parent's with it.
+    const auto cache = juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CACHE_HOME"))).getChildFile ("child-" + juce::String ((int) ::getpid()));
+    cache.createDirectory();
+    ::setenv ("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
+
+    const juce::ScopedJuceInitialiser_GUI juceInit;
+    lm::ProductFolders::setVolumeParents ({});
+
+    // Told to the parent, which waits for it.
+    lm::SettingsFileLock::onWaiting = [] { answer ("waiting"); };
+
+    std::shared_ptr<lm::LMAppProperties> settings;
+    std::unique_ptr<lm::MidiBrowsedDirectoryManager> folders;
+    std::unique_ptr<testing_support::ScopedOwnerPermissions> ownerPermissions;
+    std::string line;
+
+    while (std::getline (std::cin, line))
+    {
+        const auto space = line.find (' ');
+        const auto command = line.substr (0, space);
+        const auto argument = space == std::string::npos ? std::string() : line.substr (space + 1);
+        auto* values = settings != nullptr ? settings->getGlobalAppProperties().getUserSettings() : nullptr;
+
+        if (command == "open")
+        {
+            settings = std::make_shared<lm::LMAppProperties>();
+            folders = std::make_unique<lm::MidiBrowsedDirectoryManager> (settings);
+            folders->reset();
+            answer ("opened");
+        }
+        else if (values == nullptr)
+        {
+            answer ("not open");
+        }
+        else if (command == "set")
+        {
+            const auto key = argument.substr (0, argument.find (' '));
+            values->setValue (key, juce::String (argument.substr (key.size() + 1)));
+            answer ("done");
+        }
+        else if (command == "star")
+        {
+            folders->favPathListModel->setFav (argument, true, false);
+            answer ("done");
+        }
+        else if (command == "save")
+        {
+            answer (savedAnswer (settings->getGlobalAppProperties().saveIfNeeded()));
+        }
+        else if (command == "store")
+        {
+            answer (savedAnswer (folders->storeFavourites()));
+        }
+        else if (command == "pending")
+        {
+            answer (values->needsToBeSaved() ? "pending 1" : "pending 0");
+        }
+        else if (command == "owner-permissions")
+        {
+            ownerPermissions = std::make_unique<testing_support::ScopedOwnerPermissions>();
+            answer (ownerPermissions->isInEffect() ? "done" : "failed");
+        }
+        else
+        {
+            answer ("unknown");
+        }
+    }
+
+    folders.reset();
+    settings.reset();
+    return 0;
+}
+
+const testing_support::ChildMain settingsInstanceMain ("settings-instance", settingsInstance);
+
+std::string ask (testing_support::ChildProgram& other, const std::string& command)
+{
+    if (! other.send (command))
+        return "<not sent>";
+
+    return other.readLine().value_or ("<no answer>");
+}
+
+class SettingsLock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settingsFile().deleteFile();
+        lm::ProductFolders::setVolumeParents ({});
+    }
+
+    void TearDown() override
+    {
+        lm::MergingPropertiesFile::pauseBeforeWriting = nullptr;
+        lm::SettingsFileLock::onWaiting = nullptr;
+        lm::ProductFolders::useDefaultVolumeParents();
+        settingsFile().deleteFile();
+    }
+};
+
+} // namespace
+
+//==============================================================================
+// Another process saves while this one holds the lock, just before its
+// rename: it waits. Either this one goes on while it waits (it then gets the
+// lock and merges, or its wait runs out), or this one holds the lock until
+// its wait ran out (it fails, its change pending). Both save a key of their
+// own, or both store their favourites; with the file readable, or with no
+// permission to read it for either (a save then stands in with what it last
+// read or wrote only while the file is still that very version). No save
+// reports success while a key is lost, and in the end the file holds both.
+struct AcrossProcessesCase
+{
+    const char* name;
+    bool favourites;   // each stars a folder and stores its favourites; else each saves a key
+    bool readable;     // else neither process may read the file
+    bool outwaited;    // this process holds its lock until the other's wait ran out
+
+    friend void PrintTo (const AcrossProcessesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsAcrossProcesses : public SettingsLock, public ::testing::WithParamInterface<AcrossProcessesCase> {};
+
+TEST_P (SettingsAcrossProcesses, a_save_by_another_process_before_this_ones_rename_never_loses_a_key)
+{
+    const auto& c = GetParam();
+    const auto x = testing_support::freshFolder ("across-x").getFullPathName();
+    const auto y = testing_support::freshFolder ("across-y").getFullPathName();
+
+    // What the user had.
+    {
+        lm::LMAppProperties earlier;
+        earlier.getGlobalAppProperties().getUserSettings()->setValue ("ShowBrowser", false);
+        ASSERT_TRUE (earlier.getGlobalAppProperties().saveIfNeeded());
+    }
+
+    auto settings = std::make_shared<lm::LMAppProperties>();
+    lm::MidiBrowsedDirectoryManager folders (settings);
+    folders.reset();
+    auto& values = *settings->getGlobalAppProperties().getUserSettings();
+
+    testing_support::ChildProgram other ("settings-instance");
+    ASSERT_TRUE (other.isRunning());
+    ASSERT_EQ (ask (other, "open"), "opened");
+
+    if (c.favourites)
+    {
+        folders.favPathListModel->setFav (x, true, false);
+        ASSERT_EQ (ask (other, "star " + y.toStdString()), "done");
+    }
+    else
+    {
+        values.setValue ("GUIMainPanelHeight", 676);
+        ASSERT_EQ (ask (other, "set LastBrowsedMidiDirectory /other"), "done");
+    }
+
+    std::unique_ptr<testing_support::ScopedUnreadableFile> unreadable;
+
+    if (! c.readable)
+    {
+        ASSERT_EQ (ask (other, "owner-permissions"), "done");
+        unreadable = std::make_unique<testing_support::ScopedUnreadableFile> (settingsFile(), testing_support::ScopedUnreadableFile::Way::noPermission);
+        ASSERT_TRUE (unreadable->isInEffect());
+    }
+
+    // The other's answers to its save, in order.
+    std::vector<std::string> otherSaid;
+    const auto isResult = [] (const std::string& line) { return line.rfind ("saved", 0) == 0; };
+
+    auto paused = false;
+
+    lm::MergingPropertiesFile::pauseBeforeWriting = [&]
+    {
+        if (std::exchange (paused, true) || ! other.send (c.favourites ? "store" : "save"))
+            return;
+
+        while (const auto line = other.readLine())
+        {
+            otherSaid.push_back (*line);
+
+            if (isResult (*line) || (*line == "waiting" && ! c.outwaited))
+                break;
+        }
+    };
+
+    const auto saved = c.favourites ? folders.storeFavourites() : values.saveIfNeeded();
+    lm::MergingPropertiesFile::pauseBeforeWriting = nullptr;
+    EXPECT_TRUE (saved);
+
+    if (! otherSaid.empty() && ! isResult (otherSaid.back()))
+        if (const auto line = other.readLine())
+            otherSaid.push_back (*line);
+
+    ASSERT_FALSE (otherSaid.empty()) << "the other process never answered";
+    EXPECT_EQ (otherSaid.front(), "waiting") << "the other process saved without waiting for the lock";
+    ASSERT_TRUE (isResult (otherSaid.back())) << otherSaid.back();
+    const auto otherSaved = otherSaid.back() == "saved 1";
+
+    if (c.outwaited)
+    {
+        EXPECT_FALSE (otherSaved) << "a save reported success although another held the lock for its whole wait";
+    }
+
+    if (! c.readable)
+    {
+        EXPECT_FALSE (otherSaved) << "a save that could not read the file wrote over the version renamed meanwhile";
+    }
+
+    unreadable.reset();
+
+    const auto ourKeyKept = [&] { return c.favourites ? storedAsStarred (x) : storedValues()["GUIMainPanelHeight"] == "676"; };
+    const auto otherKeyKept = [&] { return c.favourites ? storedAsStarred (y) : storedValues()["LastBrowsedMidiDirectory"] == "/other"; };
+
+    EXPECT_TRUE (ourKeyKept()) << "this save reported success, and its key was lost";
+
+    if (otherSaved)
+    {
+        EXPECT_TRUE (otherKeyKept()) << "the other process's save reported success, and its key was lost";
+    }
+    else
+    {
+        // Pending, and written by its next save.
+        EXPECT_EQ (ask (other, "pending"), "pending 1") << "the change that was not written was dropped";
+        EXPECT_EQ (ask (other, c.favourites ? "store" : "save"), "saved 1");
+    }
+
+    EXPECT_TRUE (ourKeyKept());
+    EXPECT_TRUE (otherKeyKept());
+    EXPECT_EQ (storedValues()["ShowBrowser"], "0") << "what the user had was lost";
+    EXPECT_EQ (other.finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsAcrossProcesses,
+    ::testing::Values (
+        AcrossProcessesCase { "keys_the_other_waits", false, true, false },
+        AcrossProcessesCase { "keys_the_others_wait_runs_out", false, true, true },
+        AcrossProcessesCase { "keys_no_permission_to_read_the_other_waits", false, false, false },
+        AcrossProcessesCase { "keys_no_permission_to_read_the_others_wait_runs_out", false, false, true },
+        AcrossProcessesCase { "favourites_the_other_waits", true, true, false },
+        AcrossProcessesCase { "favourites_the_others_wait_runs_out", true, true, true }));
+
+//==============================================================================
+// A save that finds the lock held for its whole wait fails at once (the
+// message thread waits only a short while), writes nothing and keeps its
+// change pending; the delayed save that found it held tries again, and writes
+// once the lock is free.
+TEST_F (SettingsLock, a_save_that_cannot_get_the_lock_fails_keeps_its_change_and_the_delayed_save_tries_again)
+{
+    auto options = lm::LMAppProperties::getSettingsOptions();
+    options.millisecondsBeforeSaving = 20;
+    settingsFile().getParentDirectory().createDirectory();
+
+    lm::MergingPropertiesFile values (settingsFile(), options);
+    values.setValue ("ShowBrowser", false);
+    ASSERT_TRUE (values.saveIfNeeded());
+    const auto bytesBefore = testing_support::contentOf (settingsFile());
+
+    auto otherSave = std::make_unique<lm::SettingsFileLock> (settingsFile());
+    ASSERT_TRUE (otherSave->isHeld());
+
+    values.setValue ("GUIMainPanelHeight", 676);
+    testing_support::callWithWatchdog ("a save while another holds the lock", 10000,
+                                       [&] { EXPECT_FALSE (values.saveIfNeeded()) << "a save went on without the lock"; });
+    EXPECT_TRUE (values.needsToBeSaved());
+    EXPECT_EQ (testing_support::contentOf (settingsFile()), bytesBefore) << "the file was written without the lock";
+
+    // The delayed save runs and finds it held too.
+    int waits = 0;
+    lm::SettingsFileLock::onWaiting = [&] { ++waits; };
+    ASSERT_TRUE (testing_support::runMessagesUntil ([&] { return waits > 0; })) << "the delayed save never ran";
+    EXPECT_TRUE (values.needsToBeSaved());
+
+    otherSave.reset();
+    ASSERT_TRUE (testing_support::runMessagesUntil ([&] { return ! values.needsToBeSaved(); })) << "no save tried again once the lock was free";
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676");
+    EXPECT_EQ (storedValues()["ShowBrowser"], "0");
+}
+
+//==============================================================================
+// What opening the settings sets aside (a damaged file, a named pipe) it sets
+// aside under the lock, so that another process's save or opening cannot
+// come in between. Opened while another holds the lock, the settings set
+// nothing aside and start empty; the first save that gets the lock keeps it
+// aside and writes the settings.
+struct OpenedWhileLockedCase
+{
+    const char* name;
+    bool namedPipe;   // else a damaged file
+
+    friend void PrintTo (const OpenedWhileLockedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsOpenedWhileLocked : public SettingsLock, public ::testing::WithParamInterface<OpenedWhileLockedCase>
+{
+protected:
+    void TearDown() override
+    {
+        ::unlink (lm::SettingsFileAccess::getUnreadableCopyOf (settingsFile()).getFullPathName().toRawUTF8());
+        ::unlink (settingsFile().getFullPathName().toRawUTF8());
+        SettingsLock::TearDown();
+    }
+};
+
+TEST_P (SettingsOpenedWhileLocked, settings_opened_while_another_holds_the_lock_set_nothing_aside_until_a_save_gets_it)
+{
+    const auto& c = GetParam();
+    const auto copy = lm::SettingsFileAccess::getUnreadableCopyOf (settingsFile());
+    const std::string damaged = "<!DOCTYPE PROPERTIES><PROPERTIES/>";
+    settingsFile().getParentDirectory().createDirectory();
+
+    if (c.namedPipe)
+    {
+        ASSERT_EQ (::mkfifo (settingsFile().getFullPathName().toRawUTF8(), 0644), 0);
+    }
+    else
+    {
+        ASSERT_TRUE (settingsFile().replaceWithData (damaged.data(), damaged.size()));
+    }
+
+    struct stat before {};
+    ASSERT_EQ (::lstat (settingsFile().getFullPathName().toRawUTF8(), &before), 0);
+
+    lm::LMAppProperties settings;
+    auto& access = settings.getGlobalAppProperties();
+
+    {
+        const lm::SettingsFileLock otherSave (settingsFile());
+        ASSERT_TRUE (otherSave.isHeld());
+
+        testing_support::callWithWatchdog ("opening the settings", 10000, [&] { access.getUserSettings(); });
+        EXPECT_EQ (access.getUserSettings()->getAllProperties().size(), 0);
+
+        struct stat during {};
+        EXPECT_EQ (::lstat (settingsFile().getFullPathName().toRawUTF8(), &during), 0) << "set aside while another held the lock";
+        EXPECT_EQ (during.st_ino, before.st_ino);
+        EXPECT_FALSE (copy.exists() || copy.isSymbolicLink()) << "set aside while another held the lock";
+    }
+
+    settings.setGUIMainPanelSize (1352, 676);
+    auto saved = false;
+    testing_support::callWithWatchdog ("saving the settings", 10000, [&] { saved = access.saveIfNeeded(); });
+    EXPECT_TRUE (saved);
+
+    struct stat kept {};
+    ASSERT_EQ (::lstat (copy.getFullPathName().toRawUTF8(), &kept), 0) << "nothing was kept aside";
+
+    if (c.namedPipe)
+    {
+        EXPECT_TRUE (S_ISFIFO (kept.st_mode));
+    }
+    else
+    {
+        EXPECT_EQ (testing_support::contentOf (copy), juce::MemoryBlock (damaged.data(), damaged.size()));
+    }
+
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676");
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsOpenedWhileLocked,
+    ::testing::Values (OpenedWhileLockedCase { "a_damaged_file", false },
+                       OpenedWhileLockedCase { "a_named_pipe", true }));
+
+//==============================================================================
+// A settings folder where no lock file can be made (it cannot be written),
+// with a link at the settings path into a folder that can: the lock lies
+// beside the file the link leads to, and saves there hold it.
+TEST_F (SettingsLock, a_settings_folder_where_no_lock_file_can_be_made_locks_beside_the_file_a_link_leads_to)
+{
+    const auto dotfiles = testing_support::freshFolder ("lock-dotfiles");
+    const auto linked = dotfiles.getChildFile ("morvix.settings");
+    ASSERT_TRUE (linked.replaceWithText ("<PROPERTIES><VALUE name=\"ShowBrowser\" val=\"0\"/></PROPERTIES>"));
+
+    const auto folder = settingsFile().getParentDirectory();
+    folder.createDirectory();
+    lm::SettingsFileLock::lockFileFor (settingsFile()).deleteFile();
+    ASSERT_EQ (::symlink (linked.getFullPathName().toRawUTF8(), settingsFile().getFullPathName().toRawUTF8()), 0);
+
+    {
+        lm::LMAppProperties instance;
+        auto& access = instance.getGlobalAppProperties();
+        access.getUserSettings()->setValue ("GUIMainPanelHeight", 676);
+
+        const testing_support::ScopedOwnerPermissions ownerPermissions;
+        ASSERT_TRUE (ownerPermissions.isInEffect());
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0555), 0);
+
+        const auto savedWithTheFolderReadOnly = access.saveIfNeeded();
+        const auto lockBesideTheLinkedFile = lm::SettingsFileLock::lockFileFor (linked).existsAsFile();
+        const auto lockInTheFolder = lm::SettingsFileLock::lockFileFor (settingsFile()).exists();
+
+        // The same lock: another save holding it keeps this one out.
+        bool savedWhileHeld = false;
+        {
+            const lm::SettingsFileLock otherSave (settingsFile());
+            EXPECT_TRUE (otherSave.isHeld());
+            access.getUserSettings()->setValue ("GUIMainPanelHeight", 543);
+            savedWhileHeld = access.saveIfNeeded();
+        }
+
+        ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), 0755), 0);
+
+        EXPECT_TRUE (savedWithTheFolderReadOnly) << "no save without a lock file in the settings folder";
+        EXPECT_TRUE (lockBesideTheLinkedFile);
+        EXPECT_FALSE (lockInTheFolder);
+        EXPECT_FALSE (savedWhileHeld) << "a save went on while another held the lock beside the linked file";
+        EXPECT_TRUE (access.saveIfNeeded());
+    }
+
+    juce::StringPairArray stored;
+    ASSERT_EQ (lm::SettingsFileAccess::readStoredValues (linked, stored), lm::SettingsFileAccess::Stored::values);
+    EXPECT_EQ (stored["GUIMainPanelHeight"], "543");
+    EXPECT_EQ (stored["ShowBrowser"], "0");
+    EXPECT_TRUE (settingsFile().isSymbolicLink());
+}
+
+} // namespace settings_lock_tests
