@@ -679,6 +679,18 @@ void shiftModificationTime (const juce::File& file, int seconds)
     ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
 }
 
+// Gives the file the modification time it had then, but for its
+// nanoseconds, which differ: the same second, as a file written in place
+// twice within one second shows.
+void setModificationTimeWithinTheSameSecond (const juce::File& file, const struct timespec& then)
+{
+    struct stat status {};
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &status), 0);
+    struct timespec times[2] = { status.st_atim, then };
+    times[1].tv_nsec = (then.tv_nsec + 1) % 1000000000;
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+}
+
 std::string storedText()
 {
     return testing_support::contentOf (settingsFile()).toString().toStdString();
@@ -762,6 +774,18 @@ INSTANTIATE_TEST_SUITE_P (
                             text.replace (text.find ("val=\"1086\""), 10, "val=\"1352\"");
                             rewriteInPlace (text);
                             shiftModificationTime (settingsFile(), 2);
+                        }, true,
+                        [] (const auto& stored) { EXPECT_EQ (stored["GUIMainPanelWidth"], "1352") << "the edit was undone"; } },
+        // The same inode, size and second: the nanoseconds tell.
+        StaleCopyCase { "edited_in_place_to_the_same_size_within_the_same_second", false,
+                        []
+                        {
+                            struct stat asRead {};
+                            ASSERT_EQ (::stat (settingsFile().getFullPathName().toRawUTF8(), &asRead), 0);
+                            auto text = storedText();
+                            text.replace (text.find ("val=\"1086\""), 10, "val=\"1352\"");
+                            rewriteInPlace (text);
+                            setModificationTimeWithinTheSameSecond (settingsFile(), asRead.st_mtim);
                         }, true,
                         [] (const auto& stored) { EXPECT_EQ (stored["GUIMainPanelWidth"], "1352") << "the edit was undone"; } },
         // The same bytes and time in another file: only the inode tells, and

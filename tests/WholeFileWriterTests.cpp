@@ -15,7 +15,9 @@
 
 #include <climits>
 
+#include <fcntl.h>
 #include <sys/inotify.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -679,6 +681,104 @@ INSTANTIATE_TEST_SUITE_P (
                        testing_support::setSparseLength (huge, (juce::int64) 64 << 30);
                        linkTo ("huge.bin", f);
                    }, ReadCase::Outcome::tooLarge }));
+
+// The bytes this thread has read through read() and its kin since it
+// started, as the kernel counts them; -1 when it does not say.
+juce::int64 bytesThisThreadRead()
+{
+    juce::StringArray lines;
+    juce::File ("/proc/thread-self/io").readLines (lines);
+
+    for (const auto& line : lines)
+        if (line.startsWith ("rchar:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+
+    return -1;
+}
+
+// The bytes a file yields when read to its end, whatever size it lists.
+juce::int64 bytesIn (const juce::File& file)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
+        return -1;
+
+    juce::int64 total = 0;
+    char buffer[65536];
+
+    for (ssize_t count; (count = ::read (fd, buffer, sizeof (buffer))) > 0;)
+        total += count;
+
+    ::close (fd);
+    return total;
+}
+
+// Many mappings of this process, each a line of its own in the kernel's list
+// of them (/proc/self/maps): pages of alternating protection never merge.
+// No memory is touched.
+class ManyMappings
+{
+public:
+    explicit ManyMappings (size_t count) : size (count * pageSize)
+    {
+        base = ::mmap (nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+
+        if (base == MAP_FAILED)
+        {
+            base = nullptr;
+            return;
+        }
+
+        for (size_t i = 0; i < count; i += 2)
+            ::mprotect (static_cast<char*> (base) + i * pageSize, pageSize, PROT_NONE);
+    }
+
+    ~ManyMappings()
+    {
+        if (base != nullptr)
+            ::munmap (base, size);
+    }
+
+    bool isMade() const noexcept { return base != nullptr; }
+
+private:
+    const size_t pageSize = (size_t) ::sysconf (_SC_PAGESIZE);
+    size_t size = 0;
+    void* base = nullptr;
+};
+
+// A file that grows while it is read must not be read whole: a settings file
+// being written, or anything a link names, can hold gigabytes although its
+// descriptor told a size within the limit when the read began. The kernel's
+// list of this process's mappings stands in for it, deterministically: its
+// size is listed as 0, and it reads as hundreds of kilobytes of text.
+TEST (WholeFileReader, a_file_that_yields_more_than_its_size_told_is_read_no_further_than_the_limit)
+{
+    const ManyMappings mappings (8192);
+    ASSERT_TRUE (mappings.isMade());
+
+    const juce::File list ("/proc/self/maps");
+    struct stat status {};
+    ASSERT_EQ (::stat (list.getFullPathName().toRawUTF8(), &status), 0);
+    ASSERT_EQ (status.st_size, 0);
+
+    const auto before = bytesThisThreadRead();
+    ASSERT_GE (before, 0) << "the kernel counts no bytes read here";
+    const auto whole = bytesIn (list);
+    ASSERT_GE (whole, 256 * 1024) << "the list is too short to tell";
+    ASSERT_GE (bytesThisThreadRead() - before, whole) << "the kernel's count misses bytes read";
+
+    constexpr juce::int64 limit = 4096;
+    juce::MemoryBlock bytes;
+    const auto start = bytesThisThreadRead();
+    const auto outcome = lm::WholeFileReader::readWhole (list, bytes, limit);
+    const auto taken = bytesThisThreadRead() - start;
+
+    EXPECT_EQ (nameOf (outcome), nameOf (ReadCase::Outcome::failed));
+    EXPECT_EQ (bytes.getSize(), 0u);
+    EXPECT_LT (taken, whole / 4) << "the read went on to the end of a file " << whole << " bytes long";
+}
 
 } // namespace
 

@@ -289,6 +289,42 @@ TEST_F (EditorMenuRequestsRealWindow, eachEditorOfTheProcessHasItsOwnMenuRequest
     EXPECT_FALSE (lm::EditorPopups::menuAboutToOpen (*second->editor));
 }
 
+// Two plug-in windows of one process, each with a menu of its own: JUCE
+// keeps every menu window open until something closes it, whichever window
+// it lies in. A menu opening in one editor closes that editor's menus only,
+// and so does an editor that closes (its grid and its keyboard rule close
+// their menus): the other editor's menu stays open, its answer still to come.
+TEST_F (EditorMenuRequestsRealWindow, aMenuOpeningInOneEditorOrThatEditorClosingLeavesTheOtherEditorsMenuOpen)
+{
+    second = std::make_unique<EditorFixture>();
+    ASSERT_NO_FATAL_FAILURE (openOnScreen (*second));
+
+    MenuWindowsJoining inFirst (*first->editor), inSecond (*second->editor);
+    Answers fromFirst, fromSecond;
+    askForMenu (*second, fromSecond);
+    ASSERT_TRUE (pumpUntil ([&] { return inSecond.count() == 1 && ! lm::EditorPopups::menuAboutToOpen (*second->editor); }))
+        << "the second editor's menu did not open";
+
+    askForMenu (*first, fromFirst);
+    ASSERT_TRUE (pumpUntil ([&] { return inFirst.count() == 1 && ! lm::EditorPopups::menuAboutToOpen (*first->editor); }))
+        << "the first editor's menu did not open";
+    runMessagesUntilNoneIsLeft();
+
+    EXPECT_TRUE (fromSecond().empty()) << "the first editor's menu closed the second's";
+    EXPECT_TRUE (fromFirst().empty());
+    ASSERT_NE (inSecond.last(), nullptr);
+    EXPECT_TRUE (inSecond.last()->isCurrentlyModal (false));
+
+    first->editor->removeFromDesktop();
+    first->closeEditor();
+    runMessagesUntilNoneIsLeft();
+
+    EXPECT_EQ (fromFirst(), std::vector<int> { 0 }) << "the closed editor's menu";
+    EXPECT_TRUE (fromSecond().empty()) << "closing the first editor closed the second's menu";
+    ASSERT_NE (inSecond.last(), nullptr);
+    EXPECT_TRUE (inSecond.last()->isCurrentlyModal (false));
+}
+
 // The keyboard rule's check comes a message after a click; a menu about to
 // open then keeps the keys. It used to post itself again, with no delay,
 // until the menu opened: a request whose message was lost would have kept the

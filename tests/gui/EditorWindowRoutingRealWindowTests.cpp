@@ -40,11 +40,11 @@ struct EmbeddedWindow
 {
     static constexpr int strip = 30;
 
-    EmbeddedWindow (juce::Point<int> at)
+    EmbeddedWindow (juce::Point<int> at, juce::Point<int> size = { 300, 200 })
         : topLeft (at),
-          host (at.x, at.y, 300, 200, strip)
+          host (at.x, at.y, size.x, size.y, strip)
     {
-        content.setSize (300, 200);
+        content.setSize (size.x, size.y);
         target.setBounds (50, 50, 200, 100);
         content.addAndMakeVisible (target);
         content.addToDesktop (0, (void*) (juce::pointer_sized_int) host.editorParentId());
@@ -184,6 +184,119 @@ TEST_F (EditorWindowRoutingRealWindow, aPressInOneWindowClosesAMenuOpenInTheOthe
         << "the press missed the lower window's component";
     EXPECT_EQ (upper.target.pressed, 0) << "the press reached the window with the menu";
     EXPECT_TRUE (pumpUntil ([&] { return result == 0; })) << "the menu stayed open";
+}
+
+// Call-outs hold no modal state: JUCE closes one only on a press in its own
+// window, and the routing closes those of the other windows.
+TEST_F (EditorWindowRoutingRealWindow, aPressInOneWindowClosesACallOutOpenInTheOther)
+{
+    EmbeddedWindow upper ({ 60, 60 }), lower ({ 60, 420 });
+    ASSERT_TRUE (shown ({ &upper, &lower }));
+
+    auto text = std::make_unique<juce::Label> (juce::String(), "info");
+    text->setSize (80, 24);
+    lm::EditorCallOut::launch (std::move (text), upper.target.getBounds(), upper.content, upper.target);
+    ASSERT_TRUE (settleUntil ({ &upper, &lower }, [&] { return lm::EditorCallOut::findOpen (upper.content) != nullptr; }));
+
+    click (lower.targetCentre());
+
+    ASSERT_TRUE (settleUntil ({ &upper, &lower }, [&] { return lower.target.pressed == 1; }))
+        << "the press missed the lower window's component";
+    EXPECT_EQ (lm::EditorCallOut::findOpen (upper.content), nullptr) << "the call-out stayed open";
+}
+
+// Counts the pointer's events that reach a component or anything inside it.
+struct PointerEvents : juce::MouseListener
+{
+    explicit PointerEvents (juce::Component& c) : component (&c) { c.addMouseListener (this, true); }
+
+    ~PointerEvents() override
+    {
+        if (component != nullptr)
+            component->removeMouseListener (this);
+    }
+
+    void mouseEnter (const juce::MouseEvent&) override { ++count; }
+    void mouseMove (const juce::MouseEvent&) override  { ++count; }
+    void mouseExit (const juce::MouseEvent&) override  { ++count; }
+
+    juce::Component::SafePointer<juce::Component> component;
+    int count = 0;
+};
+
+// With a menu open in one window, JUCE takes the pointer's events of another
+// window for events of the menu's window (it keeps one screen position for
+// all of them, and the menu's window is in front). The link puts each of them
+// where the pointer lies from the menu's window: beside the other window
+// there, away from the menu. Taken the wrong way round (the windows' offset
+// subtracted instead of added), a place in the other window lands on the
+// menu, which lights its items under a pointer that is nowhere near it. The
+// pointer moves in the other window at such a place: a wider menu's window
+// to the right of the other, or a taller one below it.
+TEST_F (EditorWindowRoutingRealWindow, thePointerMovingInOneWindowReachesNothingOfAMenuOpenInTheOther)
+{
+    const struct
+    {
+        const char* what;
+        juce::Point<int> menuWindowAt, menuWindowSize, otherAt;
+        juce::Rectangle<int> menuFrom;   // where in the menu's window it opens from
+    } cases[] = {
+        { "the menu's window to the right", { 400, 60 }, { 700, 200 }, { 60, 60 }, { 420, 20, 100, 20 } },
+        { "the menu's window below", { 60, 330 }, { 300, 500 }, { 60, 60 }, { 50, 300, 100, 20 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EmbeddedWindow withMenu (c.menuWindowAt, c.menuWindowSize), other (c.otherAt);
+        ASSERT_TRUE (shown ({ &withMenu, &other }));
+
+        juce::Component from;
+        from.setBounds (c.menuFrom);
+        withMenu.content.addAndMakeVisible (from);
+
+        // A press in the menu's window opens it: the window has the input
+        // focus, and the pointer is there.
+        click (withMenu.onScreen (c.menuFrom.getCentre() - juce::Point<int> (0, 15)));
+        ASSERT_TRUE (settleUntil ({ &withMenu, &other }, [&]
+        {
+            return lm::HostWindowLink::peerUnderPointer() == withMenu.content.getPeer() && withMenu.content.getPeer()->isFocused();
+        }));
+
+        int result = -1;
+        juce::PopupMenu menu;
+        menu.addItem (1, "One");
+        menu.addItem (2, "Two");
+        menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&from).withParentComponent (&withMenu.content),
+                            [&] (int chosen) { result = chosen; });
+        ASSERT_TRUE (settleUntil ({ &withMenu, &other }, [] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+
+        auto* menuWindow = juce::Component::getCurrentlyModalComponent();
+        ASSERT_GE (menuWindow->getNumChildComponents(), 2);
+        auto* two = menuWindow->getChildComponent (1);
+        const auto item = withMenu.content.getLocalPoint (two, two->getLocalBounds().getCentre());
+
+        // Where the item lies from the other window's corner, taken the wrong
+        // way round: the item's place plus the other window's offset from
+        // the menu's.
+        const auto offset = other.onScreen ({}) - withMenu.onScreen ({});
+        const auto spot = item + offset;
+        ASSERT_TRUE (other.content.getLocalBounds().reduced (2).contains (spot)) << "no such place in the other window";
+
+        PointerEvents reaching (*menuWindow);
+        pointer.moveTo (other.onScreen (spot));
+        pointer.moveTo (other.onScreen (spot + juce::Point<int> (1, 0)));
+        pointer.moveTo (other.onScreen (spot));
+        ASSERT_TRUE (settleUntil ({ &withMenu, &other }, [&] { return lm::HostWindowLink::peerUnderPointer() == other.content.getPeer(); }));
+        pumpPosted();
+
+        EXPECT_EQ (reaching.count, 0) << "the pointer in the other window reached the menu";
+        EXPECT_EQ (result, -1) << "the menu closed";
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        ASSERT_TRUE (pumpUntil ([&] { return result >= 0; }));
+        withMenu.content.removeChildComponent (&from);
+    }
 }
 
 // The host moved its window under a pointer that stayed inside it: the

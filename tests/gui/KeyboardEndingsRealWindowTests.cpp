@@ -309,6 +309,55 @@ TEST_F (KeyboardEndingsRealWindow, theKeyThatEndsTheLastThingTakingKeysGivesTheH
     }
 }
 
+// Two windows of the plug-in in one process (two tracks holding it), each in
+// a GTK 3-like host window: typing ended by Return in the window opened
+// second hands its host the focus while the key is handled, as in the first.
+TEST_F (KeyboardEndingsRealWindow, inTheSecondOfTwoWindowsTheKeyThatEndsTypingGivesItsHostTheFocusWhileItIsHandled)
+{
+    EditorFixture second;
+    second.prepare (48000.0, 512);
+    setWindowSettings (second.processor, 543, true);
+    auto& e = second.openEditor();
+
+    // Below the first window, over its last rows.
+    constexpr int secondTop = 620;
+    XlibHostWindow::Habits gtk3;
+    gtk3.readsCoreKeys = false;
+    XlibHostWindow secondHost (hostLeft, secondTop, e.getWidth(), e.getHeight(), strip, gtk3);
+    ASSERT_TRUE (secondHost.isOpen());
+    e.addToDesktop (0, (void*) (juce::pointer_sized_int) secondHost.editorParentId());
+    e.setVisible (true);
+    ASSERT_TRUE (pumpUntil ([&] { secondHost.processEvents(); return e.isShowing() && secondHost.numChildWindows() > 0; }));
+    ASSERT_TRUE (pumpUntil ([&] { return lm::HostWindowLink::of (e) != nullptr && ! lm::HostWindowLink::of (e)->hostReadsSentKeys(); }))
+        << "the host window reads sent keys";
+
+    auto& tabs = *e.mainPanel->cellPropertyPanel->tabs;
+    ASSERT_TRUE (pumpUntil ([&] { return tabs.getTabNames().contains ("SLICE"); }));
+    tabs.setCurrentTabIndex (tabs.getTabNames().indexOf ("SLICE"));
+    auto& box = *e.mainPanel->cellPropertyPanel->slicePanel->sizeBox;
+    ASSERT_TRUE (pumpUntil ([&] { return box.valueLabel.isShowing() && ! box.valueLabel.getBounds().isEmpty(); }));
+
+    const auto at = juce::Point<int> (hostLeft, secondTop + strip)
+                  + e.getLocalPoint (&box.valueLabel, box.valueLabel.getLocalBounds().getCentre());
+    pointer.click (at);
+    pointer.moveTo (at + juce::Point<int> (1, 0));
+    pointer.moveTo (at);
+    ASSERT_TRUE (pumpUntil ([&] { return box.valueLabel.isBeingEdited(); })) << "the value box did not open";
+    pointer.type ("6");
+    ASSERT_TRUE (pumpUntil ([&] { return e.getPeer()->isFocused() && ! secondHost.hasInputFocus(); }))
+        << "the window did not take the focus";
+
+    FocusAfterKey probe (keyTarget(), secondHost);
+    pointer.key (XK_Return);
+    ASSERT_TRUE (pumpUntil ([&] { return ! probe.withHost.empty(); }));
+    EXPECT_EQ (probe.withHost, std::vector<bool> { true }) << "the focus was still the plug-in's once the key was handled";
+    EXPECT_TRUE (pumpUntil ([&] { return control_test::padOf (second.processor, 0).singleSliceSize->getValue() == 6.0f; }))
+        << "the key did not end the typing";
+
+    e.removeFromDesktop();
+    second.closeEditor();
+}
+
 // Return on the pad menu's Rename closes the menu, and its answer, a message
 // later, opens the rename: the keys must stay for it.
 TEST_F (KeyboardEndingsRealWindow, aKeyWhoseMenuAnswerOpensSomethingToTypeInKeepsTheFocus)

@@ -215,9 +215,9 @@ void XlibEditorHost::waitForIdles (int count)
     thread->waitForIdles (*this, count);
 }
 
-bool XlibEditorHost::idleUntil (const std::function<bool()>& condition)
+bool XlibEditorHost::idleUntil (const std::function<bool()>& condition, int timeoutMilliseconds)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) hangMilliseconds;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMilliseconds);
 
     while (! condition())
     {

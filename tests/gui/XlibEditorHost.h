@@ -95,9 +95,10 @@ public:
     void waitForIdles (int count = 5);
 
     // Waits, idle call by idle call, until the condition holds; false when it
-    // still does not after hangMilliseconds (GuiTestSupport.h). On a loaded
-    // machine the X server draws late: the test waits for what it asserts.
-    bool idleUntil (const std::function<bool()>& condition);
+    // still does not after the time given, hangMilliseconds (GuiTestSupport.h)
+    // unless told otherwise. On a loaded machine the X server draws late: the
+    // test waits for what it asserts.
+    bool idleUntil (const std::function<bool()>& condition, int timeoutMilliseconds = hangMilliseconds);
 
     // Runs a call on the host thread and waits for it, under a watchdog.
     void onHostThread (const juce::String& what, std::function<void()> call, int limitMilliseconds = hangMilliseconds);

@@ -214,6 +214,23 @@ TEST_F (XlibHostRealWindow, theEditorOpensAtItsStoredSizeDrawsAndClosesWithoutXE
     }
 }
 
+// The host's own wait, which every hosted test's assertions rely on: false
+// when the condition never holds within the time, with the idle calls going
+// on meanwhile, true as soon as it holds.
+TEST_F (XlibHostRealWindow, idleUntilIsFalseWhenTheConditionNeverHoldsWithinTheTime)
+{
+    XlibEditorHost host;
+    ASSERT_TRUE (host.isLoaded()) << host.loadError();
+    ASSERT_TRUE (host.openEditor());
+
+    int asked = 0;
+    EXPECT_FALSE (host.idleUntil ([&] { ++asked; return false; }, 100));
+    EXPECT_GT (asked, 1) << "it gave up without waiting for an idle call";
+
+    int looks = 0;
+    EXPECT_TRUE (host.idleUntil ([&] { return ++looks == 3; }));
+}
+
 // A host closes the plug-in's window and then the plug-in without serving the
 // window in between (Ardour on quit): the window must close at once, and the
 // plug-in must then close from the main thread, which is not its message

@@ -53,6 +53,19 @@ XlibHostWindow::XlibHostWindow (int x, int y, int width, int height, int stripHe
                            CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
     XMapWindow (d, inner);
 
+    if (habits.hasFocusWindow)
+    {
+        focusWindow = XCreateWindow (d, window, -1, -1, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+        XMapWindow (d, focusWindow);
+
+        long named = (long) focusWindow;
+        XChangeProperty (d, window, XInternAtom (d, "_NET_WM_USER_TIME_WINDOW", False), XA_WINDOW, 32, PropModeReplace,
+                         reinterpret_cast<unsigned char*> (&named), 1);
+
+        Atom takeFocus = XInternAtom (d, "WM_TAKE_FOCUS", False);
+        XSetWMProtocols (d, window, &takeFocus, 1);
+    }
+
     // Every press inside the window comes here first, with the pointer held
     // until it is passed on, as a window manager's click-to-focus grab does.
     if (habits.takesFocusAtEveryPress)
@@ -106,7 +119,7 @@ void XlibHostWindow::destroy()
 
     markActive (false);
     XDestroyWindow (asDisplay (display), frame != 0 ? frame : window);
-    window = inner = frame = 0;
+    window = inner = frame = focusWindow = 0;
     settle();
 }
 
@@ -155,6 +168,22 @@ void XlibHostWindow::handle (void* e)
 
             XFlush (asDisplay (display));
             break;
+
+        case ClientMessage:
+        {
+            auto* d = asDisplay (display);
+            const auto& message = event.xclient;
+
+            if (focusWindow != 0 && message.message_type == XInternAtom (d, "WM_PROTOCOLS", False)
+                 && message.format == 32 && (Atom) message.data.l[0] == XInternAtom (d, "WM_TAKE_FOCUS", False))
+            {
+                ++takeFocusCount;
+                XSetInputFocus (d, focusWindow, RevertToParent, (Time) message.data.l[1]);
+                XFlush (d);
+            }
+
+            break;
+        }
 
         case KeyPress:
         case KeyRelease:

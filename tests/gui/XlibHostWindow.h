@@ -25,6 +25,14 @@ struct XlibHostHabits
     // none: a key sent to it reaches nobody, and the plug-in hands it the
     // input focus instead. Such a window records no keys.
     bool readsCoreKeys = true;
+
+    // Keeps a focus window of its own, as GTK 3's top-level windows do: a
+    // window of one pixel inside the top-level one, mapped at -1,-1 (outside
+    // its area, where the pointer never is), which the top-level window names
+    // as its _NET_WM_USER_TIME_WINDOW. The top-level window takes part in
+    // WM_TAKE_FOCUS and answers the message, when it reads its events, by
+    // putting the input focus on that window with the message's time.
+    bool hasFocusWindow = false;
 };
 
 // A host's top-level window for a plug-in's editor, written with Xlib alone,
@@ -104,6 +112,12 @@ public:
     // Marks the window as one of that process's (_NET_WM_PID), as toolkits do.
     void setProcessId (unsigned long pid);
 
+    // Its focus window (Habits::hasFocusWindow); 0 without one.
+    unsigned long focusWindowId() const noexcept { return focusWindow; }
+
+    // The WM_TAKE_FOCUS messages it read so far (with a focus window).
+    int takeFocusMessages() const noexcept { return takeFocusCount; }
+
     // Windows inside the inner window (a plug-in's editor window, once opened).
     int numChildWindows();
 
@@ -154,7 +168,8 @@ private:
     void markActive (bool active);
 
     void* display = nullptr;
-    unsigned long window = 0, inner = 0, frame = 0;
+    unsigned long window = 0, inner = 0, frame = 0, focusWindow = 0;
+    int takeFocusCount = 0;
     int left = 0, top = 0;
     bool forwarding = false;
     Habits habits;
