@@ -50,7 +50,8 @@ public:
     // gibibyte. The limit stays near what real files need rather than near
     // what memory allows. A pad keeps its file as text in the state, about
     // 28 MiB for a file at the limit, so a preset (maxPresetBytes) still
-    // holds nine such pads.
+    // holds nine such pads. A capture larger than the limit is not kept
+    // (GrabMidi), so every MIDI file the plug-in writes for itself reads back.
     static constexpr juce::int64 maxMidiFileBytes = (juce::int64) 8 << 20;
 
     enum class Outcome
