@@ -512,6 +512,40 @@ INSTANTIATE_TEST_SUITE_P (Table, GrabMidiWriteFailure,
                               return std::string();
                           });
 
+// A take whose file the pads could not read back (larger than a MIDI file
+// may be) would land in the capture pad as an empty clip over what it held.
+TEST_F (GrabMidiRecorder, ATakeLargerThanAPadReadsBackIsNotKeptAndNotHandedOn)
+{
+    block (512, { { 0, on (60) }, { 100, off (60) } });
+    stopAndDrain();
+    ASSERT_EQ (handedOn.size(), 1u);
+    const auto size = handedOn[0].getSize();
+    ASSERT_GT (size, 0);
+
+    // The same take once more, one byte over the limit.
+    grab->maxTakeBytes = size - 1;
+    block (512, { { 0, on (60) }, { 100, off (60) } });
+    stopAndDrain();
+
+    EXPECT_EQ (handedOn.size(), 1u) << "a take too large to read back was handed on";
+    EXPECT_EQ (grab->lastRecordedFile, juce::File());
+    EXPECT_EQ (takeFiles().size(), 1) << "its file was left behind";
+
+    // At the limit it is kept.
+    grab->maxTakeBytes = size;
+    block (512, { { 0, on (60) }, { 100, off (60) } });
+    stopAndDrain();
+
+    ASSERT_EQ (handedOn.size(), 2u);
+    EXPECT_EQ (handedOn[1].getSize(), size);
+    EXPECT_EQ (grab->lastRecordedFile, handedOn[1]);
+}
+
+TEST_F (GrabMidiRecorder, ATakeMayBeAsLargeAsAMidiFileThePadsRead)
+{
+    EXPECT_EQ (grab->maxTakeBytes, lm::WholeFileReader::maxMidiFileBytes);
+}
+
 //==============================================================================
 std::vector<std::pair<int, std::vector<juce::uint8>>> contentsOf (const juce::MidiBuffer& midi)
 {

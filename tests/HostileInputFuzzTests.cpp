@@ -207,16 +207,16 @@ TEST (MidiImportFuzz, every_damaged_midi_file_imports_as_a_usable_clip_or_an_emp
         const auto mutated = mutator.mutate (bases[(size_t) mutator.nextInt ((int) bases.size())]);
         juce::MidiFile file;
 
-        // Now and then through the product's own file reader, else from memory
-        // as that reader parses.
+        // Now and then through the product's own file reader, else through
+        // the parse of the bytes that reader hands over.
         if (i % 64 == 0)
         {
             ASSERT_TRUE (fuzz::writeCase (onDisk, mutated));
-            file = lm::MidiFunctions::midiFileFromFile (onDisk);
+            file = lm::MidiFileReader::read (onDisk);
         }
         else
         {
-            file = testing_support::parseMidi (mutated.data(), mutated.size());
+            file = lm::MidiFunctions::midiFileFromBytes (mutated.data(), mutated.size());
         }
 
         lm::IndexedNoteSequence clip;

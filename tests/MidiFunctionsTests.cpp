@@ -19,7 +19,7 @@ namespace
 
 using lm::MidiFunctions::binaryDataStringFromMidiFile;
 using lm::MidiFunctions::midiFileFromBinaryDataString;
-using lm::MidiFunctions::midiFileFromFile;
+using lm::MidiFunctions::midiFileFromBytes;
 using lm::MidiFunctions::midiToTempFile;
 
 // Each test writes into a folder of its own, so file numbering and "nothing
@@ -130,8 +130,13 @@ TEST_F (MidiFunctions, ReadingSomethingThatIsNotAMidiFileGivesAFileWithoutTracks
     for (const auto& file : { folder, juce::File(), folder.getChildFile ("missing.mid"), textFile })
     {
         SCOPED_TRACE (file.getFullPathName());
-        EXPECT_EQ (midiFileFromFile (file).getNumTracks(), 0);
+        EXPECT_EQ (lm::MidiFileReader::read (file).getNumTracks(), 0);
     }
+
+    const juce::String text ("this is not a standard MIDI file");
+    EXPECT_EQ (midiFileFromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8()).getNumTracks(), 0);
+    EXPECT_EQ (midiFileFromBytes (text.toRawUTF8(), 0).getNumTracks(), 0);
+    EXPECT_EQ (midiFileFromBytes (nullptr, 14).getNumTracks(), 0);
 }
 
 TEST_F (MidiFunctions, ReadingAFileMatchesItsNoteOffs)
@@ -140,7 +145,9 @@ TEST_F (MidiFunctions, ReadingAFileMatchesItsNoteOffs)
     file.replaceWithData (testing_support::bytesOf (oneNoteFile (96)).getData(),
                           testing_support::bytesOf (oneNoteFile (96)).getSize());
 
-    const auto parsed = midiFileFromFile (file);
+    const auto parsed = lm::MidiFileReader::read (file);
+    const auto bytes = testing_support::bytesOf (oneNoteFile (96));
+    EXPECT_EQ (testing_support::bytesOf (midiFileFromBytes (bytes.getData(), bytes.getSize())), bytes);
 
     ASSERT_EQ (parsed.getNumTracks(), 1);
     EXPECT_EQ (parsed.getTimeFormat(), 96);

@@ -76,7 +76,7 @@ int countTempCopies (const juce::String& stem)
 juce::XmlElement stateElementFor (const juce::File& file)
 {
     int size = 0;
-    const auto text = lm::MidiFunctions::binaryDataStringFromMidiFile (lm::MidiFunctions::midiFileFromFile (file), size);
+    const auto text = lm::MidiFunctions::binaryDataStringFromMidiFile (lm::MidiFileReader::read (file), size);
 
     juce::XmlElement element ("State");
     element.setAttribute ("singleMidiPath", file.getFullPathName());

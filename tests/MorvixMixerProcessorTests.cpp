@@ -818,7 +818,7 @@ TEST_F (MorvixProcessor, aRestoreWritesNoTemporaryFileYetACellFileAskedForAfterI
     EXPECT_EQ (temporaryFiles().size(), before.size() + 1);
 
     int size = 0;
-    const auto text = lm::MidiFunctions::binaryDataStringFromMidiFile (lm::MidiFunctions::midiFileFromFile (cellFile), size);
+    const auto text = lm::MidiFunctions::binaryDataStringFromMidiFile (lm::MidiFileReader::read (cellFile), size);
     EXPECT_EQ (size, pad.cellMidiBinaryDataSize);
     EXPECT_EQ (text, pad.cellMidiBinaryDataString);
     EXPECT_EQ (text, original.pad (0).cellMidiBinaryDataString);

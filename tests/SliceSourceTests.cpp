@@ -399,7 +399,7 @@ TEST_F (PadSource, a_rebuilt_slice_writes_its_cell_file_only_when_asked_and_once
     juce::MemoryBlock bytes;
     ASSERT_TRUE (files[0].loadFileAsData (bytes));
     int size = 0;
-    const auto fromFile = lm::MidiFunctions::binaryDataStringFromMidiFile (lm::MidiFunctions::midiFileFromFile (files[0]), size);
+    const auto fromFile = lm::MidiFunctions::binaryDataStringFromMidiFile (lm::MidiFileReader::read (files[0]), size);
     EXPECT_EQ (fromFile, pad.cellMidiBinaryDataString);
 
     // Asked again, or no change: the same file, no new one.

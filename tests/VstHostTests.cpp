@@ -5,6 +5,7 @@
 #include "VstHostFixture.h"
 #include "FullStateSupport.h"
 #include "FuzzSupport.h"
+#include "OversizedMidiFiles.h"
 #include "TestSupport.h"
 
 #include <set>
@@ -258,6 +259,61 @@ TEST_F (VstHostBesideHugeFiles, thePlugInLoadsPlaysAndKeepsTheFilesWhole)
     ASSERT_NE (second.instance, nullptr);
     EXPECT_FALSE (PluginProbe::getChunk (*second.instance).isEmpty());
     second.instance->releaseResources();
+}
+
+// A project whose pad names a MIDI file that has grown to 64 GiB since it was
+// saved (sparse: it takes no disk). The pad keeps the MIDI the state stored
+// and plays it; the file is never read.
+class VstHostPadNamingAHugeFile : public VstHostCorpusPad
+{
+protected:
+    void SetUp() override
+    {
+        VstHost::SetUp();
+        folder = testing_support::freshFolder ("vst-pad-naming-a-huge-file");
+        padFile = folder.getChildFile ("grown.mid");
+        ASSERT_TRUE (corpusFile().copyFileTo (padFile));
+        file = readMidi (padFile);
+        chunk = chunkWithCorpusPad (padFile, (float) sliceBeats);
+        ASSERT_GT (chunk.getSize(), 64u);
+
+        // What the plug-in keeps of the state while the file is as it was saved.
+        auto another = loadAnother();
+        ASSERT_NE (another.instance, nullptr);
+        PluginProbe::setChunk (*another.instance, chunk.getData(), chunk.getSize());
+        keptWhileSmall = PluginProbe::getChunk (*another.instance);
+        another.instance->releaseResources();
+
+        ASSERT_TRUE (testing_support::setSparseLength (padFile, (juce::int64) 64 << 30));
+    }
+
+    void TearDown() override
+    {
+        VstHostCorpusPad::TearDown();
+        folder.deleteRecursively();
+    }
+
+    juce::File folder, padFile;
+    juce::MemoryBlock keptWhileSmall;
+};
+
+TEST_F (VstHostPadNamingAHugeFile, thePadPlaysWhatTheStateStoredAndTheFileIsNeverRead)
+{
+    oversized_midi::ReadWatch watch (folder);
+    watch.namesRead();
+
+    testing_support::callWithWatchdog ("restoring a pad that names a file of 64 GiB", testing_support::hangMilliseconds,
+                                       [this] { PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize()); });
+    EXPECT_EQ (PluginProbe::getChunk (plugin()), keptWhileSmall) << "the pad lost what the state stored";
+
+    atTempo (plugin(), 120.0);
+    const auto notes = clipNotesOf (file);
+    const auto held = heldKey (notes, { 120.0, sliceStart, sliceEnd, 1.5 });
+    const auto output = play (plugin(), transport, held.keyUp + 2 * blockSize,
+                              { { held.keyDown, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) },
+                                { held.keyUp, juce::MidiMessage::noteOff (1, key) } });
+    EXPECT_EQ (noteOnsOf (output), expectedNoteOns (notes, { 120.0, sliceStart, sliceEnd, 1.5 }, held, 100));
+    EXPECT_TRUE (watch.namesRead().empty()) << "the file was read";
 }
 
 TEST_F (VstHostCorpusPad, aStateSavedFromThePlugInPlaysTheSameInAFreshInstance)

@@ -193,18 +193,15 @@ namespace midi_text
 
 } // namespace midi_text
 
-juce::MidiFile MidiFunctions::midiFileFromFile (juce::File file)
+juce::MidiFile MidiFunctions::midiFileFromBytes (const void* data, size_t size)
 {
     juce::MidiFile result;
 
-    if (! file.existsAsFile())
+    if (data == nullptr || size == 0)
         return result;
 
-    juce::FileInputStream in (file);
-
-    if (in.openedOk())
-        result.readFrom (in);
-
+    juce::MemoryInputStream in (data, size, false);
+    result.readFrom (in);
     return result;
 }
 
@@ -368,9 +365,7 @@ juce::MidiFile MidiFunctions::midiFileFromBinaryDataString (juce::String text, i
             return result;
     }
 
-    juce::MemoryInputStream in (buffer, false);
-    result.readFrom (in);
-    return result;
+    return midiFileFromBytes (buffer.getData(), buffer.getSize());
 }
 
 } // namespace lm

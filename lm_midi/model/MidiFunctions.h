@@ -8,7 +8,7 @@
 namespace lm
 {
 
-// Moves MIDI between Standard MIDI Files on disk, juce::MidiFile objects,
+// Moves MIDI between the bytes of Standard MIDI Files, juce::MidiFile objects,
 // temporary MIDI files and the MIDI-as-text form that the saved state carries.
 //
 // The MIDI-as-text form of a file of n bytes is the bytes as unsigned decimal
@@ -27,9 +27,12 @@ namespace lm
 // Stateless and reentrant; nothing here takes a lock or starts a thread.
 namespace MidiFunctions
 {
-    // The parsed file, or a file without tracks when the path is not an
-    // existing file or its content is not a MIDI file.
-    juce::MidiFile midiFileFromFile (juce::File file);
+    // The file these bytes hold, parsed with matching note-offs, or a file
+    // without tracks when they are no MIDI file (a file cut short keeps the
+    // tracks before the cut). Nothing here reads a disk: the engine reads the
+    // file whole, within its size limit (MidiFileReader), and hands the bytes
+    // over.
+    juce::MidiFile midiFileFromBytes (const void* data, size_t size);
 
     // Writes the file as type 1 under the caller's name (made legal, ".mid"
     // appended, numbered when taken). Returns juce::File() on failure.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "BrowserTestSupport.h"
+#include "OversizedMidiFiles.h"
 
 #include <unistd.h>
 
@@ -235,6 +236,45 @@ TEST_F (MidiBrowser, aDoubleClickInCombinedModeChangesNothing)
     EXPECT_EQ (combined().padBank.getCachedState (tree.a.getFullPathName()), nullptr);
     EXPECT_TRUE (engine().combinedSampler->active.load()) << "a player was taken out of play";
     EXPECT_TRUE (combined().isCombinedMode.load());
+}
+
+// A file far larger than a MIDI file may be (64 GiB, sparse) loads as a file
+// that is no MIDI file does: the pad names it and plays nothing, with no
+// prompt, and not a byte of it is read; before, the double-click held the
+// window for seconds while JUCE read 200 MiB of it.
+TEST_F (MidiBrowser, aDoubleClickOnAFileOverTheLimitLoadsItUnreadAsAFileThatIsNoMidi)
+{
+    prepare();
+    editPad (0);
+    settle();
+    open();
+
+    const auto junk = tree.kit10.getChildFile ("junk.mid");
+    ASSERT_TRUE (junk.replaceWithText ("not MIDI"));
+    const auto huge = oversized_midi::huge (tree.kit10.getChildFile ("huge.mid"), pad_test::fileOf (4.0, { { 66, 0.0, 1.0 } }));
+    show (tree.kit10);
+    ASSERT_GE (rowOf (*browser->directoryList, huge), 0) << "the browser lists the file";
+
+    oversized_midi::ReadWatch watch (tree.kit10);
+    watch.namesRead();
+
+    for (const auto& file : { junk, huge })
+    {
+        SCOPED_TRACE (file.getFileName());
+        doubleClick (tree.a);
+        ASSERT_EQ (notesPlayedFor (1), std::vector<int> ({ 60 }));
+
+        doubleClick (file);
+        EXPECT_EQ (padPath (0), file.getFullPathName());
+        EXPECT_TRUE (notesPlayedFor (1).empty());
+        EXPECT_FALSE (engine().arePlayersOutOfPlay());
+        browser->timerCallback();
+        EXPECT_EQ (browser->nameBox->getText(), file.getFileName());
+    }
+
+    const auto read = watch.namesRead();
+    EXPECT_EQ (read.count ("junk.mid"), 1u) << "the watch saw no read";
+    EXPECT_EQ (read.count ("huge.mid"), 0u) << "the file over the limit was read";
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
+#include "OversizedMidiFiles.h"
 #include "PadSourceTestSupport.h"
 #include "PeerMouse.h"
 
@@ -1192,6 +1193,43 @@ TEST_F (PadGrid, aFolderOrAnotherFileInTheSelectionIsSkippedAndTheRestGoToTheirO
     EXPECT_EQ (labelOf (4), "");
     EXPECT_EQ (labelOf (5), "c.mid");
     EXPECT_EQ (source().padBank.getCachedState (folder.getFullPathName()), nullptr) << "the folder was never bound";
+}
+
+// A file far larger than a MIDI file may be (64 GiB, sparse) among dropped
+// files: its pad takes it as a file that is no MIDI file (named, silent), the
+// others load, and not a byte of it is read; before, the drop held the window
+// for seconds while JUCE read 200 MiB of it.
+TEST_F (PadGrid, aFileOverTheLimitInADropLoadsUnreadAsAFileThatIsNoMidiAndTheOthersLoad)
+{
+    auto& g = openGrid();
+    combinedMode();
+    const auto junk = folder.getChildFile ("junk.mid");
+    ASSERT_TRUE (junk.replaceWithText ("not MIDI"));
+    const auto huge = oversized_midi::huge (folder.getChildFile ("huge.mid"), padFile (66));
+    const juce::StringArray files { midiFile ("a.mid", 60).getFullPathName(), huge.getFullPathName(),
+                                    junk.getFullPathName(), midiFile ("b.mid", 61).getFullPathName() };
+
+    oversized_midi::ReadWatch watch (folder);
+    watch.namesRead();
+
+    pointerAt (g.getCellArea (5).getCentre());
+    g.fileDragEnter (files, 0, 0);
+    g.filesDropped (files, 0, 0);
+
+    EXPECT_EQ (labelOf (5), "a.mid");
+    EXPECT_EQ (labelOf (6), "huge.mid");
+    EXPECT_EQ (labelOf (7), "junk.mid");
+    EXPECT_EQ (labelOf (8), "b.mid");
+    EXPECT_TRUE (pad (6).getEditMidi()->sequence.notes.isEmpty());
+    EXPECT_TRUE (pad (7).getEditMidi()->sequence.notes.isEmpty());
+    EXPECT_EQ (playedFor (5), std::set<int> { 60 });
+    EXPECT_EQ (playedFor (6), std::set<int> {});
+    EXPECT_EQ (playedFor (7), std::set<int> {});
+    EXPECT_EQ (playedFor (8), std::set<int> { 61 });
+
+    const auto read = watch.namesRead();
+    EXPECT_EQ (read.count ("a.mid"), 1u) << "the watch saw no read";
+    EXPECT_EQ (read.count ("huge.mid"), 0u) << "the file over the limit was read";
 }
 
 TEST_F (PadGrid, browserRowsDroppedOnPadTenFillTenToNineteen)

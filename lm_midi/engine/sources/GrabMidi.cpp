@@ -186,6 +186,13 @@ void GrabMidi::finishTake()
         lastRecordedFile = MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(),
                                                          "rec-" + juce::String (number), recordedSequence,
                                                          midiProperties.ticksPerQuarterNote, 1.0, -1);
+        // A take too large to be read back goes as an unwritten one.
+        if (lastRecordedFile != juce::File() && lastRecordedFile.getSize() > maxTakeBytes)
+        {
+            lastRecordedFile.deleteFile();
+            lastRecordedFile = juce::File();
+        }
+
         // An unwritten take must not be handed on as if it had been loaded.
         written = lastRecordedFile != juce::File();
     }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../utilities/AppTempFileDeleter.h"
+#include "../utilities/WholeFileReader.h"
 #include "../../model/MidiProperties.h"
 
 namespace lm
@@ -73,6 +74,11 @@ public:
 
     // Message thread only: the file of the last take, empty when its write failed.
     juce::File lastRecordedFile;
+
+    // Message thread only: a take whose file would be larger than this is not
+    // kept (written, then removed), as a failed write: the pad it was meant
+    // for could not read it back (MidiFileReader refuses larger files).
+    juce::int64 maxTakeBytes = WholeFileReader::maxMidiFileBytes;
 
     std::atomic<bool> isRecording { false };
     std::atomic<double> sampleRate { 0.0 };

@@ -171,7 +171,7 @@ std::shared_ptr<SingleMidiState> MidiSampleArray::loadState (const juce::String&
     if (! file.existsAsFile())
         return state;
 
-    state->midiFile = MidiFunctions::midiFileFromFile (file);
+    state->midiFile = MidiFileReader::read (file);
 
     int size = 0;
     state->midiBinaryDataString = MidiFunctions::binaryDataStringFromMidiFile (state->midiFile, size);

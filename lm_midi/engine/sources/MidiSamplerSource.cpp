@@ -302,7 +302,7 @@ bool MidiSamplerSource::applyRhythmMidiPath (juce::String path)
     const auto file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
 
     rhythmMidiPath = path;
-    rhythmMidiFile = MidiFunctions::midiFileFromFile (file);
+    rhythmMidiFile = MidiFileReader::read (file);
     rhythmMidiBinaryDataString = MidiFunctions::binaryDataStringFromMidiFile (rhythmMidiFile,
                                                                               rhythmMidiBinaryDataSize);
     rhythmTempFile = MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(), "chord Midi",

@@ -19,8 +19,9 @@ namespace lm
 // save, and one taken for empty would be written over with less than it holds.
 //
 // Every file read whole comes from the user's folders (settings, presets,
-// binding presets), where anything may stand, also a file of many gigabytes
-// (a sparse one takes no disk at all). Reading one into memory would fail to
+// binding presets) or from anywhere (MIDI files dropped onto pads), where
+// anything may stand, also a file of many gigabytes (a sparse one takes no
+// disk at all). Reading one into memory would fail to
 // allocate inside a host's call, which ends the host or its loading of the
 // plug-in; one that fits would hold the message thread for as long as it
 // reads. So each read is given the most bytes a file of its kind may hold,
@@ -39,6 +40,19 @@ public:
     static constexpr juce::int64 maxSettingsBytes = (juce::int64) 4 << 20;
     static constexpr juce::int64 maxBindingPresetBytes = (juce::int64) 4 << 20;
     static constexpr juce::int64 maxPresetBytes = (juce::int64) 256 << 20;
+
+    // A MIDI file loaded onto a pad. Real files are small: the largest of the
+    // corpus of real files takes 86 KB, a long song of many tracks rarely a
+    // megabyte, hours of a live recording with its pedal a few. Loading one
+    // holds the message thread and memory in step with its size: a file of
+    // dense notes costs about 0.4 s and 65 MiB a megabyte, so one at this
+    // limit (1.4 million notes) holds the window some 3.5 s and takes half a
+    // gibibyte. The limit stays near what real files need rather than near
+    // what memory allows. A pad keeps its file as text in the state, about
+    // 28 MiB for a file at the limit, so a preset (maxPresetBytes) still
+    // holds nine such pads. A capture larger than the limit is not kept
+    // (GrabMidi), so every MIDI file the plug-in writes for itself reads back.
+    static constexpr juce::int64 maxMidiFileBytes = (juce::int64) 8 << 20;
 
     enum class Outcome
     {
