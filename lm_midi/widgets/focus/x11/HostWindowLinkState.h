@@ -59,6 +59,7 @@ namespace host_window_link
         bool hostViewable = false;
         bool hostReadsKeys = false;    // some client selects core key presses there
         bool hostTakesFocus = false;   // it takes part in WM_TAKE_FOCUS
+        xcb_window_t focus = 0;        // the window with the input focus
         bool focusInOwn = false;       // the input focus is on the editor's window or one inside it
         bool withInUse = false;        // the window in use was asked for too
         xcb_window_t inUse = 0;        // the window the user works in; 0 when none
