@@ -19,6 +19,7 @@ namespace lm::host_window_link
 
 #if JUCE_LINUX || JUCE_BSD
  #include "X11EventNotes.h"
+ #include "XEventsFirst.h"
  #include "XcbRequests.h"
 
  #include <algorithm>
@@ -32,14 +33,20 @@ namespace host_window_link
     using Batch = XcbRequests::Batch;
     using Cookie = XcbRequests::Cookie;
 
-    // The process-wide parts: the connection's requests and the notes JUCE's
-    // events leave. The first link makes them, the last one ends them.
+    // The process-wide parts: the connection's requests, the notes JUCE's
+    // events leave, and the connection read first in each pass of JUCE's
+    // loop. The first link makes them, the last one ends them.
     struct Shared
     {
-        explicit Shared (::Display* display) : notes (display, requests) {}
+        explicit Shared (::Display* display)
+            : notes (display, requests),
+              eventsFirst (juce::X11Symbols::getInstance()->xConnectionNumber (display))
+        {
+        }
 
         XcbRequests requests;
         X11EventNotes notes;
+        XEventsFirst eventsFirst;
         int users = 0;
     };
 
