@@ -34,6 +34,7 @@ set (MORVIX_X11_LAYER_SOURCES
     lm_midi/widgets/focus/x11/HostWindowLinkToolkitFocus.cpp
     lm_midi/widgets/focus/x11/HostWindowLinkKeys.cpp
     lm_midi/widgets/focus/x11/X11EventNotes.cpp
+    lm_midi/widgets/focus/x11/XEventsFirst.cpp
     lm_midi/widgets/focus/x11/XcbRequests.cpp)
 
 function (morvix_configure_plugin target)

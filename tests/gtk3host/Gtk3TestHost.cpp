@@ -36,11 +36,22 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <X11/extensions/XTest.h>
+
+#include <dirent.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -49,12 +60,95 @@ struct Host
 {
     AEffect* effect = nullptr;
     FILE* report = nullptr;
-    std::string quitFile, chunkFile, askChunkFile, askIdleFile, holdFile, heldFile;
+    std::string quitFile, chunkFile, askChunkFile, askIdleFile, holdFile, heldFile, inWorkFile, pausedFile;
     GtkWidget* window = nullptr;
     GtkWidget* socket = nullptr;
     bool editorOpen = false, reported = false;
     gint64 endTime = 0;
 };
+
+//==============================================================================
+// The moment the plug-in starts its posted work: JUCE's message queue is a
+// socket pair the plug-in makes when it loads, and its callback reads one
+// byte from it for each message it runs. This program's own read() takes
+// the place of the C library's for the plug-in's calls too (the dynamic
+// linker looks in the program first), so that it can act at the first such
+// read inside an idle call it armed.
+std::vector<int> messageQueueFds;
+bool armed = false;
+void (*inWorkAction)() = nullptr;
+
+// The descriptors open now.
+std::set<int> openDescriptors()
+{
+    std::set<int> fds;
+
+    if (auto* dir = opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = readdir (dir))
+            if (entry->d_name[0] != '.')
+                fds.insert (std::atoi (entry->d_name));
+
+        closedir (dir);
+    }
+
+    return fds;
+}
+
+// Local stream sockets whose peer has no name: one end of a socket pair.
+bool isSocketPairEnd (int fd)
+{
+    struct stat info {};
+    sockaddr_storage peer {};
+    socklen_t length = sizeof (peer);
+    int type = 0;
+    socklen_t typeLength = sizeof (type);
+
+    return fstat (fd, &info) == 0 && S_ISSOCK (info.st_mode)
+        && getsockopt (fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) == 0 && type == SOCK_STREAM
+        && getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) == 0
+        && peer.ss_family == AF_UNIX && length <= sizeof (sa_family_t);
+}
+
+// Whether a message waits in the plug-in's queue.
+bool postedWorkWaits()
+{
+    for (auto fd : messageQueueFds)
+    {
+        pollfd p { fd, POLLIN, 0 };
+
+        if (poll (&p, 1, 0) > 0 && (p.revents & POLLIN) != 0)
+            return true;
+    }
+
+    return false;
+}
+
+} // namespace
+
+extern "C" ssize_t read (int fd, void* buffer, size_t count)
+{
+    using Read = ssize_t (*) (int, void*, size_t);
+    static const auto next = reinterpret_cast<Read> (dlsym (RTLD_NEXT, "read"));
+
+    if (armed && count == 1)
+    {
+        for (auto queueFd : messageQueueFds)
+        {
+            if (fd == queueFd)
+            {
+                armed = false;
+                inWorkAction();
+                break;
+            }
+        }
+    }
+
+    return next (fd, buffer, count);
+}
+
+namespace
+{
 
 t_fstPtrInt dispatch (AEffect* effect, int opcode, int index = 0, t_fstPtrInt value = 0, void* ptr = nullptr)
 {
@@ -119,6 +213,92 @@ void close (Host& host)
     gtk_main_quit();
 }
 
+Host* theHost = nullptr;
+std::string inWorkCommand;
+
+void pressKey (Display* display, const char* name)
+{
+    const auto code = XKeysymToKeycode (display, XStringToKeysym (name));
+    XTestFakeKeyEvent (display, code, True, CurrentTime);
+    XTestFakeKeyEvent (display, code, False, CurrentTime);
+}
+
+void clickAt (Display* display, int x, int y)
+{
+    XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent (display, 1, True, CurrentTime);
+    XTestFakeButtonEvent (display, 1, False, CurrentTime);
+}
+
+void pauseInWork (Host& host)
+{
+    if (auto* paused = std::fopen (host.pausedFile.c_str(), "w"))
+        std::fclose (paused);
+
+    const auto until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+
+    while (g_file_test (host.inWorkFile.c_str(), G_FILE_TEST_EXISTS) && g_get_monotonic_time() < until)
+        g_usleep (1000);
+
+    std::remove (host.pausedFile.c_str());
+}
+
+// Runs at the start of the plug-in's posted work, inside its idle call.
+void actInWork()
+{
+    auto& host = *theHost;
+    auto* display = gdk_x11_display_get_xdisplay (gdk_display_get_default());
+    char name[64] = {};
+    int x = 0, y = 0;
+
+    // The actions of the line, one after the other.
+    std::string rest = inWorkCommand;
+
+    while (! rest.empty())
+    {
+        const auto end = rest.find (';');
+        const auto action = rest.substr (0, end);
+        rest = end == std::string::npos ? std::string() : rest.substr (end + 1);
+
+        if (std::sscanf (action.c_str(), " key %63s", name) == 1)
+            pressKey (display, name);
+        else if (std::sscanf (action.c_str(), " click %d %d", &x, &y) == 2)
+            clickAt (display, x, y);
+        else if (action.find ("pause") != std::string::npos)
+            pauseInWork (host);
+    }
+
+    // The server has the events before the plug-in goes on.
+    XSync (display, False);
+    std::remove (host.inWorkFile.c_str());
+    writeLine (host, "in-work done");
+}
+
+// Arms the action for the idle call about to begin, once the plug-in has
+// posted work (the main loop held until then).
+void armInWork (Host& host)
+{
+    char line[160] = {};
+
+    if (auto* file = std::fopen (host.inWorkFile.c_str(), "r"))
+    {
+        if (std::fgets (line, sizeof (line), file) == nullptr)
+            line[0] = 0;
+
+        std::fclose (file);
+    }
+
+    inWorkCommand = line;
+    const auto until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
+
+    while (! postedWorkWaits() && g_get_monotonic_time() < until)
+        g_usleep (1000);
+
+    theHost = &host;
+    inWorkAction = &actInWork;
+    armed = true;
+}
+
 // The main loop held after an idle call: GTK handles nothing, the X server
 // queues what it sends GTK meanwhile.
 void holdMainLoop (Host& host)
@@ -143,8 +323,18 @@ gboolean idle (gpointer data)
     const auto askedIdle = g_file_test (host.askIdleFile.c_str(), G_FILE_TEST_EXISTS);
     const auto askedHold = g_file_test (host.holdFile.c_str(), G_FILE_TEST_EXISTS);
 
+    if (host.editorOpen && g_file_test (host.inWorkFile.c_str(), G_FILE_TEST_EXISTS))
+        armInWork (host);
+
     if (host.editorOpen)
         dispatch (host.effect, effEditIdle);
+
+    // Armed, but the plug-in ran no posted work in this call.
+    if (std::exchange (armed, false))
+    {
+        std::remove (host.inWorkFile.c_str());
+        writeLine (host, "in-work missed");
+    }
 
     if (askedHold)
         holdMainLoop (host);
@@ -228,12 +418,20 @@ int main (int argc, char** argv)
     host.askIdleFile = std::string (argv[2]) + ".ask-idle";
     host.holdFile = std::string (argv[2]) + ".hold";
     host.heldFile = std::string (argv[2]) + ".held";
+    host.inWorkFile = std::string (argv[2]) + ".in-work";
+    host.pausedFile = std::string (argv[2]) + ".paused";
     host.endTime = g_get_monotonic_time() + 600 * G_USEC_PER_SEC;
 
+    const auto before = openDescriptors();
     auto* library = dlopen (argv[1], RTLD_NOW | RTLD_LOCAL);
     using Entry = AEffect* (*) (audioMasterCallback);
     auto entry = library != nullptr ? reinterpret_cast<Entry> (dlsym (library, "VSTPluginMain")) : nullptr;
     host.effect = entry != nullptr ? entry (&hostCallback) : nullptr;
+
+    // The plug-in's message queue: the socket pair it made as it started.
+    for (auto fd : openDescriptors())
+        if (before.count (fd) == 0 && isSocketPairEnd (fd))
+            messageQueueFds.push_back (fd);
 
     if (host.report == nullptr || host.effect == nullptr)
     {

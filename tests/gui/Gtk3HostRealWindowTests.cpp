@@ -128,6 +128,36 @@ public:
         return sibling (".hold").deleteFile() && pumpUntil ([&] { return ! sibling (".held").exists(); });
     }
 
+    // Has the host act inside its next idle call, at the moment the plug-in
+    // starts the work posted to it (timers, repaints, asynchronous calls),
+    // once it has some: "key NAME" presses a key, "click X Y" clicks at a
+    // place on the screen, "pause" waits there until goOn() (see the host
+    // program). The idle call begins after this call.
+    bool actInPostedWork (const juce::String& action)
+    {
+        actionsBefore = countLines ("in-work done");
+        return sibling (".in-work").replaceWithText (action + "\n");
+    }
+
+    // Waits until the host has acted; false when it never did.
+    bool actedInPostedWork()
+    {
+        return pumpUntil ([&] { return ! sibling (".in-work").exists(); }) && countLines ("in-work done") > actionsBefore;
+    }
+
+    // Waits until the host pauses in the plug-in's posted work.
+    bool pausedInPostedWork()
+    {
+        return pumpUntil ([&] { return sibling (".paused").exists(); });
+    }
+
+    // Lets the paused host go on; false when it never did.
+    bool goOn()
+    {
+        return sibling (".in-work").deleteFile() && pumpUntil ([&] { return ! sibling (".paused").exists(); })
+            && countLines ("in-work done") > actionsBefore;
+    }
+
     // The plug-in's state chunk as the host wrote it when it closed.
     juce::MemoryBlock closeAndReadChunk()
     {
@@ -160,12 +190,23 @@ private:
         return juce::StringArray::fromTokens (editorLine(), " ", "")[index];
     }
 
+    int countLines (const juce::String& line) const
+    {
+        int count = 0;
+
+        for (const auto& l : lines())
+            count += l == line ? 1 : 0;
+
+        return count;
+    }
+
     juce::File quitFile() const { return sibling (".quit"); }
     juce::File sibling (const char* suffix) const { return report.getSiblingFile (report.getFileName() + suffix); }
 
     juce::File report;
     juce::ChildProcess process;
     bool started = false;
+    int actionsBefore = 0;
 };
 
 // Whether some client listens for core key events on the window.
@@ -695,6 +736,120 @@ TEST_F (Gtk3HostRealWindow, aKeyPressedWhileTheHostIsBusyAfterTheIdleCallThatRea
         EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
         EXPECT_TRUE (pumpUntil (ending.ended)) << "the key did not do what it does";
     }
+}
+
+// Seen in a GTK 3 host on a busy machine, its idle calls 30 ms apart: a
+// space pressed 12 to 40 ms after Return, Tab or Escape was lost also when
+// it came after the idle call that read the ending key had begun. The
+// plug-in ran the work posted to it first (timers, repaints) and read the X
+// connection only after it, handing the focus back 1 to 79 ms into the
+// call. Each row ends what takes the keys with a key while the host is busy
+// (held), then has the host press space inside the idle call that reads the
+// ending key, at the moment the plug-in starts its posted work: the focus
+// must be with GTK by then, and GTK must see that space.
+TEST_F (Gtk3HostRealWindow, aKeyPressedAsThePlugInStartsItsPostedWorkInTheIdleCallThatReadsAKeyboardEndingReachesGtk)
+{
+    for (const auto& ending : keyboardEndings())
+    {
+        SCOPED_TRACE (ending.what);
+        ASSERT_NO_FATAL_FAILURE (ending.open());
+        ASSERT_TRUE (inputFocusIsIn (host->socketWindow())) << "the plug-in's window does not have the keys";
+
+        const auto keys = gtkKeys();
+        ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+        pointer.key (ending.key);
+        ASSERT_TRUE (host->actInPostedWork ("key space"));
+        ASSERT_TRUE (host->release()) << "the host did not go on";
+        ASSERT_TRUE (host->actedInPostedWork()) << "the host did not press space in the plug-in's posted work";
+
+        EXPECT_TRUE (gtkSees (keys + 1)) << "the space was lost";
+        EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
+        EXPECT_TRUE (pumpUntil (ending.ended)) << "the key did not do what it does";
+    }
+}
+
+// Seen in a GTK 3 host: once in 298 renames opened from the pad menu with
+// a click, the rename's field got the focus and lost it back to the host
+// 1.6 ms later; the name typed and its Return went to the host. The focus
+// the plug-in handed back when nothing took keys was asked of GTK
+// (WM_TAKE_FOCUS), which sets it when its main loop next runs, whatever
+// took the keys meanwhile. Each row hands the keys back with a click on a
+// pad, and has the host click what opens a text field inside the same idle
+// call, as the plug-in starts its posted work (the check that hands the
+// keys back is part of it): the field opens after the hand-back, before the
+// host's main loop runs again, and must keep the keys typed into it.
+TEST_F (Gtk3HostRealWindow, aTextFieldOpenedInTheIdleCallThatHandedTheKeysBackKeepsTheKeysTypedIntoIt)
+{
+    auto& t = *this;
+    const auto presetFolder = lm::ProductFolders::getPresetFolder();
+    presetFolder.getChildFile ("gtk-kept.mvx").deleteFile();
+
+    // A key pressed before the hand-back reaches the plug-in's window and is
+    // read after it, the focus with GTK by then: it hands nothing over once
+    // more, which GTK would carry out after the field opened.
+    const struct
+    {
+        const char* what;
+        const char* before;
+        juce::Point<int> opener;
+        juce::String typed;
+        std::function<bool()> tookTheKeys;
+    } rows[] = {
+        { "the SAVE AS prompt", "", layout->saveAsButton(), "gtk-kept",
+          [&] { return presetFolder.getChildFile ("gtk-kept.mvx").existsAsFile(); } },
+        { "a value box, a key pressed before the hand-back", "key space; ", layout->tempoFactorBox(), "7",
+          [&] { return t.stored().padValue (0, "singleSliceTempo") == 7.0; } },
+    };
+
+    click (layout->tab ("SLICE"));
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        const auto keys = gtkKeys();
+        ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+        pointer.click (onScreen (layout->pad (2)));
+        const auto opener = onScreen (row.opener);
+        ASSERT_TRUE (host->actInPostedWork (row.before + juce::String ("click ") + juce::String (opener.x) + " " + juce::String (opener.y)));
+        ASSERT_TRUE (host->release()) << "the host did not go on";
+        ASSERT_TRUE (host->actedInPostedWork()) << "the host did not click in the plug-in's posted work";
+        ASSERT_TRUE (host->idled());
+
+        pointer.type (row.typed);
+        pointer.key (XK_Return);
+        EXPECT_TRUE (pumpUntil (row.tookTheKeys)) << "the field did not get the keys";
+        ASSERT_TRUE (host->idles (2));
+        EXPECT_EQ (gtkKeys(), keys) << "GTK saw " << host->keys().joinIntoString (", ", keys);
+    }
+}
+
+// The same with the pad menu's Rename chosen with the mouse, the host held
+// between the click on the item and the rename opening (the menu answers in
+// the plug-in's posted work): the name typed while the host is held and the
+// rest typed once it went on reach the field, and GTK sees none of them.
+TEST_F (Gtk3HostRealWindow, aRenameChosenFromThePadMenuKeepsItsKeysWithTheHostHeldBetweenTheClickAndTheRenameOpening)
+{
+    const auto keys = gtkKeys();
+    const auto menu = openPopUp (layout->pad (1), true);
+    ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+    const auto rename = menu.itemCentre (3, 6);
+    pointer.moveTo (onScreen (rename));
+    ASSERT_TRUE (host->idled());
+
+    ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+    pointer.click (onScreen (rename));
+    ASSERT_TRUE (host->actInPostedWork ("pause"));
+    ASSERT_TRUE (host->release()) << "the host did not go on";
+    ASSERT_TRUE (host->pausedInPostedWork()) << "the host did not pause in the plug-in's posted work";
+    pointer.type ("Held");
+    ASSERT_TRUE (host->goOn()) << "the host did not go on";
+
+    ASSERT_TRUE (host->idled());
+    pointer.type ("Then");
+    pointer.key (XK_Return);
+    EXPECT_TRUE (pumpUntil ([&] { return stored().padLabel (1) == "HeldThen"; })) << "the pad is named " << stored().padLabel (1);
+    ASSERT_TRUE (host->idles (2));
+    EXPECT_EQ (gtkKeys(), keys) << "GTK saw " << host->keys().joinIntoString (", ", keys);
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
+#include <dirent.h>
+
 #include <atomic>
 #include <set>
 #include <thread>
@@ -80,6 +82,22 @@ public:
 bool libraryIsMapped (const juce::String& path)
 {
     return juce::File ("/proc/self/maps").loadFileAsString().contains (path);
+}
+
+// The descriptors open in this process.
+int openDescriptors()
+{
+    int count = 0;
+
+    if (auto* dir = opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = readdir (dir))
+            count += entry->d_name[0] != '.' ? 1 : 0;
+
+        closedir (dir);
+    }
+
+    return count - 1;   // the directory's own
 }
 
 // The names the library exports, as the host's dynamic linker sees them.
@@ -182,6 +200,16 @@ TEST_F (HostedX11LayerRealWindow, thePlugInUnloadedAfterUseLeavesNoHandlerOrHook
 
     const std::set<juce::String> entryPoints { "VSTPluginMain", "main" };
     EXPECT_EQ (exportedNames (path), entryPoints);
+
+    // Loaded, used and unloaded once more: nothing of it stays open (it
+    // reserves a descriptor as it loads, which stands for its X connection
+    // while the editor is open).
+    const auto descriptors = openDescriptors();
+    ASSERT_NO_FATAL_FAILURE (openHost());
+    useTheEditor();
+    host.reset();
+    EXPECT_FALSE (libraryIsMapped (path)) << "the library is still loaded";
+    EXPECT_EQ (openDescriptors(), descriptors) << "the plug-in left descriptors open";
 }
 
 } // namespace

@@ -259,6 +259,21 @@ void EditorKeyboardFocus::handKeysBackUnlessTheyStay()
         return;
     }
 
+    // A menu that closed with an item chosen answers a message later, and
+    // the answer may open a text field (Rename): the keys leave only if
+    // nothing takes them once it has answered. The check its closing posted
+    // comes after the answer; this one comes back on its own too.
+    if (EditorPopups::menuAnswerToCome (editor))
+    {
+        juce::Timer::callAfterDelay (clickRecheckMilliseconds, [self = juce::WeakReference<EditorKeyboardFocus> (this)]
+        {
+            if (self != nullptr)
+                self->checkWhetherKeysLeave();
+        });
+
+        return;
+    }
+
     handInputFocusToHost();
 }
 

@@ -121,7 +121,8 @@ private:
     // Gives a host that reads no sent keys the input focus back as soon as
     // nothing here takes keys any more, once what happened has had its
     // consequences: after a click, a change of focus (typing that ends), a
-    // menu closing (its callback) and a call-out closed by Escape.
+    // menu closing (its callback; once it has answered, which may open the
+    // rename) and a call-out closed by Escape.
     void checkWhetherKeysLeave();
     void handKeysBackUnlessTheyStay();
     void handInputFocusToHost();

@@ -141,11 +141,18 @@ void HostWindowLink::State::measure()
     if (! found.valid || requests == nullptr || chain.empty() || noted == 0)
         return;
 
-    Batch batch (*requests);
-    auto cookie = batch.translateToRoot (chain.front());
+    {
+        Batch batch (*requests);
+        auto cookie = batch.translateToRoot (chain.front());
 
-    if (const auto reply = batch.translateReply (cookie))
-        shared->notes.noteParentPosition (noted, { reply->dst_x, reply->dst_y });
+        if (const auto reply = batch.translateReply (cookie))
+            shared->notes.noteParentPosition (noted, { reply->dst_x, reply->dst_y });
+    }
+
+    // A host that reads no sent keys gets the focus back on GTK's focus
+    // window, looked for now rather than at the first hand-back.
+    if (found.host != 0 && found.hostViewable && ! found.hostReadsKeys)
+        toolkitFocusWindowOf (found.host);
 }
 
 //==============================================================================

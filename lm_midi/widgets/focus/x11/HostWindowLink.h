@@ -94,17 +94,18 @@ public:
     bool hostReadsSentKeys();
 
     // Hands the X input focus to the host's top-level window, as a window
-    // manager does: through WM_TAKE_FOCUS when the window takes part in it
-    // (GTK then puts the focus on a window of its own, where keys reach it
-    // also while the pointer rests over the editor), else directly. While
-    // JUCE handles a key press of the editor's window, the focus goes
-    // straight to GTK's focus window when the host has one, with the key's
-    // time: GTK reads WM_TAKE_FOCUS only once the host's idle call returned,
-    // and a key pressed before it did would still reach the editor. Only
-    // while the input focus is on the editor's window or a window inside it
-    // (asked in the same batch; no request at all once the window's focus
-    // events told that the focus left it), so that the focus is never pulled
-    // back from another application. False,
+    // manager does: straight onto GTK's focus window when the host has one
+    // (where keys reach it also while the pointer rests over the editor),
+    // at once and in order with the plug-in's other requests, with the time
+    // of the key being handled, if any; else through WM_TAKE_FOCUS when the
+    // window takes part in it, else directly. GTK would read WM_TAKE_FOCUS
+    // only once the host's idle call returned and set the focus then: a key
+    // pressed before would still reach the editor, and a text field opened
+    // meanwhile would lose its keys. Only while the input focus is on the
+    // editor's window or a window inside it (asked in the same batch; no
+    // request at all once the window's focus events told that the focus
+    // left it), so that the focus is never pulled back from another
+    // application. False,
     // doing nothing, when the focus is elsewhere, the editor's window is a
     // top-level window itself, the host's window is not viewable, a request
     // failed, or not on X11.

@@ -92,15 +92,29 @@ bool HostWindowLink::State::deliver (const HostKey& key)
 // still send keys to the editor's window while the pointer rests over
 // it (keys go to the window under the pointer when that lies inside the
 // focus window); GTK answers WM_TAKE_FOCUS with a focus window of its
-// own, outside which the pointer always lies. GTK reads that message
-// only when its main loop runs again, after the host's idle call: a key
-// pressed meanwhile would still reach the editor's window. So while a
-// key press of the editor's window is handled (keyTime is its time) and
-// the focus is in that window, the focus goes straight to GTK's focus
-// window when the host has one, as GTK itself would put it.
+// own, outside which the pointer always lies. But GTK reads that message
+// only when its main loop runs again, after the host's idle call, and
+// sets the focus then, whatever happened meanwhile: a key pressed before
+// would still reach the editor's window, and a text field opened in the
+// same idle call (a menu's Rename answered, a value box clicked before
+// the host read the message) would lose the keys it took. So while the
+// focus is in the editor's window, it goes straight to GTK's focus
+// window when the host has one, as GTK itself would put it: at once and
+// in order with everything else the plug-in asks of the server, so that
+// a field that takes the keys afterwards takes the focus back (JUCE
+// sets it on the editor's window when its window lacks it). With the
+// time of the key being handled, if any (keyTime), so that a focus the
+// user moved since stays where it went; else at the server's time.
+// Nothing at all when the focus is on GTK's focus window already (a key
+// pressed before the focus went there still reached the editor's window):
+// a WM_TAKE_FOCUS sent then would move the focus once more, later, away
+// from a text field opened meanwhile.
 bool HostWindowLink::State::handFocusTo (const Facts& found, ::Time keyTime)
 {
-    if (keyTime != CurrentTime && found.focusInOwn && focusStraightToToolkit (found.host, (xcb_timestamp_t) keyTime))
+    if (found.focus != 0 && ! found.focusInOwn && found.focus == toolkitFocusWindowOf (found.host))
+        return true;
+
+    if (found.focusInOwn && focusStraightToToolkit (found.host, (xcb_timestamp_t) keyTime))
         return true;
 
     auto* requests = this->requests();

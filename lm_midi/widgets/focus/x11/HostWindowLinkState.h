@@ -19,6 +19,7 @@ namespace lm::host_window_link
 
 #if JUCE_LINUX || JUCE_BSD
  #include "X11EventNotes.h"
+ #include "XEventsFirst.h"
  #include "XcbRequests.h"
 
  #include <algorithm>
@@ -32,14 +33,20 @@ namespace host_window_link
     using Batch = XcbRequests::Batch;
     using Cookie = XcbRequests::Cookie;
 
-    // The process-wide parts: the connection's requests and the notes JUCE's
-    // events leave. The first link makes them, the last one ends them.
+    // The process-wide parts: the connection's requests, the notes JUCE's
+    // events leave, and the connection read first in each pass of JUCE's
+    // loop. The first link makes them, the last one ends them.
     struct Shared
     {
-        explicit Shared (::Display* display) : notes (display, requests) {}
+        explicit Shared (::Display* display)
+            : notes (display, requests),
+              eventsFirst (juce::X11Symbols::getInstance()->xConnectionNumber (display))
+        {
+        }
 
         XcbRequests requests;
         X11EventNotes notes;
+        XEventsFirst eventsFirst;
         int users = 0;
     };
 
@@ -59,6 +66,7 @@ namespace host_window_link
         bool hostViewable = false;
         bool hostReadsKeys = false;    // some client selects core key presses there
         bool hostTakesFocus = false;   // it takes part in WM_TAKE_FOCUS
+        xcb_window_t focus = 0;        // the window with the input focus
         bool focusInOwn = false;       // the input focus is on the editor's window or one inside it
         bool withInUse = false;        // the window in use was asked for too
         xcb_window_t inUse = 0;        // the window the user works in; 0 when none

@@ -58,7 +58,8 @@ xcb_window_t HostWindowLink::State::toolkitFocusWindowOf (xcb_window_t host)
 // its _NET_WM_USER_TIME_WINDOW. Taken only when the window so named is a
 // mapped child of the top-level window lying wholly outside its area,
 // where the pointer never is: keys then go to it and nowhere else. 0 when
-// there is none; nothing when a request failed (asked again next time).
+// there is none; nothing when a request failed or the window named is not
+// viewable yet (a host window not shown yet): asked again next time.
 std::optional<xcb_window_t> HostWindowLink::State::findToolkitFocusWindow (xcb_window_t host)
 {
     auto* requests = this->requests();
@@ -90,12 +91,12 @@ std::optional<xcb_window_t> HostWindowLink::State::findToolkitFocusWindow (xcb_w
     const auto g = batch.geometryReply (geometry);
     const auto a = batch.windowAttributesReply (attributes);
 
-    if (g == nullptr || a == nullptr)
+    if (g == nullptr || a == nullptr || a->map_state != XCB_MAP_STATE_VIEWABLE)
         return std::nullopt;
 
     const auto border = 2 * (int) g->border_width;
     const auto outside = g->x + (int) g->width + border <= 0 || g->y + (int) g->height + border <= 0;
-    return a->map_state == XCB_MAP_STATE_VIEWABLE && outside ? named : xcb_window_t (0);
+    return outside ? named : xcb_window_t (0);
 }
 
 } // namespace lm

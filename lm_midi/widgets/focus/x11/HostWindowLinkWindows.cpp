@@ -152,6 +152,7 @@ std::optional<host_window_link::Facts> HostWindowLink::State::lookOnce (XcbReque
     else
         found.valid = false;
 
+    found.focus = focus;
     found.focusInOwn = focus == own || std::find (ownChildren.begin(), ownChildren.end(), focus) != ownChildren.end();
 
     if (withInUse)

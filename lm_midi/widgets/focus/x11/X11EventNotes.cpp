@@ -178,7 +178,12 @@ int X11EventNotes::nextEvent (::Display* d, XEvent* event)
 
     // JUCE holds its X lock here: only values are written, no request made.
     if (active != nullptr && d == active->display && event != nullptr && onMessageThread())
+    {
         active->noteEvent (*event);
+
+        // It asks for the queued events again once it has handled this one.
+        active->requests.setJuceAsksForQueuedEventsNext (true);
+    }
 
     return result;
 }
@@ -189,7 +194,10 @@ int X11EventNotes::pending (::Display* d)
 
     // Asked after JUCE handled each event: a key press's handling is over.
     if (active != nullptr && d == active->display && onMessageThread())
+    {
         active->reportHandledKey();
+        active->requests.setJuceAsksForQueuedEventsNext (false);
+    }
 
     const auto result = jucePending (d);
 

@@ -40,6 +40,10 @@ namespace lm
 //   in front of its order); and a press in another embedded window that JUCE
 //   has not read yet is left out of the answer: its own event closes the
 //   pop-up and reaches what it lands on there. No request of its own.
+// - Whether JUCE is reading its events: from the event it read until it asks
+//   Xlib for the queued events again, which it does before it reads the
+//   socket, the events a round trip queued meanwhile need no handing over
+//   (XcbRequests is told).
 // - Whether the input focus left an embedded window (its last focus event
 //   said so): a link then need not ask the server before declining to hand
 //   the focus on.

@@ -122,6 +122,9 @@ void XcbRequests::serveQueuedEvents()
                    "LinuxEventLoopInternal::invokeEventLoopCallbackForFd runs it; JUCE 7.0.5 reads its connection "
                    "only when the socket has data, so the events a round trip queued must be handed to it");
 
+    if (juceAsksNext)
+        return;
+
     // Also moves what XCB read into its own queue over into Xlib's, where
     // JUCE's callback looks (QueuedAlready would not count those).
     if (servingPosted || juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAfterReading) <= 0)

@@ -60,6 +60,14 @@ public:
     // together, are one).
     static std::uint64_t roundTrips() noexcept;
 
+    // JUCE's X callback is handling an event it read, and asks Xlib for the
+    // events queued before it reads the socket again (X11EventNotes tells):
+    // the events a round trip queued meanwhile need no handing over, which
+    // would have JUCE read the socket, and handle what came since, ahead of
+    // the messages posted before the hand-over (the answer of a menu that
+    // opens a text field, say).
+    void setJuceAsksForQueuedEventsNext (bool asks) noexcept { juceAsksNext = asks; }
+
     template <typename Reply>
     struct FreeReply
     {
@@ -149,6 +157,7 @@ private:
     bool atomsInterned = false;
     std::uint64_t generation = 1;
     bool servingPosted = false;
+    bool juceAsksNext = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (XcbRequests)
 };
