@@ -7,6 +7,7 @@
 #include "engine/utilities/FileIdentity.cpp"
 #include "engine/utilities/WholeFileWriter.cpp"
 #include "engine/utilities/WholeFileReader.cpp"
+#include "engine/utilities/FileLock.cpp"
 #include "engine/parameters/ParameterFunctions.cpp"
 #include "engine/parameters/NonNormalisedParameterFloat.cpp"
 #include "engine/parameters/AudioParameterBoolChangeBroadcaster.cpp"

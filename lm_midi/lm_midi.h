@@ -25,6 +25,7 @@
 #include "engine/utilities/FileIdentity.h"
 #include "engine/utilities/WholeFileWriter.h"
 #include "engine/utilities/WholeFileReader.h"
+#include "engine/utilities/FileLock.h"
 #include "engine/parameters/NonNormalisedFloatRange.h"
 #include "engine/parameters/ParameterFunctions.h"
 #include "engine/parameters/NonNormalisedParameterFloat.h"
