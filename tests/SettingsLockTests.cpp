@@ -69,8 +69,8 @@ std::string savedAnswer (bool saved)
 
 int settingsInstance()
 {
-    // A cache folder of its own: the temporary folder goes with the last
-    // instance of a process, and would take the parent's with it.
+    // A cache folder of its own, so that its temporary folder and that
+    // folder's lock are never the parent's.
     const auto cache = juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CACHE_HOME"))).getChildFile ("child-" + juce::String ((int) ::getpid()));
     cache.createDirectory();
     ::setenv ("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
