@@ -6,6 +6,7 @@ namespace lm
 {
 
 std::function<void()> SettingsFileLock::onWaiting;
+FileLock::WhileWaiting SettingsFileLock::whileWaiting;
 
 SettingsFileLock::SettingsFileLock (const juce::File& settingsFile, int maxWaitMilliseconds)
 {
@@ -14,10 +15,13 @@ SettingsFileLock::SettingsFileLock (const juce::File& settingsFile, int maxWaitM
 
     auto firstTry = true;
 
-    const FileLock::WhileWaiting tell = [&firstTry] (double)
+    const FileLock::WhileWaiting tell = [&firstTry] (double waited)
     {
         if (std::exchange (firstTry, false) && onWaiting != nullptr)
             onWaiting();
+
+        if (whileWaiting != nullptr)
+            whileWaiting (waited);
     };
 
     lock.emplace (lockFileFor (settingsFile), FileLock::Mode::exclusive, maxWaitMilliseconds, tell);

@@ -30,10 +30,18 @@ namespace lm
 // a few kilobytes with one flush to the disk, a few milliseconds, and a
 // quarter of a second covers a slow disk many times over and still passes
 // for a short stall. A save that cannot get it fails, its changes pending.
+//
+// The last save of an instance that closes has no later save to leave its
+// changes to, so it waits longer (closingWaitMilliseconds): two seconds
+// cover a holder's flush on a busy or slow disk, which can take a second,
+// and still end the wait when the holder is stuck (stopped, hung) rather
+// than hang the host's close with it. Only an instance with changes not yet
+// saved waits, so a host closing many at once stalls only for those.
 class SettingsFileLock
 {
 public:
     static constexpr int waitMilliseconds = 250;
+    static constexpr int closingWaitMilliseconds = 2000;
 
     // Takes the lock for the settings file, waiting at most that long.
     explicit SettingsFileLock (const juce::File& settingsFile, int maxWaitMilliseconds = waitMilliseconds);
@@ -51,6 +59,11 @@ public:
     // Tests only: called once in a wait, when the lock was found held by
     // another, so that a test can tell a saver is waiting. Null otherwise.
     static std::function<void()> onWaiting;
+
+    // Tests only: called at each try of a wait that found the lock held, with
+    // the milliseconds waited so far, so that a test can let go of the lock
+    // at a point of the wait. Null otherwise.
+    static FileLock::WhileWaiting whileWaiting;
 
 private:
     std::optional<FileLock> lock;
