@@ -8,6 +8,7 @@
 #include "engine/utilities/WholeFileWriter.cpp"
 #include "engine/utilities/WholeFileReader.cpp"
 #include "engine/utilities/MidiFileReader.cpp"
+#include "engine/utilities/FileLock.cpp"
 #include "engine/parameters/ParameterFunctions.cpp"
 #include "engine/parameters/NonNormalisedParameterFloat.cpp"
 #include "engine/parameters/AudioParameterBoolChangeBroadcaster.cpp"

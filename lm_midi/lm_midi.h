@@ -26,6 +26,7 @@
 #include "engine/utilities/WholeFileWriter.h"
 #include "engine/utilities/WholeFileReader.h"
 #include "engine/utilities/MidiFileReader.h"
+#include "engine/utilities/FileLock.h"
 #include "engine/parameters/NonNormalisedFloatRange.h"
 #include "engine/parameters/ParameterFunctions.h"
 #include "engine/parameters/NonNormalisedParameterFloat.h"

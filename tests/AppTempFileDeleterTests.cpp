@@ -4,8 +4,14 @@
 
 #include "TestSupport.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <optional>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace app_temp_file_deleter_tests
 {
@@ -101,6 +107,328 @@ TEST_F (AppTempFileDeleterLifetime, ANewHolderAfterTheLastOneWritesIntoAFreshFol
     ASSERT_NE (file, juce::File());
     EXPECT_EQ (file.getFileName(), "rec-7.mid") << "the earlier take must have gone with its folder";
 }
+
+//==============================================================================
+// Plug-in instances in several processes (a host that runs each plug-in in a
+// process of its own, two hosts) share the temporary folder: the last
+// instance of one process must not take with it the files another process
+// still uses. The other process here is this test program run again, in
+// the same cache folder.
+void answer (const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+int temporaryFolderInstance()
+{
+    // Told to the parent, which waits for it.
+    lm::AppTempFileDeleter::onWaiting = [] { answer ("waiting"); };
+
+    std::optional<Guard> guard;
+    std::string line;
+
+    while (std::getline (std::cin, line))
+    {
+        const auto space = line.find (' ');
+        const auto command = line.substr (0, space);
+        const auto argument = space == std::string::npos ? std::string() : line.substr (space + 1);
+
+        if (command == "hold")
+        {
+            guard.emplace();
+            answer ("held");
+        }
+        else if (command == "write")
+        {
+            // As an instance writes a take or a slice file.
+            const auto written = lm::ProductFolders::getTemporaryFolder().getChildFile (argument).replaceWithText ("take");
+            answer (written ? "written" : "failed");
+        }
+        else if (command == "let-go")
+        {
+            guard.reset();
+            answer ("gone");
+        }
+        else if (command == "crash")
+        {
+            // Nothing of this process runs on: no destructor lets go of anything.
+            ::raise (SIGKILL);
+        }
+        else
+        {
+            answer ("unknown");
+        }
+    }
+
+    return 0;
+}
+
+const testing_support::ChildMain temporaryFolderInstanceMain ("temporary-folder-instance", temporaryFolderInstance);
+
+std::string ask (testing_support::ChildProgram& other, const std::string& command)
+{
+    if (! other.send (command))
+        return "<not sent>";
+
+    return other.readLine().value_or ("<no answer>");
+}
+
+enum class Other
+{
+    letsGoFirst,
+    letsGoLast,
+    crashes
+};
+
+struct AcrossProcessesCase
+{
+    const char* name;
+    Other other;
+
+    friend void PrintTo (const AcrossProcessesCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TemporaryFolderAcrossProcesses : public AppTempFileDeleterLifetime,
+                                       public ::testing::WithParamInterface<AcrossProcessesCase>
+{
+};
+
+// Each process holds its guard and writes a take. The first to let go (or
+// to crash) leaves the folder and both takes to the other; the last one
+// anywhere takes the folder with it. A crash leaves no lock behind.
+TEST_P (TemporaryFolderAcrossProcesses, the_folder_stays_while_another_process_uses_it_and_goes_with_the_last_holder_anywhere)
+{
+    const auto& c = GetParam();
+    testing_support::ChildProgram other ("temporary-folder-instance");
+    ASSERT_TRUE (other.isRunning());
+
+    std::optional<Guard> ours (std::in_place);
+    ASSERT_EQ (ours->getReferenceCount(), 1) << "another holder outlived its test";
+    ASSERT_EQ (ask (other, "hold"), "held");
+    ASSERT_EQ (ask (other, "write theirs.mid"), "written");
+
+    const auto folder = productFolder();
+    const auto our = folder.getChildFile ("ours.mid");
+    const auto their = folder.getChildFile ("theirs.mid");
+    ASSERT_TRUE (our.replaceWithText ("take"));
+    ASSERT_TRUE (their.existsAsFile());
+
+    switch (c.other)
+    {
+        case Other::letsGoFirst:
+            ASSERT_EQ (ask (other, "let-go"), "gone");
+            EXPECT_TRUE (our.existsAsFile()) << "another process's last instance deleted the files this one still uses";
+            ours.reset();
+            break;
+
+        case Other::letsGoLast:
+            ours.reset();
+            EXPECT_TRUE (their.existsAsFile()) << "this process's last instance deleted the files another process still uses";
+            EXPECT_TRUE (our.existsAsFile());
+            ASSERT_EQ (ask (other, "let-go"), "gone");
+            break;
+
+        case Other::crashes:
+            ASSERT_TRUE (other.send ("crash"));
+            ASSERT_FALSE (other.readLine().has_value());
+            other.finish();
+            EXPECT_TRUE (our.existsAsFile());
+            ours.reset();
+            break;
+    }
+
+    EXPECT_FALSE (folder.exists()) << "the last holder anywhere left the folder";
+    EXPECT_TRUE (lm::AppTempFileDeleter::lockFileFor (folder).existsAsFile()) << "the lock file must stay for the next one";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, TemporaryFolderAcrossProcesses,
+    ::testing::Values (AcrossProcessesCase { "the_other_lets_go_first", Other::letsGoFirst },
+                       AcrossProcessesCase { "the_other_lets_go_last", Other::letsGoLast },
+                       AcrossProcessesCase { "the_other_crashes_holding_its_guard", Other::crashes }));
+
+// A process that starts while the last holder of another deletes the folder
+// waits for the deletion to end: the folder it then makes, and the take it
+// writes there, are not deleted with the old one.
+TEST_F (AppTempFileDeleterLifetime, a_process_starting_while_another_deletes_the_folder_waits_and_keeps_what_it_writes)
+{
+    testing_support::ChildProgram other ("temporary-folder-instance");
+    ASSERT_TRUE (other.isRunning());
+
+    std::optional<Guard> ours (std::in_place);
+    const auto folder = productFolder();
+    const auto old = folder.getChildFile ("old.mid");
+    ASSERT_TRUE (old.replaceWithText ("take"));
+
+    std::vector<std::string> saidWhileDeleting;
+
+    lm::AppTempFileDeleter::beforeDeleting = [&]
+    {
+        if (! other.send ("hold") || ! other.send ("write new.mid"))
+            return;
+
+        // Waiting, it answers nothing more until the deletion is over; one
+        // that did not wait writes its take now, before the deletion.
+        while (const auto line = other.readLine())
+        {
+            saidWhileDeleting.push_back (*line);
+
+            if (*line == "waiting" || *line == "written" || *line == "failed")
+                break;
+        }
+    };
+
+    ours.reset();
+    lm::AppTempFileDeleter::beforeDeleting = nullptr;
+
+    ASSERT_FALSE (saidWhileDeleting.empty()) << "the last holder deleted the folder without holding the lock";
+    EXPECT_EQ (saidWhileDeleting.front(), "waiting") << "a process started during the deletion without waiting for it";
+
+    if (saidWhileDeleting.front() == "waiting")
+    {
+        EXPECT_EQ (other.readLine().value_or ("<no answer>"), "held");
+        EXPECT_EQ (other.readLine().value_or ("<no answer>"), "written");
+    }
+
+    EXPECT_FALSE (old.exists());
+    EXPECT_TRUE (folder.getChildFile ("new.mid").existsAsFile()) << "the deletion took the take of a process started meanwhile";
+
+    EXPECT_EQ (ask (other, "let-go"), "gone");
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (other.finish(), 0);
+}
+
+//==============================================================================
+// What stands beside the folder where its lock file goes, and whether the
+// lock still counts. Where no lock can be had, the guard cannot tell whether
+// another process uses the folder, and leaves it with its files; nothing is
+// made or locked through a link, and nothing waits on a pipe.
+enum class AtTheLockPlace
+{
+    linkToAFile,
+    linkToNothing,
+    namedPipe,
+    folder,
+    noLockFileCanBeMade,
+    lockFileThatMayOnlyBeRead,
+    lockHeldExclusiveForTheWholeWait
+};
+
+struct LockPlaceCase
+{
+    const char* name;
+    AtTheLockPlace place;
+    bool folderGoes;
+
+    friend void PrintTo (const LockPlaceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TemporaryFolderLockPlace : public AppTempFileDeleterLifetime,
+                                 public ::testing::WithParamInterface<LockPlaceCase>
+{
+};
+
+TEST_P (TemporaryFolderLockPlace, the_folder_is_deleted_only_where_the_lock_tells_that_no_other_process_uses_it)
+{
+    const auto& c = GetParam();
+    const auto folder = lm::ProductFolders::getTemporaryFolderPath();
+    const auto lockFile = lm::AppTempFileDeleter::lockFileFor (folder);
+    const auto makerFolder = folder.getParentDirectory();
+    const auto elsewhere = root.getChildFile ("elsewhere");
+    const auto linkTarget = elsewhere.getChildFile (c.place == AtTheLockPlace::linkToAFile ? "user.txt" : "missing.lock");
+    const auto take = folder.getChildFile ("take.mid");
+
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (take.replaceWithText ("take"));
+    ASSERT_TRUE (elsewhere.createDirectory());
+
+    std::unique_ptr<testing_support::ScopedOwnerPermissions> ownerPermissions;
+    std::unique_ptr<lm::FileLock> otherDeleting;
+
+    switch (c.place)
+    {
+        case AtTheLockPlace::linkToAFile:
+            ASSERT_TRUE (linkTarget.replaceWithText ("the user's"));
+            [[fallthrough]];
+        case AtTheLockPlace::linkToNothing:
+            ASSERT_EQ (::symlink (linkTarget.getFullPathName().toRawUTF8(), lockFile.getFullPathName().toRawUTF8()), 0);
+            break;
+
+        case AtTheLockPlace::namedPipe:
+            ASSERT_EQ (::mkfifo (lockFile.getFullPathName().toRawUTF8(), 0644), 0);
+            break;
+
+        case AtTheLockPlace::folder:
+            ASSERT_TRUE (lockFile.createDirectory());
+            break;
+
+        case AtTheLockPlace::noLockFileCanBeMade:
+            ownerPermissions = std::make_unique<testing_support::ScopedOwnerPermissions>();
+            ASSERT_TRUE (ownerPermissions->isInEffect());
+            ASSERT_EQ (::chmod (makerFolder.getFullPathName().toRawUTF8(), 0555), 0);
+            break;
+
+        case AtTheLockPlace::lockFileThatMayOnlyBeRead:
+            ASSERT_TRUE (lockFile.create().wasOk());
+            ASSERT_EQ (::chmod (lockFile.getFullPathName().toRawUTF8(), 0444), 0);
+            ownerPermissions = std::make_unique<testing_support::ScopedOwnerPermissions>();
+            ASSERT_TRUE (ownerPermissions->isInEffect());
+            break;
+
+        case AtTheLockPlace::lockHeldExclusiveForTheWholeWait:
+            // As another process whose deletion never ends.
+            otherDeleting = std::make_unique<lm::FileLock> (lockFile, lm::FileLock::Mode::exclusive, 0);
+            ASSERT_TRUE (otherDeleting->isHeld());
+            break;
+    }
+
+    auto lockedThroughTheLink = false;
+
+    testing_support::callWithWatchdog ("a guard's life", 10000, [&]
+    {
+        const Guard guard;
+
+        if (c.place == AtTheLockPlace::linkToAFile)
+            lockedThroughTheLink = ! lm::FileLock (linkTarget, lm::FileLock::Mode::exclusive, 0).isHeld();
+    });
+
+    otherDeleting.reset();
+    ::chmod (makerFolder.getFullPathName().toRawUTF8(), 0755);
+    ownerPermissions.reset();
+
+    if (c.folderGoes)
+    {
+        EXPECT_FALSE (folder.exists()) << "the lock tells that no other process uses the folder, and it was left";
+    }
+    else
+    {
+        EXPECT_TRUE (take.existsAsFile()) << "the folder was deleted although no lock told that no other process uses it";
+    }
+
+    EXPECT_FALSE (lockedThroughTheLink) << "the lock was taken through a link";
+
+    if (c.place == AtTheLockPlace::linkToAFile)
+    {
+        EXPECT_TRUE (lockFile.isSymbolicLink());
+        EXPECT_EQ (linkTarget.loadFileAsString(), "the user's");
+    }
+
+    if (c.place == AtTheLockPlace::linkToNothing)
+    {
+        EXPECT_TRUE (lockFile.isSymbolicLink());
+        EXPECT_FALSE (linkTarget.exists()) << "a lock file was made through a link";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, TemporaryFolderLockPlace,
+    ::testing::Values (LockPlaceCase { "a_link_to_a_file", AtTheLockPlace::linkToAFile, false },
+                       LockPlaceCase { "a_link_to_nothing", AtTheLockPlace::linkToNothing, false },
+                       LockPlaceCase { "a_named_pipe", AtTheLockPlace::namedPipe, false },
+                       LockPlaceCase { "a_folder", AtTheLockPlace::folder, false },
+                       LockPlaceCase { "a_folder_where_no_lock_file_can_be_made", AtTheLockPlace::noLockFileCanBeMade, false },
+                       LockPlaceCase { "a_lock_file_that_may_only_be_read", AtTheLockPlace::lockFileThatMayOnlyBeRead, true },
+                       LockPlaceCase { "the_lock_held_exclusive_for_the_whole_wait", AtTheLockPlace::lockHeldExclusiveForTheWholeWait, false }));
 
 } // namespace
 

@@ -69,8 +69,8 @@ std::string savedAnswer (bool saved)
 
 int settingsInstance()
 {
-    // A cache folder of its own: the temporary folder goes with the last
-    // instance of a process, and would take the parent's with it.
+    // A cache folder of its own, so that its temporary folder and that
+    // folder's lock are never the parent's.
     const auto cache = juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CACHE_HOME"))).getChildFile ("child-" + juce::String ((int) ::getpid()));
     cache.createDirectory();
     ::setenv ("XDG_CACHE_HOME", cache.getFullPathName().toRawUTF8(), 1);
@@ -84,6 +84,7 @@ int settingsInstance()
     std::shared_ptr<lm::LMAppProperties> settings;
     std::unique_ptr<lm::MidiBrowsedDirectoryManager> folders;
     std::unique_ptr<testing_support::ScopedOwnerPermissions> ownerPermissions;
+    std::unique_ptr<lm::SettingsFileLock> heldLock;
     std::string line;
 
     while (std::getline (std::cin, line))
@@ -99,6 +100,17 @@ int settingsInstance()
             folders = std::make_unique<lm::MidiBrowsedDirectoryManager> (settings);
             folders->reset();
             answer ("opened");
+        }
+        else if (command == "lock")
+        {
+            // As a save of this process that holds the lock.
+            heldLock = std::make_unique<lm::SettingsFileLock> (settingsFile());
+            answer (heldLock->isHeld() ? "locked" : "busy");
+        }
+        else if (command == "unlock")
+        {
+            heldLock.reset();
+            answer ("unlocked");
         }
         else if (values == nullptr)
         {
@@ -166,6 +178,7 @@ protected:
     {
         lm::MergingPropertiesFile::pauseBeforeWriting = nullptr;
         lm::SettingsFileLock::onWaiting = nullptr;
+        lm::SettingsFileLock::whileWaiting = nullptr;
         lm::ProductFolders::useDefaultVolumeParents();
         settingsFile().deleteFile();
     }
@@ -349,6 +362,66 @@ TEST_F (SettingsLock, a_save_that_cannot_get_the_lock_fails_keeps_its_change_and
     EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676");
     EXPECT_EQ (storedValues()["ShowBrowser"], "0");
 }
+
+//==============================================================================
+// A plug-in instance that closes with changes not yet saved has no later
+// save: its last save waits past a save's ordinary wait for another
+// process's save to let go of the lock, and writes. One that never lets go
+// (stuck) still ends the wait within its bound, so the host's close goes on.
+struct ClosingCase
+{
+    const char* name;
+    bool otherLetsGo;   // after a save's ordinary wait; else never
+
+    friend void PrintTo (const ClosingCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsClosingWhileLocked : public SettingsLock, public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P (SettingsClosingWhileLocked, an_instance_closing_while_another_process_saves_waits_for_the_lock_and_keeps_its_changes)
+{
+    const auto& c = GetParam();
+
+    auto instance = std::make_unique<lm::LMAppProperties>();
+    auto& values = *instance->getGlobalAppProperties().getUserSettings();
+    values.setValue ("ShowBrowser", false);
+    ASSERT_TRUE (values.saveIfNeeded());
+    values.setValue ("GUIMainPanelHeight", 676);
+
+    testing_support::ChildProgram other ("settings-instance");
+    ASSERT_TRUE (other.isRunning());
+    ASSERT_EQ (ask (other, "lock"), "locked");
+
+    auto letGo = false;
+
+    lm::SettingsFileLock::whileWaiting = [&] (double waited)
+    {
+        if (c.otherLetsGo && ! letGo && waited > lm::SettingsFileLock::waitMilliseconds)
+            letGo = ask (other, "unlock") == "unlocked";
+    };
+
+    testing_support::callWithWatchdog ("closing the instance", 10000, [&] { instance.reset(); });
+    lm::SettingsFileLock::whileWaiting = nullptr;
+
+    if (c.otherLetsGo)
+    {
+        EXPECT_TRUE (letGo) << "the last save gave up within a save's ordinary wait";
+        EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676") << "the change pending at closing was lost";
+    }
+    else
+    {
+        EXPECT_FALSE (storedValues().containsKey ("GUIMainPanelHeight")) << "written while another held the lock";
+        EXPECT_EQ (ask (other, "unlock"), "unlocked");
+    }
+
+    EXPECT_EQ (storedValues()["ShowBrowser"], "0");
+    EXPECT_EQ (other.finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsClosingWhileLocked,
+    ::testing::Values (ClosingCase { "the_other_lets_go_after_a_saves_wait", true },
+                       ClosingCase { "the_other_never_lets_go", false }));
 
 //==============================================================================
 // What opening the settings sets aside (a damaged file, a named pipe) it sets

@@ -34,7 +34,15 @@ MergingPropertiesFile::MergingPropertiesFile (const juce::File& file, const Opti
 MergingPropertiesFile::~MergingPropertiesFile()
 {
     delayedSave.stopTimer();
-    saveIfNeeded();
+
+    // No later save would write what is pending: this one waits longer for
+    // another process's save to let go of the lock.
+    {
+        const juce::ScopedLock lock (getLock());
+
+        if (needsToBeSaved())
+            saveWaiting (SettingsFileLock::closingWaitMilliseconds);
+    }
 
     // A save that found the lock busy armed it again.
     delayedSave.stopTimer();
@@ -188,6 +196,11 @@ namespace settings_file
 
 bool MergingPropertiesFile::save()
 {
+    return saveWaiting (SettingsFileLock::waitMilliseconds);
+}
+
+bool MergingPropertiesFile::saveWaiting (int lockWaitMilliseconds)
+{
     const juce::ScopedLock lock (getLock());
     const auto file = getFile();
 
@@ -207,7 +220,7 @@ bool MergingPropertiesFile::save()
 
     // From the first look at the file to the rename of the new version, no
     // other process saves: what this save read is what it replaces.
-    const SettingsFileLock fileLock (file);
+    const SettingsFileLock fileLock (file, lockWaitMilliseconds);
 
     if (! fileLock.isHeld())
     {

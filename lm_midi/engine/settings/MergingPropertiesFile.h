@@ -43,6 +43,9 @@ public:
     // read succeeds. A device at the path (a link to /dev/null) keeps the
     // settings in memory for the life of this copy.
     MergingPropertiesFile (const juce::File& file, const Options& options);
+    // Saves what is pending, waiting longer for the settings' lock than a
+    // save does (SettingsFileLock::closingWaitMilliseconds): no later save
+    // would write it.
     ~MergingPropertiesFile() override;
 
     // The settings file; hides the base's, which is none.
@@ -65,7 +68,8 @@ public:
     // From the first look at the file to the rename, the save holds the
     // settings' lock (SettingsFileLock), so that no other process saves in
     // between and has its keys written over; a save that cannot get it in
-    // its short wait fails, and the delayed save tries again.
+    // its short wait fails, and the delayed save tries again. The save when
+    // this copy goes waits longer (SettingsFileLock::closingWaitMilliseconds).
     // False when the file could not be written whole: the file on disk is
     // then as it was, and this copy's changes stay pending for the next save.
     // True, writing nothing and taking no lock, when a device stands at the
@@ -118,6 +122,9 @@ protected:
     void propertyChanged() override;
 
 private:
+    // save(), waiting that long at most for the settings' lock.
+    bool saveWaiting (int lockWaitMilliseconds);
+
     class DelayedSave : public juce::Timer
     {
     public:

@@ -51,10 +51,15 @@ juce::File ProductFolders::makerFolder (const juce::File& base)
     return base.getChildFile (makerName);
 }
 
+juce::File ProductFolders::getTemporaryFolderPath()
+{
+    return makerFolder (xdgFolder ("XDG_CACHE_HOME", ".cache"))
+               .getChildFile (juce::File::createLegalFileName (getDeliverableName()));
+}
+
 juce::File ProductFolders::getTemporaryFolder()
 {
-    auto folder = makerFolder (xdgFolder ("XDG_CACHE_HOME", ".cache"))
-                      .getChildFile (juce::File::createLegalFileName (getDeliverableName()));
+    const auto folder = getTemporaryFolderPath();
     // Instances create the folder lazily and may race for it: one of them can
     // see its own attempt fail while the other's succeeds, so look again.
     for (int attempt = 0; attempt < 3 && ! folder.isDirectory(); ++attempt)

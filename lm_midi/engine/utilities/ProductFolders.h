@@ -22,6 +22,9 @@ public:
 
     // Created on demand; shared by every instance of the deliverable.
     static juce::File getTemporaryFolder();
+    // The same folder's path, nothing created: for what must come before
+    // the folder is made (its lock, AppTempFileDeleter).
+    static juce::File getTemporaryFolderPath();
 
     static juce::File getSettingsFolder();
     static juce::File getUserDataFolder();

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+namespace lm
+{
+
+// A lock that plug-in instances share across processes (a host that runs
+// each plug-in in a process of its own, two hosts open at once): a lock
+// (flock) on an empty file of our own, made when missing and left there.
+// Shared, many hold it at once; exclusive, one alone. Every holder is its
+// own open file, so two holders in one process keep each other out as two
+// processes do, which the POSIX record lock behind JUCE's InterProcessLock
+// does not; and JUCE keeps that one's file in /var/tmp, shared by every user
+// and program. The kernel releases the lock when its holder ends, also in a
+// crash, so no stale lock is ever left behind.
+//
+// The lock file is opened never through a link (a link put at its place
+// would make the lock, or the file made for it, land wherever the link
+// leads) and only when it is a plain file (a named pipe put there would make
+// an open for reading wait for a writer). A lock file that may only be read
+// locks as well. Where none can be opened, no lock is held, and the caller
+// decides what is safe without one.
+//
+// Waits are bounded and short, on the message thread: the holders keep it
+// for a save or a deletion.
+class FileLock
+{
+public:
+    enum class Mode { shared, exclusive };
+
+    // Called at each try of a wait that found the lock held by another (not
+    // when the wait is over), with the milliseconds waited so far.
+    using WhileWaiting = std::function<void (double waitedMilliseconds)>;
+
+    // Opens the lock file, made when missing (its folder must be there), and
+    // takes the lock in that mode, waiting at most maxWaitMilliseconds.
+    FileLock (const juce::File& lockFile, Mode mode, int maxWaitMilliseconds, const WhileWaiting& whileWaiting = nullptr);
+    // Lets go of the lock.
+    ~FileLock();
+
+    // True while this holds the lock.
+    bool isHeld() const noexcept { return descriptor >= 0; }
+
+    // True when another holder kept the lock for the whole wait; false when
+    // it was taken, or when no lock file could be opened at all.
+    bool wasBusy() const noexcept { return busy; }
+
+    // True when no lock file could be opened because its folder lets no file
+    // be made there (no permission, a read-only file system).
+    bool wasRefusedByFolder() const noexcept { return refusedByFolder; }
+
+    // Makes the shared lock this holds the exclusive one, at once, when no
+    // other holds the lock now. False when another does, or when this holds
+    // none: this then holds no lock at all (flock lets go of the shared lock
+    // before it asks for the exclusive one, so another may come in between).
+    bool tryToMakeExclusive();
+
+    // Lets go of the lock now; the destructor then has nothing to do.
+    void release();
+
+private:
+    int descriptor = -1;
+    bool busy = false;
+    bool refusedByFolder = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FileLock)
+};
+
+} // namespace lm
