@@ -95,9 +95,13 @@ TEST_P (OversizedMidiReader, aFileOverTheLimitOrNoRegularFileIsRefusedUnreadAndA
     const auto read = watch.namesRead();
 
     if (c.expected == Outcome::read && c.holdsTrack)
+    {
         EXPECT_FALSE (read.empty()) << "the watch saw no read of a file that was read";
+    }
     else if (c.expected != Outcome::read)
+    {
         EXPECT_TRUE (read.empty()) << "read: " << *read.begin();
+    }
 
     folder.deleteRecursively();
 }
