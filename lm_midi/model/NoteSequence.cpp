@@ -1,5 +1,7 @@
 #include "NoteSequence.h"
 
+#include "NoteOffPairing.h"
+
 namespace lm
 {
 
@@ -31,7 +33,7 @@ juce::MidiMessageSequence NoteSequence::midi() const
         result.addEvent (note.noteOff.message);
     }
 
-    result.updateMatchedPairs();
+    NoteOffPairing::pair (result);
     return result;
 }
 

@@ -740,7 +740,7 @@ namespace slice_export
             }
         }
 
-        result.updateMatchedPairs();
+        NoteOffPairing::pair (result);
         return result;
     }
 

@@ -180,7 +180,7 @@ void GrabMidi::finishTake()
     if (recordingSequence.getNumEvents() >= 2)
     {
         recordedSequence = recordingSequence;
-        recordedSequence.updateMatchedPairs();
+        NoteOffPairing::pair (recordedSequence);
 
         const auto number = drawTakeNumber != nullptr ? drawTakeNumber() : drawRandomTakeNumber();
         lastRecordedFile = MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(),
