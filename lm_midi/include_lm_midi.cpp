@@ -18,6 +18,7 @@
 #include "model/Midi.cpp"
 #include "model/FilterSwitches.cpp"
 #include "model/Note.cpp"
+#include "model/MessageSequenceBuilder.cpp"
 #include "model/NoteOffPairing.cpp"
 #include "model/NoteSequence.cpp"
 #include "model/NoteBucketIndex.cpp"

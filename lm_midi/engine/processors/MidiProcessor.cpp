@@ -726,7 +726,7 @@ namespace slice_export
                                             float inputVelocity, int velocityMode)
     {
         const auto transpose = midi_engine::truncateToInt (midi_engine::valueOf (source.singleTransposeSemitones, 0.0));
-        juce::MidiMessageSequence result;
+        MessageSequenceBuilder kept;
 
         for (const auto& note : notes.notes)
         {
@@ -736,10 +736,11 @@ namespace slice_export
                     continue;
 
                 setNoteOnVelocity (m.message, inputVelocity, velocityMode);
-                result.addEvent (m.message);
+                kept.add (m.message);
             }
         }
 
+        auto result = kept.build();
         NoteOffPairing::pair (result);
         return result;
     }
