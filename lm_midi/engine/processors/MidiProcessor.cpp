@@ -880,12 +880,14 @@ juce::File MidiProcessor::getFile (int pad, bool useMidiFileName, bool numbered)
         return {};
 
     const auto inputVelocity = slice_export::inputVelocityOf (velocityReference (false));
-    const auto sequence = slice_export::keptMessages (notes, *source, inputVelocity, properties.velocityMode.load());
+    auto sequence = slice_export::keptMessages (notes, *source, inputVelocity, properties.velocityMode.load());
     const auto channel = ParameterFunctions::isOn (combinedSource->useChannelSum) ? 1 : -1;
 
+    // Handed over, not copied: JUCE copies a paired sequence in time of its
+    // notes times the events each one lasts.
     return MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(),
                                           slice_export::exportName (*source, pad, useMidiFileName, numbered),
-                                          sequence,
+                                          std::move (sequence),
                                           notes.properties->ticksPerQuarterNote,
                                           exportTimeScale (*source, pad, useMidiFileName),
                                           channel);

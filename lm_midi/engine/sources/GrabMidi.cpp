@@ -182,9 +182,12 @@ void GrabMidi::finishTake()
         recordedSequence = recordingSequence;
         NoteOffPairing::pair (recordedSequence);
 
+        // The writer pairs what it writes itself, so it takes the unpaired
+        // take over: JUCE copies a paired sequence in time of its notes times
+        // the events each one lasts.
         const auto number = drawTakeNumber != nullptr ? drawTakeNumber() : drawRandomTakeNumber();
         lastRecordedFile = MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(),
-                                                         "rec-" + juce::String (number), recordedSequence,
+                                                         "rec-" + juce::String (number), std::move (recordingSequence),
                                                          midiProperties.ticksPerQuarterNote, 1.0, -1);
         // A take too large to be read back goes as an unwritten one.
         if (lastRecordedFile != juce::File() && lastRecordedFile.getSize() > maxTakeBytes)
