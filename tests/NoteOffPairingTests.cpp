@@ -116,11 +116,11 @@ void expectPairedAlike (juce::MidiMessageSequence& juces, juce::MidiMessageSeque
 // any velocity, note-ons of velocity 0, and other messages whose second byte
 // is a note number of the same channel. Now and then a note number above 127,
 // which a damaged file can hold and which JUCE masks in the note-off it
-// inserts.
+// inserts (and asserts about in debug builds, so not too often).
 juce::MidiMessage randomMessage (juce::Random& random)
 {
     const int channel = random.nextInt (2);
-    const int note = (random.nextInt (8) == 0 ? 128 : 0) + 60 + random.nextInt (2);
+    const int note = (random.nextInt (32) == 0 ? 128 : 0) + 60 + random.nextInt (2);
     const int value = random.nextInt (128);
 
     switch (random.nextInt (12))

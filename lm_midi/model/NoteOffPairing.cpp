@@ -123,8 +123,10 @@ std::vector<Holder*> appendInserted (juce::MidiMessageSequence& sequence, const 
 
     for (const auto& insertion : insertions)
     {
-        const auto& on = events[(size_t) insertion.noteOn]->message;
-        auto off = juce::MidiMessage::noteOff (on.getChannel(), on.getNoteNumber());
+        // The bytes of MidiMessage::noteOff (channel, note), which asserts in
+        // debug builds on the note numbers above 127 of a damaged file.
+        const auto* on = events[(size_t) insertion.noteOn]->message.getRawData();
+        juce::MidiMessage off (0x80 | (on[0] & 0x0f), on[1] & 0x7f, 0);
         off.setTimeStamp (std::numeric_limits<double>::infinity());
         inserted.push_back (sequence.addEvent (std::move (off)));
     }
