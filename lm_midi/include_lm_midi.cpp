@@ -19,6 +19,8 @@
 #include "model/Midi.cpp"
 #include "model/FilterSwitches.cpp"
 #include "model/Note.cpp"
+#include "model/MessageSequenceBuilder.cpp"
+#include "model/NoteOffPairing.cpp"
 #include "model/NoteSequence.cpp"
 #include "model/NoteBucketIndex.cpp"
 #include "model/IndexedNoteSequence.cpp"

@@ -41,6 +41,8 @@
 #include "model/FilterSwitches.h"
 #include "model/Midi.h"
 #include "model/Note.h"
+#include "model/MessageSequenceBuilder.h"
+#include "model/NoteOffPairing.h"
 #include "model/NoteSequence.h"
 #include "model/NoteBucketIndex.h"
 #include "model/IndexedNoteSequence.h"

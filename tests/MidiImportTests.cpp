@@ -279,6 +279,50 @@ TEST (MidiImportTest, NotesAreStampedThroughAPerTrackCopyOfTheProperties)
     EXPECT_EQ (notes[0].properties->ticksPerQuarterNote, 1024);
 }
 
+// A note keeps of the clip's properties only what it reads (the ticks):
+// copies of the lists of tracks and signatures in every track's properties
+// took gigabytes for a file of many tracks.
+TEST (MidiImportTest, NotesPropertiesHoldNoneOfTheClipsListsOfTracksAndSignatures)
+{
+    const auto indexed = import (480, { track ({ juce::MidiMessage::keySignatureMetaEvent (2, false),
+                                                 juce::MidiMessage::timeSignatureMetaEvent (3, 4), on (0, 60), off (480, 60) }),
+                                        track ({ on (0, 62), off (960, 62) }) });
+    const auto& clip = *indexed.sequence.properties;
+    ASSERT_EQ (clip.tracks.size(), 2);
+    ASSERT_EQ (clip.keySignatures.size(), 1);
+    ASSERT_EQ (clip.timeSignatures.size(), 1);
+
+    for (const auto& note : indexed.sequence.notes)
+    {
+        EXPECT_TRUE (note.properties->tracks.isEmpty());
+        EXPECT_TRUE (note.properties->keySignatures.isEmpty());
+        EXPECT_TRUE (note.properties->timeSignatures.isEmpty());
+        EXPECT_EQ (note.properties->ticksPerQuarterNote, clip.ticksPerQuarterNote);
+        EXPECT_EQ (note.properties->lengthBeats, clip.lengthBeats);
+    }
+}
+
+// Within the first clip tick the clip has no length: every track's notes are
+// still taken, numbered as in any other file.
+TEST (MidiImportTest, TracksOfAClipOfNoLengthKeepTheirNotesAndNumbers)
+{
+    const auto control = juce::MidiMessage::controllerEvent (1, 7, 100).withTimeStamp (0);
+    const auto indexed = import (30000, { track ({ on (0, 60), off (1, 60) }), track ({ control }),
+                                          track ({ on (0, 62), off (1, 62), on (0, 64, 100, 2), off (1, 64, 2) }) });
+    const auto& clip = *indexed.sequence.properties;
+
+    EXPECT_EQ (clip.lengthBeats, 0.0);
+    ASSERT_EQ (clip.tracks.size(), 2);
+    EXPECT_EQ (clip.tracks[1].index, 1);
+    EXPECT_EQ (clip.tracks[1].name, "Track 2");
+
+    std::vector<std::pair<int, int>> notes;
+    for (const auto& n : indexed.sequence.notes)
+        notes.push_back ({ n.noteNumber, n.filterProperties->trackIndex });
+
+    EXPECT_EQ (notes, (std::vector<std::pair<int, int>> { { 60, 0 }, { 62, 1 }, { 64, 1 } }));
+}
+
 TEST (MidiImportTest, ImportIndexesWithTheSequencesBucketWidth)
 {
     const auto indexed = import (480, { track ({ on (480), off (720), off (1920, 70) }) }, 0.125);

@@ -1,5 +1,7 @@
 #include "IndexedNoteSequence.h"
 
+#include "MessageSequenceBuilder.h"
+
 namespace lm
 {
 
@@ -152,7 +154,7 @@ struct FileSurvey
 {
     // Every signature event of every track in one list ordered by stamp;
     // events with equal stamps keep the order of the tracks and, within a
-    // track, of the events (MidiMessageSequence::addEvent).
+    // track, of the events (as MidiMessageSequence::addEvent orders them).
     juce::MidiMessageSequence keySignatures;
     juce::MidiMessageSequence timeSignatures;
 
@@ -166,6 +168,7 @@ struct FileSurvey
 FileSurvey surveyOf (const juce::MidiFile& file)
 {
     FileSurvey survey;
+    MessageSequenceBuilder keySignatures, timeSignatures;
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
@@ -179,9 +182,9 @@ FileSurvey surveyOf (const juce::MidiFile& file)
             if (m.getRawDataSize() > 0 && m.getRawData()[0] == 0xff)
             {
                 if (isKeySignature (m))
-                    survey.keySignatures.addEvent (m);
+                    keySignatures.add (m);
                 else if (isTimeSignature (m))
-                    survey.timeSignatures.addEvent (m);
+                    timeSignatures.add (m);
                 else if (m.getRawDataSize() >= 2 && m.isTrackNameEvent() && isPlainAsciiText (m))
                     if (const auto text = m.getTextFromTextMetaEvent(); text.isNotEmpty())
                         name = text;
@@ -195,13 +198,30 @@ FileSurvey surveyOf (const juce::MidiFile& file)
         survey.trackNames.add (name);
     }
 
+    survey.keySignatures = keySignatures.build();
+    survey.timeSignatures = timeSignatures.build();
     return survey;
+}
+
+// The clip's properties without their lists of tracks and signatures, which
+// nothing reads through a note. A track's notes share a copy of their own:
+// copied with those lists (the tracks so far, every signature of the file),
+// the copies of a file of the most tracks there can be took gigabytes, and
+// time in step with the tracks times the lists.
+MidiProperties withoutLists (const MidiProperties& properties)
+{
+    auto result = properties;
+    result.tracks.clear();
+    result.keySignatures.clear();
+    result.timeSignatures.clear();
+    return result;
 }
 
 void importTracks (const juce::MidiFile& file, const FileSurvey& survey, short fileTicksPerQuarterNote,
                    NoteSequence& sequence)
 {
     auto& properties = *sequence.properties;
+    const auto forTracks = withoutLists (properties);
     int trackCount = 0;
 
     // Room for every note at once: growing step by step would move the notes
@@ -211,36 +231,24 @@ void importTracks (const juce::MidiFile& file, const FileSurvey& survey, short f
 
     for (int t = 0; t < file.getNumTracks(); ++t)
     {
-        const auto& track = *file.getTrack (t);
-        const auto trackProperties = std::make_shared<MidiProperties> (properties);
+        const auto trackProperties = std::make_shared<MidiProperties> (forTracks);
         const auto& namedAs = survey.trackNames.getReference (t);
         const auto name = namedAs.isNotEmpty() ? namedAs : "Track " + juce::String (trackCount + 1);
+        const auto before = sequence.notes.size();
+        addNotesOfTrack (*file.getTrack (t), fileTicksPerQuarterNote, trackProperties, trackCount, name, filters,
+                         sequence.notes);
 
-        // With a clip length, adding notes leaves the length as it is: they can
-        // go straight into the sequence rather than through a copy.
-        if (properties.lengthBeats > 0.0)
-        {
-            const auto before = sequence.notes.size();
-            addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, filters, sequence.notes);
-
-            // Tracks without notes (tempo maps, controller lanes) get no entry
-            // and use up no default number.
-            if (sequence.notes.size() > before)
-                properties.tracks.add ({ trackCount++, name });
-
-            continue;
-        }
-
-        juce::Array<Note> notes;
-        addNotesOfTrack (track, fileTicksPerQuarterNote, trackProperties, trackCount, name, filters, notes);
-
-        if (notes.isEmpty())
-            continue;
-
-        properties.tracks.add ({ trackCount, name });
-        ++trackCount;
-        sequence.addNotes (notes, properties.lengthBeats);
+        // Tracks without notes (tempo maps, controller lanes) get no entry
+        // and use up no default number.
+        if (sequence.notes.size() > before)
+            properties.tracks.add ({ trackCount++, name });
     }
+
+    // A clip without a length ends at its last note, found once for all the
+    // tracks: found after each track, the search over the notes so far took
+    // time quadratic in the tracks.
+    if (properties.lengthBeats <= 0.0)
+        sequence.addNotes ({}, properties.lengthBeats);
 }
 
 // Case by case, how a note from s to e meets a range from c to d; a note ending

@@ -1,5 +1,7 @@
 #include "MidiFunctions.h"
 
+#include "NoteOffPairing.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -200,8 +202,11 @@ juce::MidiFile MidiFunctions::midiFileFromBytes (const void* data, size_t size)
     if (data == nullptr || size == 0)
         return result;
 
+    // Unpaired: JUCE's own pairing takes time quadratic in the note-ons left
+    // without a note-off (NoteOffPairing).
     juce::MemoryInputStream in (data, size, false);
-    result.readFrom (in);
+    result.readFrom (in, false);
+    NoteOffPairing::pair (result);
     return result;
 }
 
@@ -253,7 +258,7 @@ juce::MidiFile clip_files::fileOfSequence (juce::MidiMessageSequence sequence, s
         track.addEvent (message);
     }
 
-    track.updateMatchedPairs();
+    NoteOffPairing::pair (track);
     return file;
 }
 
@@ -297,8 +302,7 @@ bool MidiFunctions::clipToMidiBytes (lm::Midi* clip, juce::MemoryBlock& bytes, j
         return false;
 
     bytes = out.getMemoryBlock();
-    juce::MemoryInputStream in (bytes, false);
-    written.readFrom (in);
+    written = midiFileFromBytes (bytes.getData(), bytes.getSize());
     return true;
 }
 

@@ -1,5 +1,8 @@
 #include "NoteSequence.h"
 
+#include "MessageSequenceBuilder.h"
+#include "NoteOffPairing.h"
+
 namespace lm
 {
 
@@ -23,15 +26,17 @@ NoteSequence::~NoteSequence() = default;
 
 juce::MidiMessageSequence NoteSequence::midi() const
 {
-    juce::MidiMessageSequence result;
+    MessageSequenceBuilder builder;
+    builder.reserve ((size_t) notes.size() * 2);
 
     for (const auto& note : notes)
     {
-        result.addEvent (note.noteOn.message);
-        result.addEvent (note.noteOff.message);
+        builder.add (note.noteOn.message);
+        builder.add (note.noteOff.message);
     }
 
-    result.updateMatchedPairs();
+    auto result = builder.build();
+    NoteOffPairing::pair (result);
     return result;
 }
 
@@ -87,16 +92,21 @@ void NoteSequence::setLengthAfterAdding (double length)
         return;
     }
 
-    const auto rendered = midi();
-
-    if (rendered.getNumEvents() == 0)
+    // The stamp of midi()'s last event, without making it: a file of many
+    // tracks adds notes once a track, and rendering every note so far each
+    // time cost time quadratic in the tracks.
+    if (notes.isEmpty())
     {
         properties->lengthBeats = 0.0;
         return;
     }
 
-    const auto lastTick = std::trunc (rendered.getEndTime());
-    properties->lengthBeats = lastTick / (double) properties->ticksPerQuarterNote;
+    auto lastStamp = notes.getReference (0).noteOn.message.getTimeStamp();
+
+    for (const auto& note : notes)
+        lastStamp = juce::jmax (lastStamp, note.noteOn.message.getTimeStamp(), note.noteOff.message.getTimeStamp());
+
+    properties->lengthBeats = std::trunc (lastStamp) / (double) properties->ticksPerQuarterNote;
 }
 
 void NoteSequence::appendNotes (NoteSequence& source, double offset, double spacing, int count)

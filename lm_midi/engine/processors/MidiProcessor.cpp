@@ -726,7 +726,7 @@ namespace slice_export
                                             float inputVelocity, int velocityMode)
     {
         const auto transpose = midi_engine::truncateToInt (midi_engine::valueOf (source.singleTransposeSemitones, 0.0));
-        juce::MidiMessageSequence result;
+        MessageSequenceBuilder kept;
 
         for (const auto& note : notes.notes)
         {
@@ -736,11 +736,12 @@ namespace slice_export
                     continue;
 
                 setNoteOnVelocity (m.message, inputVelocity, velocityMode);
-                result.addEvent (m.message);
+                kept.add (m.message);
             }
         }
 
-        result.updateMatchedPairs();
+        auto result = kept.build();
+        NoteOffPairing::pair (result);
         return result;
     }
 
@@ -879,12 +880,14 @@ juce::File MidiProcessor::getFile (int pad, bool useMidiFileName, bool numbered)
         return {};
 
     const auto inputVelocity = slice_export::inputVelocityOf (velocityReference (false));
-    const auto sequence = slice_export::keptMessages (notes, *source, inputVelocity, properties.velocityMode.load());
+    auto sequence = slice_export::keptMessages (notes, *source, inputVelocity, properties.velocityMode.load());
     const auto channel = ParameterFunctions::isOn (combinedSource->useChannelSum) ? 1 : -1;
 
+    // Handed over, not copied: JUCE copies a paired sequence in time of its
+    // notes times the events each one lasts.
     return MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(),
                                           slice_export::exportName (*source, pad, useMidiFileName, numbered),
-                                          sequence,
+                                          std::move (sequence),
                                           notes.properties->ticksPerQuarterNote,
                                           exportTimeScale (*source, pad, useMidiFileName),
                                           channel);

@@ -173,6 +173,20 @@ void GrabMidi::drainPendingTakes()
     }
 }
 
+// The writer pairs what it writes itself, so it gets the paired take's
+// events without their pairs: JUCE copies a paired sequence in time of its
+// notes times the events each one lasts.
+juce::MidiMessageSequence GrabMidi::unpairedCopyOf (const juce::MidiMessageSequence& sequence)
+{
+    MessageSequenceBuilder copy;
+    copy.reserve ((size_t) sequence.getNumEvents());
+
+    for (const auto* holder : sequence)
+        copy.add (holder->message);
+
+    return copy.build();
+}
+
 void GrabMidi::finishTake()
 {
     bool written = false;
@@ -180,11 +194,11 @@ void GrabMidi::finishTake()
     if (recordingSequence.getNumEvents() >= 2)
     {
         recordedSequence = recordingSequence;
-        recordedSequence.updateMatchedPairs();
+        NoteOffPairing::pair (recordedSequence);
 
         const auto number = drawTakeNumber != nullptr ? drawTakeNumber() : drawRandomTakeNumber();
         lastRecordedFile = MidiFunctions::midiToTempFile (ProductFolders::getTemporaryFolder(),
-                                                         "rec-" + juce::String (number), recordedSequence,
+                                                         "rec-" + juce::String (number), unpairedCopyOf (recordedSequence),
                                                          midiProperties.ticksPerQuarterNote, 1.0, -1);
         // A take too large to be read back goes as an unwritten one.
         if (lastRecordedFile != juce::File() && lastRecordedFile.getSize() > maxTakeBytes)

@@ -118,6 +118,7 @@ private:
     bool push (const QueuedEvent& event, int slotsToKeepFree);
     bool pop (QueuedEvent& event);
     void finishTake();
+    static juce::MidiMessageSequence unpairedCopyOf (const juce::MidiMessageSequence& sequence);
 
     std::vector<QueuedEvent> queue;
     juce::AbstractFifo fifo;
