@@ -7,6 +7,7 @@
 // defines, the layout readers nothing for text that is not UTF-8.
 #include "FuzzSupport.h"
 #include "FullStateSupport.h"
+#include "SettingsTestSupport.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +19,8 @@
 
 namespace hostile_input_fuzz_tests
 {
+
+using settings_test_support::settingsFile;
 
 using namespace pad_test;
 
@@ -257,11 +260,6 @@ public:
 private:
     juce::String previousConfig;
 };
-
-juce::File settingsFile()
-{
-    return lm::ProductFolders::getSettingsFolder().getChildFile ("Morvix2.settings");
-}
 
 struct NoVolumes
 {

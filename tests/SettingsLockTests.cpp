@@ -10,6 +10,7 @@
 #include <lm_midi/lm_midi.h>
 
 #include "TestSupport.h"
+#include "SettingsTestSupport.h"
 
 #include <cstdlib>
 #include <iostream>
@@ -23,36 +24,12 @@
 namespace settings_lock_tests
 {
 
+using settings_test_support::settingsFile;
+using settings_test_support::storedValues;
+using settings_test_support::storedAsStarred;
+
 namespace
 {
-
-juce::File settingsFile()
-{
-    return lm::ProductFolders::getSettingsFolder().getChildFile ("Morvix2.settings");
-}
-
-// What a fresh instance would read.
-juce::StringPairArray storedValues()
-{
-    juce::StringPairArray values (false);
-    EXPECT_EQ (lm::SettingsFileAccess::readStoredValues (settingsFile(), values), lm::SettingsFileAccess::Stored::values);
-    return values;
-}
-
-// Whether the favourites list in the settings file stars the folder.
-bool storedAsStarred (const juce::String& path)
-{
-    const auto list = lm::GuardedXml::parseUntrustedDocument (storedValues()["FavMidiDirectory"]);
-
-    if (list == nullptr)
-        return false;
-
-    for (const auto& e : lm::FavPathListModel::readStored (*list))
-        if (e.absPath == path)
-            return e.isFav;
-
-    return false;
-}
 
 //==============================================================================
 // The other process: one plug-in instance's settings and favourites, driven

@@ -7,6 +7,7 @@
 
 #include "plugin/PluginProcessor.h"
 #include "TestSupport.h"
+#include "SettingsTestSupport.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,13 +16,12 @@
 namespace settings_merge_tests
 {
 
+using settings_test_support::settingsFile;
+using settings_test_support::storedValues;
+using settings_test_support::storedAsStarred;
+
 namespace
 {
-
-juce::File settingsFile()
-{
-    return lm::ProductFolders::getSettingsFolder().getChildFile ("Morvix2.settings");
-}
 
 bool isStarred (const lm::BrowsedDirectoryManager& manager, const juce::String& path)
 {
@@ -35,14 +35,6 @@ bool isStarred (const lm::BrowsedDirectoryManager& manager, const juce::String& 
 juce::File unreadableCopy()
 {
     return settingsFile().getSiblingFile ("Morvix2.settings.unreadable");
-}
-
-// What a fresh instance would read.
-juce::StringPairArray storedValues()
-{
-    juce::StringPairArray values (false);
-    EXPECT_EQ (lm::SettingsFileAccess::readStoredValues (settingsFile(), values), lm::SettingsFileAccess::Stored::values);
-    return values;
 }
 
 class SettingsMerge : public ::testing::Test
@@ -490,21 +482,6 @@ struct StarThroughFailedSaveCase
 lm::MidiBrowsedDirectoryManager& foldersOf (MorvixAudioProcessor& p)
 {
     return *p.midiProcessor->combinedSource->midiDirectoryManager;
-}
-
-// Whether the favourites list in the settings file stars the folder.
-bool storedAsStarred (const juce::String& path)
-{
-    const auto list = lm::GuardedXml::parseUntrustedDocument (storedValues()["FavMidiDirectory"]);
-
-    if (list == nullptr)
-        return false;
-
-    for (const auto& e : lm::FavPathListModel::readStored (*list))
-        if (e.absPath == path)
-            return e.isFav;
-
-    return false;
 }
 
 class SettingsStarThroughFailedSave : public SettingsMerge,
