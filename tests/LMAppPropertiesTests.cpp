@@ -774,6 +774,48 @@ protected:
         removeEntry (settingsFile());
         linkedSettingsFile().getParentDirectory().deleteRecursively();
     }
+
+    // The earlier copies take the first `count` names; their identities, in order.
+    static std::vector<std::string> makeEarlierCopies (const char* kind, int count)
+    {
+        const auto copies = lm::SettingsFileAccess::getUnreadableCopiesOf (settingsFile());
+        std::vector<std::string> ids;
+
+        for (int i = 0; i < count; ++i)
+        {
+            EXPECT_TRUE (makeEarlierCopy (kind, copies[i], i));
+            ids.push_back (entryIdOf (copies[i]));
+        }
+
+        return ids;
+    }
+
+    // Puts what is to be set aside at the settings' place (after a first save
+    // when `beforeSaving`), then opens the settings and saves a change.
+    bool openAndSaveBeside (lm::LMAppProperties& settings, const char* newKind, bool beforeSaving)
+    {
+        auto& access = settings.getGlobalAppProperties();
+
+        if (beforeSaving)
+        {
+            settings.setGUIMainPanelSize (1086, 543);
+            EXPECT_TRUE (access.saveIfNeeded());
+            EXPECT_TRUE (settingsFile().deleteFile());
+        }
+
+        EXPECT_TRUE (makeToSetAside (newKind, settingsFile()));
+        idBeforeOpening = entryIdOf (settingsFile());
+        kindBeforeOpening = kindAt (settingsFile());
+
+        testing_support::callWithWatchdog ("opening the settings", 10000, [&] { access.getUserSettings(); });
+        settings.setGUIMainPanelSize (1352, 676);
+        auto saved = false;
+        testing_support::callWithWatchdog ("saving the settings", 10000, [&] { saved = access.saveIfNeeded(); });
+        return saved;
+    }
+
+    // What stood at the settings' place just before they were opened.
+    std::string idBeforeOpening, kindBeforeOpening;
 };
 } // namespace
 
@@ -801,32 +843,12 @@ TEST_P (KeptCopies, a_file_set_aside_takes_a_name_of_its_own_and_every_earlier_c
     ASSERT_EQ (copies[0].getFileName(), "Morvix2.settings.unreadable");
     ASSERT_EQ (copies[1].getFileName(), "Morvix2.settings(2).unreadable");
 
-    std::vector<std::string> earlierIds;
-
-    for (int i = 0; i < c.earlier; ++i)
-    {
-        ASSERT_TRUE (makeEarlierCopy (c.earlierKind, copies[i], i));
-        earlierIds.push_back (entryIdOf (copies[i]));
-    }
+    const auto earlierIds = makeEarlierCopies (c.earlierKind, c.earlier);
+    ASSERT_FALSE (HasFailure());
 
     lm::LMAppProperties settings;
-    auto& access = settings.getGlobalAppProperties();
-
-    if (c.beforeSaving)
-    {
-        settings.setGUIMainPanelSize (1086, 543);
-        ASSERT_TRUE (access.saveIfNeeded());
-        ASSERT_TRUE (settingsFile().deleteFile());
-    }
-
-    ASSERT_TRUE (makeToSetAside (c.newKind, settingsFile()));
-    const auto idBefore = entryIdOf (settingsFile());
-
-    testing_support::callWithWatchdog ("opening the settings", 10000, [&] { access.getUserSettings(); });
-    settings.setGUIMainPanelSize (1352, 676);
-    auto saved = false;
-    testing_support::callWithWatchdog ("saving the settings", 10000, [&] { saved = access.saveIfNeeded(); });
-    EXPECT_TRUE (saved);
+    EXPECT_TRUE (openAndSaveBeside (settings, c.newKind, c.beforeSaving));
+    ASSERT_FALSE (HasFailure());
 
     for (int i = 0; i < c.earlier; ++i)
     {
@@ -842,7 +864,7 @@ TEST_P (KeptCopies, a_file_set_aside_takes_a_name_of_its_own_and_every_earlier_c
     }
     else
     {
-        EXPECT_EQ (entryIdOf (kept), idBefore) << "what was set aside was not moved whole";
+        EXPECT_EQ (entryIdOf (kept), idBeforeOpening) << "what was set aside was not moved whole";
     }
 
     EXPECT_EQ (kindAt (copies[c.earlier + 1]), "nothing") << "kept twice";
@@ -880,37 +902,14 @@ TEST_P (EveryKeptCopyNameTaken, nothing_more_is_kept_and_what_would_be_set_aside
     const auto& c = GetParam();
     settingsFile().getParentDirectory().createDirectory();
     const auto copies = lm::SettingsFileAccess::getUnreadableCopiesOf (settingsFile());
-    std::vector<std::string> earlierIds;
-
-    for (int i = 0; i < copies.size(); ++i)
-    {
-        ASSERT_TRUE (makeEarlierCopy ("damaged file", copies[i], i));
-        earlierIds.push_back (entryIdOf (copies[i]));
-    }
+    const auto earlierIds = makeEarlierCopies ("damaged file", copies.size());
+    ASSERT_FALSE (HasFailure());
 
     lm::LMAppProperties settings;
-    auto& access = settings.getGlobalAppProperties();
-
-    if (c.beforeSaving)
-    {
-        settings.setGUIMainPanelSize (1086, 543);
-        ASSERT_TRUE (access.saveIfNeeded());
-        ASSERT_TRUE (settingsFile().deleteFile());
-    }
-
-    ASSERT_TRUE (makeToSetAside (c.newKind, settingsFile()));
-    const auto idBefore = entryIdOf (settingsFile());
-    const auto kindBefore = kindAt (settingsFile());
-
-    testing_support::callWithWatchdog ("opening the settings", 10000, [&] { access.getUserSettings(); });
-    settings.setGUIMainPanelSize (1352, 676);
-    auto saved = true;
-    testing_support::callWithWatchdog ("saving the settings", 10000, [&] { saved = access.saveIfNeeded(); });
-
-    EXPECT_FALSE (saved);
+    EXPECT_FALSE (openAndSaveBeside (settings, c.newKind, c.beforeSaving));
     EXPECT_EQ (settings.getGUIMainPanelWidth(), 1352) << "the settings do not work in memory";
-    EXPECT_EQ (entryIdOf (settingsFile()), idBefore) << "it was moved or written over";
-    EXPECT_EQ (kindAt (settingsFile()), kindBefore);
+    EXPECT_EQ (entryIdOf (settingsFile()), idBeforeOpening) << "it was moved or written over";
+    EXPECT_EQ (kindAt (settingsFile()), kindBeforeOpening);
 
     for (int i = 0; i < copies.size(); ++i)
     {
