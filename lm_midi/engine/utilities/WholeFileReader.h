@@ -21,10 +21,9 @@ namespace lm
 // Every file read whole comes from the user's folders (settings, presets,
 // binding presets) or from anywhere (MIDI files dropped onto pads), where
 // anything may stand, also a file of many gigabytes (a sparse one takes no
-// disk at all). Reading one into memory would fail to
-// allocate inside a host's call, which ends the host or its loading of the
-// plug-in; one that fits would hold the message thread for as long as it
-// reads. So each read is given the most bytes a file of its kind may hold,
+// disk at all). Reading one into memory would fail to allocate inside a
+// host's call, which ends the host or its loading of the plug-in; one that
+// fits would hold the message thread for as long as it reads. So each read is given the most bytes a file of its kind may hold,
 // and a larger file, as its open descriptor tells, is refused before
 // anything is allocated for it. The plug-in writes no file of a kind larger
 // than its limit, so that every file it writes reads back.

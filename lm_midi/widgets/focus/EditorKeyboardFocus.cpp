@@ -240,12 +240,7 @@ void EditorKeyboardFocus::handKeysBackUnlessTheyStay()
     // lands where a menu was), so the check comes back on its own.
     if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
     {
-        juce::Timer::callAfterDelay (clickRecheckMilliseconds, [self = juce::WeakReference<EditorKeyboardFocus> (this)]
-        {
-            if (self != nullptr)
-                self->checkWhetherKeysLeave();
-        });
-
+        checkAgainShortly();
         return;
     }
 
@@ -265,16 +260,20 @@ void EditorKeyboardFocus::handKeysBackUnlessTheyStay()
     // comes after the answer; this one comes back on its own too.
     if (EditorPopups::menuAnswerToCome (editor))
     {
-        juce::Timer::callAfterDelay (clickRecheckMilliseconds, [self = juce::WeakReference<EditorKeyboardFocus> (this)]
-        {
-            if (self != nullptr)
-                self->checkWhetherKeysLeave();
-        });
-
+        checkAgainShortly();
         return;
     }
 
     handInputFocusToHost();
+}
+
+void EditorKeyboardFocus::checkAgainShortly()
+{
+    juce::Timer::callAfterDelay (clickRecheckMilliseconds, [self = juce::WeakReference<EditorKeyboardFocus> (this)]
+    {
+        if (self != nullptr)
+            self->checkWhetherKeysLeave();
+    });
 }
 
 void EditorKeyboardFocus::handInputFocusToHost()

@@ -125,6 +125,9 @@ private:
     // rename) and a call-out closed by Escape.
     void checkWhetherKeysLeave();
     void handKeysBackUnlessTheyStay();
+    // checkWhetherKeysLeave() again after clickRecheckMilliseconds, for what
+    // is still to come and may post no check of its own.
+    void checkAgainShortly();
     void handInputFocusToHost();
 
     // JUCE has handled an X key press of the window (HostWindowLink): when

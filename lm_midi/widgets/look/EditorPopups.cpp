@@ -88,6 +88,28 @@ namespace editor_popups
         return boxes;
     }
 
+    // The shown menu's window when it lies in the editor; null otherwise.
+    juce::Component* windowIn (juce::Component& editor, const ShownMenu& shown)
+    {
+        auto* window = shown.window.getComponent();
+        return window != nullptr && editor.isParentOf (window) ? window : nullptr;
+    }
+
+    // A menu window of the editor that has closed: it lives until its answer
+    // has been given, a message later.
+    bool answerToCome (juce::Component& editor, const ShownMenu& shown)
+    {
+        auto* window = windowIn (editor, shown);
+        return window != nullptr && ! window->isCurrentlyModal (false);
+    }
+
+    // A combo box of the editor whose list is open, or closed with its
+    // answer still to come (JUCE takes it for open until then).
+    bool listActive (juce::Component& editor, const juce::Component::SafePointer<juce::ComboBox>& box)
+    {
+        return box != nullptr && editor.isParentOf (box) && box->isPopupActive();
+    }
+
     // Closes the menus open in the editor, but the combo box's own list.
     void closeOpenMenus (juce::Component& editor, const juce::ComboBox* except = nullptr)
     {
@@ -99,15 +121,14 @@ namespace editor_popups
         // As Escape closes it; its answer comes a message later and closes
         // nothing else.
         for (auto& shown : live (shownMenus()))
-            if (auto* window = shown.window.getComponent(); window != nullptr && editor.isParentOf (window)
-                                                             && window->isCurrentlyModal (false))
+            if (auto* window = windowIn (editor, shown); window != nullptr && window->isCurrentlyModal (false))
                 window->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
 
         // A combo box answers by closing every open menu of the process:
         // closed through the box, its answer closes nothing any more, also
         // not the menu about to open.
         for (auto& box : live (comboBoxesWithLists()))
-            if (box != nullptr && box.getComponent() != except && editor.isParentOf (box) && box->isPopupActive())
+            if (box.getComponent() != except && listActive (editor, box))
                 box->hidePopup();
     }
 
@@ -287,16 +308,17 @@ bool EditorPopups::menuAnswerToCome (juce::Component& inEditor)
 {
     auto& editor = editor_popups::editorOf (inEditor);
 
-    // A menu window lives until its answer has been given.
     for (auto& shown : editor_popups::live (editor_popups::shownMenus()))
-        if (auto* window = shown.window.getComponent(); window != nullptr && editor.isParentOf (window)
-                                                         && ! window->isCurrentlyModal (false))
+        if (editor_popups::answerToCome (editor, shown))
             return true;
 
-    // A combo box's list is active until its answer has been given.
+    // A list is taken for open until its answer too; one that is truly open
+    // is modal.
+    if (juce::Component::getNumCurrentlyModalComponents() > 0)
+        return false;
+
     for (auto& box : editor_popups::live (editor_popups::comboBoxesWithLists()))
-        if (box != nullptr && editor.isParentOf (box) && box->isPopupActive()
-             && juce::Component::getNumCurrentlyModalComponents() == 0)
+        if (editor_popups::listActive (editor, box))
             return true;
 
     return false;
@@ -325,8 +347,7 @@ void EditorPopups::pressComing (juce::Component& inEditor)
     // While its menu is open, a press on the own button only closes the
     // menu; from now on it reaches the button beneath, which opens the menu.
     for (auto& shown : editor_popups::live (editor_popups::shownMenus()))
-        if (auto* window = shown.window.getComponent(); window != nullptr && editor.isParentOf (window)
-                                                         && ! window->isCurrentlyModal (false))
+        if (editor_popups::answerToCome (editor, shown))
             if (auto* ownButton = shown.ownButton.getComponent())
                 ownButton->setVisible (false);
 
@@ -337,7 +358,7 @@ void EditorPopups::pressComing (juce::Component& inEditor)
         return;
 
     for (auto& box : editor_popups::live (editor_popups::comboBoxesWithLists()))
-        if (box != nullptr && editor.isParentOf (box) && box->isPopupActive())
+        if (editor_popups::listActive (editor, box))
             box->hidePopup();
 }
 

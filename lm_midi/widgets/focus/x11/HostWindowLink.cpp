@@ -9,6 +9,7 @@ namespace lm
 
 namespace host_window_link
 {
+    // Every living link, for HostWindowLink::of and JUCE's hooks.
     std::vector<HostWindowLink*>& links()
     {
         static std::vector<HostWindowLink*> all;

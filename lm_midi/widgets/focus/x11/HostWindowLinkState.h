@@ -9,14 +9,6 @@
 
 #include "HostWindowLink.h"
 
-#include <vector>
-
-namespace lm::host_window_link
-{
-    // Every living link, for HostWindowLink::of and JUCE's hooks.
-    std::vector<HostWindowLink*>& links();
-} // namespace lm::host_window_link
-
 #if JUCE_LINUX || JUCE_BSD
  #include "X11EventNotes.h"
  #include "XEventsFirst.h"
@@ -24,6 +16,7 @@ namespace lm::host_window_link
 
  #include <algorithm>
  #include <optional>
+ #include <vector>
 
 namespace lm
 {

@@ -1,6 +1,7 @@
 // HostWindowLink's use of the GTK focus window: the window of its own that
 // GTK 3 puts the input focus on, found once per host window, and the focus
-// put straight on it while a key of the editor's window is handled.
+// put straight on it at each hand-back while the focus is in the editor's
+// window.
 #include "HostWindowLinkState.h"
 
 #if JUCE_LINUX || JUCE_BSD
@@ -9,9 +10,9 @@ namespace lm
 {
 
 // Puts the input focus on the toolkit's focus window of the host's
-// top-level window, with the time of the key being handled: a focus the
-// user moved since (a later time) stays where it went. True when the
-// focus is there now (asked in the same batch).
+// top-level window, with the time of the key being handled, if any (else the
+// current time): a focus the user moved since the key (a later time) stays
+// where it went. True when the focus is there now (asked in the same batch).
 bool HostWindowLink::State::focusStraightToToolkit (xcb_window_t host, xcb_timestamp_t keyTime)
 {
     const auto target = toolkitFocusWindowOf (host);

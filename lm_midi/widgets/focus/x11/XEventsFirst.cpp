@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace lm
 {
@@ -70,10 +71,14 @@ namespace x_events_first
         owner = nullptr;
     }
 
+    bool juceServes (const std::vector<int>& served, int xConnection)
+    {
+        return std::find (served.begin(), served.end(), xConnection) != served.end();
+    }
+
     bool juceServes (int xConnection)
     {
-        const auto served = juce::LinuxEventLoopInternal::getRegisteredFds();
-        return std::find (served.begin(), served.end(), xConnection) != served.end();
+        return juceServes (juce::LinuxEventLoopInternal::getRegisteredFds(), xConnection);
     }
 } // namespace x_events_first
 
@@ -82,12 +87,12 @@ XEventsFirst::XEventsFirst (int xConnection)
     using namespace x_events_first;
     const auto fd = reserved.fd;
 
-    if (fd < 0 || xConnection < 0 || owner != nullptr || ! juceServes (xConnection))
+    const auto served = juce::LinuxEventLoopInternal::getRegisteredFds();
+
+    if (fd < 0 || xConnection < 0 || owner != nullptr || ! juceServes (served, xConnection))
         return;
 
     // First only when it sorts before every descriptor JUCE's loop serves.
-    const auto served = juce::LinuxEventLoopInternal::getRegisteredFds();
-
     if (std::any_of (served.begin(), served.end(), [fd] (int other) { return other <= fd; }))
         return;
 
@@ -114,22 +119,6 @@ XEventsFirst::~XEventsFirst()
     if (x_events_first::owner == this)
         x_events_first::stopServing();
 }
-
-bool XEventsFirst::isServing() const noexcept
-{
-    return x_events_first::owner == this;
-}
-
-} // namespace lm
-
-#else
-
-namespace lm
-{
-
-XEventsFirst::XEventsFirst (int) {}
-XEventsFirst::~XEventsFirst() = default;
-bool XEventsFirst::isServing() const noexcept { return false; }
 
 } // namespace lm
 

@@ -21,7 +21,7 @@ namespace lm
 // descriptor does not sort first (the host closed a lower one before the
 // plug-in's entry point ran), or when another XEventsFirst serves already.
 //
-// Linux and BSD only (a no-op elsewhere); message thread.
+// Linux and BSD only; message thread.
 class XEventsFirst
 {
 public:
@@ -33,9 +33,6 @@ public:
 
     XEventsFirst (const XEventsFirst&) = delete;
     XEventsFirst& operator= (const XEventsFirst&) = delete;
-
-    // Whether the X connection is read first in each pass.
-    bool isServing() const noexcept;
 };
 
 } // namespace lm

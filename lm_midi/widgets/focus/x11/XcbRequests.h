@@ -1,8 +1,7 @@
 #pragma once
 
-// Included only by the X11 layer's own translation units (HostWindowLink.cpp,
-// X11EventNotes.cpp, XcbRequests.cpp): the X11 headers clash with the module's
-// names.
+// Included only by the X11 layer's own translation units (the sources in
+// focus/x11/): the X11 headers clash with the module's names.
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <X11/Xlib-xcb.h>
