@@ -20,6 +20,8 @@ namespace
 {
 
 using Guard = juce::SharedResourcePointer<lm::AppTempFileDeleter>;
+using testing_support::answer;
+using testing_support::ask;
 
 // Points the product's cache, and the system's temporary folder, at fresh
 // folders of this test.
@@ -114,11 +116,6 @@ TEST_F (AppTempFileDeleterLifetime, ANewHolderAfterTheLastOneWritesIntoAFreshFol
 // instance of one process must not take with it the files another process
 // still uses. The other process here is this test program run again, in
 // the same cache folder.
-void answer (const std::string& line)
-{
-    std::cout << line << std::endl;
-}
-
 int temporaryFolderInstance()
 {
     // Told to the parent, which waits for it.
@@ -164,14 +161,6 @@ int temporaryFolderInstance()
 }
 
 const testing_support::ChildMain temporaryFolderInstanceMain ("temporary-folder-instance", temporaryFolderInstance);
-
-std::string ask (testing_support::ChildProgram& other, const std::string& command)
-{
-    if (! other.send (command))
-        return "<not sent>";
-
-    return other.readLine().value_or ("<no answer>");
-}
 
 enum class Other
 {

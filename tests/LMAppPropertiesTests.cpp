@@ -847,8 +847,9 @@ TEST_P (KeptCopies, a_file_set_aside_takes_a_name_of_its_own_and_every_earlier_c
     ASSERT_FALSE (HasFailure());
 
     lm::LMAppProperties settings;
-    EXPECT_TRUE (openAndSaveBeside (settings, c.newKind, c.beforeSaving));
+    const auto saved = openAndSaveBeside (settings, c.newKind, c.beforeSaving);
     ASSERT_FALSE (HasFailure());
+    EXPECT_TRUE (saved);
 
     for (int i = 0; i < c.earlier; ++i)
     {
@@ -906,7 +907,9 @@ TEST_P (EveryKeptCopyNameTaken, nothing_more_is_kept_and_what_would_be_set_aside
     ASSERT_FALSE (HasFailure());
 
     lm::LMAppProperties settings;
-    EXPECT_FALSE (openAndSaveBeside (settings, c.newKind, c.beforeSaving));
+    const auto saved = openAndSaveBeside (settings, c.newKind, c.beforeSaving);
+    ASSERT_FALSE (HasFailure());
+    EXPECT_FALSE (saved);
     EXPECT_EQ (settings.getGUIMainPanelWidth(), 1352) << "the settings do not work in memory";
     EXPECT_EQ (entryIdOf (settingsFile()), idBeforeOpening) << "it was moved or written over";
     EXPECT_EQ (kindAt (settingsFile()), kindBeforeOpening);

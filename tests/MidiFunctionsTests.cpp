@@ -125,7 +125,8 @@ TEST_F (MidiFunctions, ReadingSomethingThatIsNotAMidiFileGivesAFileWithoutTracks
 {
     const auto folder = testing_support::freshFolder ("not-midi");
     const auto textFile = folder.getChildFile ("notes.mid");
-    textFile.replaceWithText ("this is not a standard MIDI file");
+    const juce::String text ("this is not a standard MIDI file");
+    textFile.replaceWithText (text);
 
     for (const auto& file : { folder, juce::File(), folder.getChildFile ("missing.mid"), textFile })
     {
@@ -133,7 +134,6 @@ TEST_F (MidiFunctions, ReadingSomethingThatIsNotAMidiFileGivesAFileWithoutTracks
         EXPECT_EQ (lm::MidiFileReader::read (file).getNumTracks(), 0);
     }
 
-    const juce::String text ("this is not a standard MIDI file");
     EXPECT_EQ (midiFileFromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8()).getNumTracks(), 0);
     EXPECT_EQ (midiFileFromBytes (text.toRawUTF8(), 0).getNumTracks(), 0);
     EXPECT_EQ (midiFileFromBytes (nullptr, 14).getNumTracks(), 0);
@@ -141,12 +141,11 @@ TEST_F (MidiFunctions, ReadingSomethingThatIsNotAMidiFileGivesAFileWithoutTracks
 
 TEST_F (MidiFunctions, ReadingAFileMatchesItsNoteOffs)
 {
+    const auto bytes = testing_support::bytesOf (oneNoteFile (96));
     const auto file = testing_support::freshFolder ("read").getChildFile ("one.mid");
-    file.replaceWithData (testing_support::bytesOf (oneNoteFile (96)).getData(),
-                          testing_support::bytesOf (oneNoteFile (96)).getSize());
+    file.replaceWithData (bytes.getData(), bytes.getSize());
 
     const auto parsed = lm::MidiFileReader::read (file);
-    const auto bytes = testing_support::bytesOf (oneNoteFile (96));
     EXPECT_EQ (testing_support::bytesOf (midiFileFromBytes (bytes.getData(), bytes.getSize())), bytes);
 
     ASSERT_EQ (parsed.getNumTracks(), 1);

@@ -80,7 +80,6 @@ TEST_P (OversizedMidiReader, aFileOverTheLimitOrNoRegularFileIsRefusedUnreadAndA
     const auto file = c.make (folder);
 
     oversized_midi::ReadWatch watch (folder);
-    watch.namesRead();
 
     auto outcome = Outcome::failed;
     juce::MidiFile midi;
@@ -252,7 +251,6 @@ protected:
     {
         Instance instance (folder);
         oversized_midi::ReadWatch watch (folder);
-        watch.namesRead();
 
         GetParam().load (instance, file);
 

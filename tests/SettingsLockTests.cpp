@@ -27,6 +27,8 @@ namespace settings_lock_tests
 using settings_test_support::settingsFile;
 using settings_test_support::storedValues;
 using settings_test_support::storedAsStarred;
+using testing_support::answer;
+using testing_support::ask;
 
 namespace
 {
@@ -34,11 +36,6 @@ namespace
 //==============================================================================
 // The other process: one plug-in instance's settings and favourites, driven
 // by commands on its input, one answer a line.
-void answer (const std::string& line)
-{
-    std::cout << line << std::endl;
-}
-
 std::string savedAnswer (bool saved)
 {
     return saved ? "saved 1" : "saved 0";
@@ -133,14 +130,6 @@ int settingsInstance()
 }
 
 const testing_support::ChildMain settingsInstanceMain ("settings-instance", settingsInstance);
-
-std::string ask (testing_support::ChildProgram& other, const std::string& command)
-{
-    if (! other.send (command))
-        return "<not sent>";
-
-    return other.readLine().value_or ("<no answer>");
-}
 
 class SettingsLock : public ::testing::Test
 {

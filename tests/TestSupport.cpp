@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cerrno>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 #include <map>
 #include <utility>
@@ -270,6 +271,19 @@ ChildProgram::ChildProgram (const char* name)
 ChildProgram::~ChildProgram()
 {
     finish();
+}
+
+void answer (const std::string& line)
+{
+    std::cout << line << std::endl;
+}
+
+std::string ask (ChildProgram& other, const std::string& command)
+{
+    if (! other.send (command))
+        return "<not sent>";
+
+    return other.readLine().value_or ("<no answer>");
 }
 
 bool ChildProgram::send (const std::string& line)

@@ -134,6 +134,13 @@ private:
     std::string buffered;
 };
 
+// In a child main: one answer line to the test that started it, flushed.
+void answer (const std::string& line);
+
+// Sends a command line to the child and waits for its answer line: "<not
+// sent>" when the child is gone, "<no answer>" when none came.
+std::string ask (ChildProgram& other, const std::string& command);
+
 // The names of a folder's entries (hidden ones included), sorted.
 juce::StringArray namesIn (const juce::File& folder);
 

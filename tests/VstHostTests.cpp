@@ -154,6 +154,19 @@ protected:
         useTempo (instance, transport, bpm);
     }
 
+    // Plays the slice from the start with its key held, on the instance: the
+    // note-ons it sent, and those the slice holds for that hold.
+    auto playedAndExpected (juce::AudioPluginInstance& instance, int keyNumber, const SlicePlay& slice)
+    {
+        const auto notes = clipNotesOf (file);
+        const auto held = heldKey (notes, slice);
+        transport.samplePosition = 0;
+        const auto output = play (instance, transport, held.keyUp + 2 * blockSize,
+                                  { { held.keyDown, juce::MidiMessage::noteOn (1, keyNumber, (juce::uint8) 100) },
+                                    { held.keyUp, juce::MidiMessage::noteOff (1, keyNumber) } });
+        return std::pair { noteOnsOf (output), expectedNoteOns (notes, slice, held, 100) };
+    }
+
     // With slices of 2 beats and no shift, key 5 selects the fifth, [8, 10):
     // the first bar after the file's count-in, full of notes.
     static constexpr double sliceBeats = 2.0;
@@ -241,12 +254,8 @@ TEST_F (VstHostBesideHugeFiles, thePlugInLoadsPlaysAndKeepsTheFilesWhole)
 {
     PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize());
     atTempo (plugin(), 120.0);
-    const auto notes = clipNotesOf (file);
-    const auto held = heldKey (notes, { 120.0, sliceStart, sliceEnd, 1.5 });
-    const auto output = play (plugin(), transport, held.keyUp + 2 * blockSize,
-                              { { held.keyDown, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) },
-                                { held.keyUp, juce::MidiMessage::noteOff (1, key) } });
-    EXPECT_EQ (noteOnsOf (output), expectedNoteOns (notes, { 120.0, sliceStart, sliceEnd, 1.5 }, held, 100));
+    const auto [played, expected] = playedAndExpected (plugin(), key, { 120.0, sliceStart, sliceEnd, 1.5 });
+    EXPECT_EQ (played, expected);
 
     // The settings file was renamed aside, whole; the presets were not touched.
     EXPECT_FALSE (settingsFile().exists());
@@ -300,19 +309,14 @@ protected:
 TEST_F (VstHostPadNamingAHugeFile, thePadPlaysWhatTheStateStoredAndTheFileIsNeverRead)
 {
     oversized_midi::ReadWatch watch (folder);
-    watch.namesRead();
 
     testing_support::callWithWatchdog ("restoring a pad that names a file of 64 GiB", testing_support::hangMilliseconds,
                                        [this] { PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize()); });
     EXPECT_EQ (PluginProbe::getChunk (plugin()), keptWhileSmall) << "the pad lost what the state stored";
 
     atTempo (plugin(), 120.0);
-    const auto notes = clipNotesOf (file);
-    const auto held = heldKey (notes, { 120.0, sliceStart, sliceEnd, 1.5 });
-    const auto output = play (plugin(), transport, held.keyUp + 2 * blockSize,
-                              { { held.keyDown, juce::MidiMessage::noteOn (1, key, (juce::uint8) 100) },
-                                { held.keyUp, juce::MidiMessage::noteOff (1, key) } });
-    EXPECT_EQ (noteOnsOf (output), expectedNoteOns (notes, { 120.0, sliceStart, sliceEnd, 1.5 }, held, 100));
+    const auto [played, expected] = playedAndExpected (plugin(), key, { 120.0, sliceStart, sliceEnd, 1.5 });
+    EXPECT_EQ (played, expected);
     EXPECT_TRUE (watch.namesRead().empty()) << "the file was read";
 }
 
@@ -415,23 +419,12 @@ TEST_F (VstHostCorpusPad, twoInstancesEachPlayTheirOwnState)
     atTempo (plugin(), 120.0);
     atTempo (*second.instance, 120.0);
 
-    const auto notes = clipNotesOf (file);
-    const auto keyRun = [&] (juce::AudioPluginInstance& instance, int keyNumber, const SlicePlay& slice)
-    {
-        const auto held = heldKey (notes, slice);
-        transport.samplePosition = 0;
-        const auto output = play (instance, transport, held.keyUp + 2 * blockSize,
-                                  { { held.keyDown, juce::MidiMessage::noteOn (1, keyNumber, (juce::uint8) 100) },
-                                    { held.keyUp, juce::MidiMessage::noteOff (1, keyNumber) } });
-        return std::pair { noteOnsOf (output), expectedNoteOns (notes, slice, held, 100) };
-    };
-
     // Slices of 2 beats in the first; the second, still new, holds no file.
     const SlicePlay twoBeats { 120.0, sliceStart, sliceEnd, 1.5 };
-    const auto [firstPlayed, firstExpected] = keyRun (plugin(), key, twoBeats);
+    const auto [firstPlayed, firstExpected] = playedAndExpected (plugin(), key, twoBeats);
     ASSERT_FALSE (firstExpected.empty());
     EXPECT_EQ (firstPlayed, firstExpected);
-    EXPECT_TRUE (keyRun (*second.instance, key, twoBeats).first.empty());
+    EXPECT_TRUE (playedAndExpected (*second.instance, key, twoBeats).first.empty());
 
     // The second gets the file in slices of 1 beat: key 10 plays [9, 10) there,
     // while the first still plays its own slice for key 5.
@@ -440,10 +433,10 @@ TEST_F (VstHostCorpusPad, twoInstancesEachPlayTheirOwnState)
     atTempo (*second.instance, 120.0);
 
     const SlicePlay oneBeat { 120.0, 9 * clipTicksPerBeat, 10 * clipTicksPerBeat, 1.5 };
-    const auto [secondPlayed, secondExpected] = keyRun (*second.instance, 10, oneBeat);
+    const auto [secondPlayed, secondExpected] = playedAndExpected (*second.instance, 10, oneBeat);
     ASSERT_FALSE (secondExpected.empty());
     EXPECT_EQ (secondPlayed, secondExpected);
-    EXPECT_EQ (keyRun (plugin(), key, twoBeats).first, firstExpected);
+    EXPECT_EQ (playedAndExpected (plugin(), key, twoBeats).first, firstExpected);
 
     second.instance->setPlayHead (nullptr);
     second.instance->releaseResources();

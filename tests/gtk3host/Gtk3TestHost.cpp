@@ -230,17 +230,19 @@ void clickAt (Display* display, int x, int y)
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
 }
 
-void pauseInWork (Host& host)
+// Tells the test it waits (the file `mark` exists meanwhile) and waits while
+// the test's file `request` exists, a minute at most.
+void waitWhileAsked (const std::string& request, const std::string& mark)
 {
-    if (auto* paused = std::fopen (host.pausedFile.c_str(), "w"))
-        std::fclose (paused);
+    if (auto* waiting = std::fopen (mark.c_str(), "w"))
+        std::fclose (waiting);
 
     const auto until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
 
-    while (g_file_test (host.inWorkFile.c_str(), G_FILE_TEST_EXISTS) && g_get_monotonic_time() < until)
+    while (g_file_test (request.c_str(), G_FILE_TEST_EXISTS) && g_get_monotonic_time() < until)
         g_usleep (1000);
 
-    std::remove (host.pausedFile.c_str());
+    std::remove (mark.c_str());
 }
 
 // Runs at the start of the plug-in's posted work, inside its idle call.
@@ -265,7 +267,7 @@ void actInWork()
         else if (std::sscanf (action.c_str(), " click %d %d", &x, &y) == 2)
             clickAt (display, x, y);
         else if (action.find ("pause") != std::string::npos)
-            pauseInWork (host);
+            waitWhileAsked (host.inWorkFile, host.pausedFile);
     }
 
     // The server has the events before the plug-in goes on.
@@ -303,15 +305,7 @@ void armInWork (Host& host)
 // queues what it sends GTK meanwhile.
 void holdMainLoop (Host& host)
 {
-    if (auto* held = std::fopen (host.heldFile.c_str(), "w"))
-        std::fclose (held);
-
-    const auto until = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
-
-    while (g_file_test (host.holdFile.c_str(), G_FILE_TEST_EXISTS) && g_get_monotonic_time() < until)
-        g_usleep (1000);
-
-    std::remove (host.heldFile.c_str());
+    waitWhileAsked (host.holdFile, host.heldFile);
 }
 
 gboolean idle (gpointer data)

@@ -362,7 +362,7 @@ TEST_F (HostWindowLinkX11RealWindow, whileAKeyIsHandledTheFocusGoesStraightOnlyT
         else
         {
             EXPECT_NE (focusWhileHandled, (Window) named) << "the focus went to a window over the editor";
-            EXPECT_EQ (host->takeFocusMessages(), 1) << "the host was not asked to take the focus";
+            EXPECT_TRUE (hostSees ([&] { return host->takeFocusMessages() == 1; })) << "the host was not asked to take the focus";
         }
     }
 }

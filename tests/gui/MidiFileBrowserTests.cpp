@@ -256,7 +256,6 @@ TEST_F (MidiBrowser, aDoubleClickOnAFileOverTheLimitLoadsItUnreadAsAFileThatIsNo
     ASSERT_GE (rowOf (*browser->directoryList, huge), 0) << "the browser lists the file";
 
     oversized_midi::ReadWatch watch (tree.kit10);
-    watch.namesRead();
 
     for (const auto& file : { junk, huge })
     {

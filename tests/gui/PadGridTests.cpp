@@ -1210,7 +1210,6 @@ TEST_F (PadGrid, aFileOverTheLimitInADropLoadsUnreadAsAFileThatIsNoMidiAndTheOth
                                     junk.getFullPathName(), midiFile ("b.mid", 61).getFullPathName() };
 
     oversized_midi::ReadWatch watch (folder);
-    watch.namesRead();
 
     pointerAt (g.getCellArea (5).getCentre());
     g.fileDragEnter (files, 0, 0);
