@@ -88,20 +88,25 @@ public:
     lm::IndexedNoteSequence* getProcessableMidi() override { return &clip; }
     lm::IndexedNoteSequence* getProcessableMidiTemp() override { return &clip; }
 
-    // Runs the hook, once, before the note is stored: what another thread
-    // does at that moment.
+    // Runs each hook, once, before or after the note is stored: what another
+    // thread does at that moment.
     void setLastInputMidiMessage (juce::MidiMessage message) override
     {
         if (auto hook = std::exchange (whileStoringNote, nullptr))
             hook();
 
         lm::MidiSamplerSource::setLastInputMidiMessage (message);
+
+        if (auto hook = std::exchange (afterStoringNote, nullptr))
+            hook();
     }
 
     std::function<void()> whileStoringNote;
+    std::function<void()> afterStoringNote;
 
     lm::SliceRange getSlice() override { return slices[(size_t) (lastInputOnMidiMessage.getNoteNumber() & 0x7f)]; }
-    lm::SliceRange getSliceTemp() override { return slices[(size_t) (lastInputOnMidiMessageTemp.getNoteNumber() & 0x7f)]; }
+    lm::SliceRange getSliceTemp() override { return getSliceOfNote (lastInputOnMidiMessageTemp.getNoteNumber()); }
+    lm::SliceRange getSliceOfNote (int noteNumber) override { return slices[(size_t) (noteNumber & 0x7f)]; }
 
     std::array<lm::SliceRange, 128> slices;
     lm::IndexedNoteSequence clip;

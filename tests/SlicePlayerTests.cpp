@@ -619,6 +619,47 @@ TEST (SlicePlayer, aTickOverlappingANoteOnLeavesThatNoteItsSliceAndItsVelocity)
     EXPECT_EQ (rig.source.lastInputMidiMessage.load().getVelocity(), 100);
 }
 
+// The other order: the tick runs while a block is storing its note-on, after
+// the block began on it. A tick that counted that note-on but read the note
+// before it was stored published the older note's slice as the newer one's,
+// and the held key went on in another slice from the next block: a restored
+// pad played its first notes, then the first slice of the file.
+TEST (SlicePlayer, aTickInsideANoteOnBeforeItsNoteIsStoredLeavesThatNoteItsSlice)
+{
+    Rig rig;
+    rig.properties.isCombinedMode = false;
+    rig.source.setLastInputMidiMessage (juce::MidiMessage::noteOn (1, 37, (juce::uint8) 30));
+    rig.source.whileStoringNote = [&] { rig.sampler.reselectSlice(); };
+
+    const auto events = rig.run (2 * beat + 512, 512, { keyDown (0, 36, 100) });
+
+    EXPECT_EQ (noteOnsOf (events), (std::vector<Event> { on (0, 68), on (beat, 69), on (2 * beat, 70) }));
+    EXPECT_EQ (rig.sampler.player.sliceStart, 8.0);
+    EXPECT_EQ (rig.source.lastInputOnMidiMessageTemp.load().getNoteNumber(), 36);
+    EXPECT_EQ (rig.source.lastInputMidiMessage.load().getVelocity(), 100);
+}
+
+// A tick that read an older note before a block stored its note-on writes
+// that older note back into the source; it may land right after the store. The
+// note-on's slice is its own note's all the same (the tick's slice, counted
+// before the note-on, is dropped at the next block and the note put back).
+TEST (SlicePlayer, aLiveNoteWrittenOverRightAfterANoteOnStoredItLeavesThatNoteItsSlice)
+{
+    Rig rig;
+    rig.properties.isCombinedMode = false;
+    const auto older = juce::MidiMessage::noteOn (1, 37, (juce::uint8) 30);
+    rig.source.setLastInputMidiMessage (older);
+    rig.source.afterStoringNote = [&] { rig.source.lm::MidiSamplerSource::setLastInputMidiMessage (older); };
+
+    const auto played = noteOnsOf (rig.block (512, { keyDown (0, 36, 100) }));
+
+    ASSERT_EQ (played.size(), 1u);
+    EXPECT_EQ (played[0].sample, 0);
+    EXPECT_EQ (played[0].note, 68);
+    EXPECT_EQ (rig.sampler.player.sliceStart, 8.0);
+    EXPECT_EQ (rig.sampler.player.sliceEnd, 12.0);
+}
+
 TEST (SlicePlayer, aReloadPlaysFromTheNextBlockAndWithoutASourceTheClipStays)
 {
     lm::MidiMapping mapping;

@@ -97,11 +97,17 @@ void MidiSampler::updateSliceFromNoteOn (const juce::MidiMessage& message) noexc
     if (blockSource == nullptr)
         return;
 
-    noteOnsPlayed.fetch_add (1);
     lastNoteOnPlayed = message;
     lastNoteOnSource = blockSource;
 
-    const auto range = selectSlice (*blockSource, message, properties.isCombinedMode.load(), true);
+    // The note is stored before it is counted: a tick that counts it reads
+    // it, and one that read an older note counted less, so the slice it
+    // publishes is dropped. The slice comes from the note itself, since a
+    // tick may write the source's live note right after this stores it.
+    blockSource->setLastInputMidiMessage (message);
+    const auto range = blockSource->getSliceOfNote (message.getNoteNumber());
+    noteOnsPlayed.fetch_add (1);
+
     player.sliceStart = range.start;
     player.sliceEnd = range.end;
 }

@@ -158,7 +158,7 @@ private:
 
     std::atomic<MidiSamplerSource*> pendingChange { nullptr };
 
-    // Counted by the blocks at every note-on that selects a slice, before the
+    // Counted by the blocks at every note-on that selects a slice, once the
     // note is stored in the source; with the note and the source it went to
     // (audio thread only), to put back what a tick that overlapped it wrote.
     std::atomic<std::uint32_t> noteOnsPlayed { 0 };

@@ -103,6 +103,12 @@ public:
     virtual SliceRange getSlice() = 0;
     virtual SliceRange getSliceTemp() = 0;
 
+    // Audio thread: the slice a note of this number chooses, which is what
+    // getSliceTemp returns once that note is the live note. A note-on's own
+    // slice is taken from its number, never read back from the live note that
+    // the message thread's tick may write meanwhile.
+    virtual SliceRange getSliceOfNote (int noteNumber) = 0;
+
     // Refreshes the cached size, shift and bank from the parameters.
     void updateSlicer();
 

@@ -199,12 +199,20 @@ SliceIndexList MultiMidiSamplerSource::indicesForNote (const juce::Array<Mapping
     return result;
 }
 
-SliceIndexList MultiMidiSamplerSource::getSelectedSliceIndices (bool)
+int MultiMidiSamplerSource::liveNoteNumber() const noexcept
 {
     auto* pad = isCombinedMode.load() ? nullptr : findEditedPad();
     const auto& liveNote = pad != nullptr ? pad->lastInputOnMidiMessageTemp : lastInputOnMidiMessageTemp;
-    const auto noteNumber = liveNote.getNoteNumber();
+    return liveNote.getNoteNumber();
+}
 
+SliceIndexList MultiMidiSamplerSource::getSelectedSliceIndices (bool)
+{
+    return indicesOfNote (liveNoteNumber());
+}
+
+SliceIndexList MultiMidiSamplerSource::indicesOfNote (int noteNumber)
+{
     const PlaybackLookup* lookup = nullptr;
 
     if (isInPlaybackBlock (lookup))
@@ -215,12 +223,17 @@ SliceIndexList MultiMidiSamplerSource::getSelectedSliceIndices (bool)
 
 SliceRange MultiMidiSamplerSource::getSlice()
 {
+    return getSliceOfNote (liveNoteNumber());
+}
+
+SliceRange MultiMidiSamplerSource::getSliceOfNote (int noteNumber)
+{
     const auto numPads = padBank.pads.size();
 
     if (numPads <= 0)
         return SliceRange::none();
 
-    const auto indices = getSelectedSliceIndices (true);
+    const auto indices = indicesOfNote (noteNumber);
 
     if (indices.isEmpty())
         return SliceRange::none();

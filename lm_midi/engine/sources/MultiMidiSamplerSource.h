@@ -114,6 +114,7 @@ public:
     // index wrapped modulo 128; none for a negative index or a slot without group.
     SliceRange getSlice() override;
     SliceRange getSliceTemp() override;
+    SliceRange getSliceOfNote (int noteNumber) override;
 
     // Message thread: empties the edited pad and drops the file states no pad uses.
     void resetCurrentState();
@@ -233,6 +234,13 @@ private:
     static void remaskNoteByte (TrackMidiMessage& message);
 
     static SliceIndexList indicesForNote (const juce::Array<MappingSlot>& slots, int noteNumber) noexcept;
+
+    // The edited pad's live note in pad mode, this source's own in combined mode.
+    int liveNoteNumber() const noexcept;
+
+    // The slot indices of a note, from the block's copy of the mapping on the
+    // thread of a running block, from the mapping itself elsewhere.
+    SliceIndexList indicesOfNote (int noteNumber);
 
     // True on the thread of a running block; lookup is then the copy it reads.
     bool isInPlaybackBlock (const PlaybackLookup*& lookup) const noexcept;

@@ -72,6 +72,11 @@ SliceRange SingleMidiSamplerSource::getSliceTemp()
     return sliceOfNote (getSelectedSliceIndices (true)[0]);
 }
 
+SliceRange SingleMidiSamplerSource::getSliceOfNote (int noteNumber)
+{
+    return sliceOfNote (noteNumber);
+}
+
 //==============================================================================
 IndexedNoteSequence SingleMidiSamplerSource::getSelectedMidi (bool useLive)
 {

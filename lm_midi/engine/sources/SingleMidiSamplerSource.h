@@ -41,6 +41,7 @@ public:
     // Audio thread: read only the cached geometry and the atomic notes.
     SliceRange getSlice() override;
     SliceRange getSliceTemp() override;
+    SliceRange getSliceOfNote (int noteNumber) override;
 
     // The notes of the live note's (useLive) or the selected note's slice,
     // starting at beat 0, scaled by the tempo factor or frozen at the slice
