@@ -334,6 +334,8 @@ TEST_F (SettingsLock, a_save_that_cannot_get_the_lock_fails_keeps_its_change_and
 // save: its last save waits past a save's ordinary wait for another
 // process's save to let go of the lock, and writes. One that never lets go
 // (stuck) still ends the wait within its bound, so the host's close goes on.
+// That is one wait, the closing one: no ordinary save's wait before it adds
+// to the time the host's close stands still.
 struct ClosingCase
 {
     const char* name;
@@ -359,6 +361,8 @@ TEST_P (SettingsClosingWhileLocked, an_instance_closing_while_another_process_sa
     ASSERT_EQ (ask (other, "lock"), "locked");
 
     auto letGo = false;
+    auto waits = 0;
+    lm::SettingsFileLock::onWaiting = [&] { ++waits; };
 
     lm::SettingsFileLock::whileWaiting = [&] (double waited)
     {
@@ -368,6 +372,8 @@ TEST_P (SettingsClosingWhileLocked, an_instance_closing_while_another_process_sa
 
     testing_support::callWithWatchdog ("closing the instance", 10000, [&] { instance.reset(); });
     lm::SettingsFileLock::whileWaiting = nullptr;
+    lm::SettingsFileLock::onWaiting = nullptr;
+    EXPECT_EQ (waits, 1) << "the closing instance waited for the lock more than once";
 
     if (c.otherLetsGo)
     {
