@@ -334,6 +334,8 @@ TEST_F (SettingsLock, a_save_that_cannot_get_the_lock_fails_keeps_its_change_and
 // save: its last save waits past a save's ordinary wait for another
 // process's save to let go of the lock, and writes. One that never lets go
 // (stuck) still ends the wait within its bound, so the host's close goes on.
+// That is one wait, the closing one: no ordinary save's wait before it adds
+// to the time the host's close stands still.
 struct ClosingCase
 {
     const char* name;
@@ -359,6 +361,8 @@ TEST_P (SettingsClosingWhileLocked, an_instance_closing_while_another_process_sa
     ASSERT_EQ (ask (other, "lock"), "locked");
 
     auto letGo = false;
+    auto waits = 0;
+    lm::SettingsFileLock::onWaiting = [&] { ++waits; };
 
     lm::SettingsFileLock::whileWaiting = [&] (double waited)
     {
@@ -368,6 +372,8 @@ TEST_P (SettingsClosingWhileLocked, an_instance_closing_while_another_process_sa
 
     testing_support::callWithWatchdog ("closing the instance", 10000, [&] { instance.reset(); });
     lm::SettingsFileLock::whileWaiting = nullptr;
+    lm::SettingsFileLock::onWaiting = nullptr;
+    EXPECT_EQ (waits, 1) << "the closing instance waited for the lock more than once";
 
     if (c.otherLetsGo)
     {
@@ -526,5 +532,181 @@ TEST_F (SettingsLock, a_settings_folder_where_no_lock_file_can_be_made_locks_bes
     EXPECT_EQ (stored["ShowBrowser"], "0");
     EXPECT_TRUE (settingsFile().isSymbolicLink());
 }
+
+//==============================================================================
+// Something the user put at the lock file's place is no lock file: a link,
+// as a dotfile manager that links every file of a folder makes (to a file,
+// to one not there yet, into a folder that is missing, to a folder, to a
+// device), a folder, a named pipe, or a file that cannot be opened. Saves
+// still succeed there, and still keep each other out: a save waits while
+// another save of this process or of another one holds the lock, and holds
+// it itself from its read to its rename. What stands at that place, and
+// whatever a link there leads to, stays exactly as it was: nothing replaced,
+// removed, followed or made through it.
+enum class LockPlace { linkToFile, linkToMissingFile, linkIntoMissingFolder, linkToFolder, linkToDevice, folder, namedPipe, unopenableFile };
+
+struct TakenPlaceCase
+{
+    const char* name;
+    LockPlace place;
+
+    friend void PrintTo (const TakenPlaceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsLockPlaceTaken : public SettingsLock, public ::testing::WithParamInterface<TakenPlaceCase>
+{
+protected:
+    void SetUp() override
+    {
+        SettingsLock::SetUp();
+        settingsFile().getParentDirectory().createDirectory();
+        removeLockPlace();
+        outside = testing_support::freshFolder ("lock-place-outside");
+    }
+
+    void TearDown() override
+    {
+        removeLockPlace();
+        SettingsLock::TearDown();
+    }
+
+    static juce::File lockPlace() { return lm::SettingsFileLock::lockFileFor (settingsFile()); }
+
+    static void removeLockPlace()
+    {
+        const auto path = lockPlace().getFullPathName();
+        ::chmod (path.toRawUTF8(), 0644);
+
+        if (::unlink (path.toRawUTF8()) != 0)
+            ::rmdir (path.toRawUTF8());
+    }
+
+    // Puts the case's entry at the lock file's place.
+    bool putInPlace (LockPlace place) const
+    {
+        const auto path = lockPlace().getFullPathName().toStdString();
+        const auto linkTo = [&] (const juce::File& target) { return ::symlink (target.getFullPathName().toRawUTF8(), path.c_str()) == 0; };
+
+        switch (place)
+        {
+            case LockPlace::linkToFile:            return outside.getChildFile ("dotfile").replaceWithText ("the user's") && linkTo (outside.getChildFile ("dotfile"));
+            case LockPlace::linkToMissingFile:     return linkTo (outside.getChildFile ("dotfile"));
+            case LockPlace::linkIntoMissingFolder: return linkTo (outside.getChildFile ("missing").getChildFile ("dotfile"));
+            case LockPlace::linkToFolder:          return outside.getChildFile ("folder").createDirectory() && linkTo (outside.getChildFile ("folder"));
+            case LockPlace::linkToDevice:          return linkTo (juce::File ("/dev/null"));
+            case LockPlace::folder:                return ::mkdir (path.c_str(), 0755) == 0;
+            case LockPlace::namedPipe:             return ::mkfifo (path.c_str(), 0644) == 0;
+            case LockPlace::unopenableFile:        return lockPlace().replaceWithText ("") && ::chmod (path.c_str(), 0) == 0;
+        }
+
+        return false;
+    }
+
+    // What stands at the lock file's place and what a link there leads to.
+    std::string snapshot() const
+    {
+        const auto path = lockPlace().getFullPathName().toStdString();
+        struct stat status {};
+
+        if (::lstat (path.c_str(), &status) != 0)
+            return "nothing";
+
+        std::string text = "mode " + std::to_string (status.st_mode) + " inode " + std::to_string (status.st_ino);
+
+        if (S_ISLNK (status.st_mode))
+        {
+            std::string target (4096, '\0');
+            const auto length = ::readlink (path.c_str(), target.data(), target.size());
+            text += " to " + target.substr (0, (size_t) juce::jmax ((ssize_t) 0, length));
+        }
+
+        if (S_ISDIR (status.st_mode))
+            text += " holding [" + testing_support::namesIn (lockPlace()).joinIntoString (",").toStdString() + "]";
+
+        const auto dotfile = outside.getChildFile ("dotfile");
+        text += " outside [" + testing_support::namesIn (outside).joinIntoString (",").toStdString() + "]"
+                + " folder [" + testing_support::namesIn (outside.getChildFile ("folder")).joinIntoString (",").toStdString() + "]"
+                + " dotfile " + testing_support::fileIdOf (dotfile) + " " + dotfile.loadFileAsString().toStdString();
+        return text;
+    }
+
+    juce::File outside;
+};
+
+TEST_P (SettingsLockPlaceTaken, saves_succeed_and_keep_each_other_out_while_something_else_stands_at_the_lock_files_place)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (putInPlace (c.place));
+    const auto before = snapshot();
+
+    // A file that cannot be opened is one for its owner too.
+    std::unique_ptr<testing_support::ScopedOwnerPermissions> ownerPermissions;
+    testing_support::ChildProgram other ("settings-instance");
+    ASSERT_TRUE (other.isRunning());
+
+    if (c.place == LockPlace::unopenableFile)
+    {
+        ownerPermissions = std::make_unique<testing_support::ScopedOwnerPermissions>();
+        ASSERT_TRUE (ownerPermissions->isInEffect());
+        ASSERT_EQ (ask (other, "open"), "opened");
+        ASSERT_EQ (ask (other, "owner-permissions"), "done");
+    }
+
+    lm::LMAppProperties instance;
+    auto& access = instance.getGlobalAppProperties();
+    auto& values = *access.getUserSettings();
+
+    values.setValue ("ShowBrowser", false);
+    EXPECT_TRUE (access.saveIfNeeded()) << "no save with something else at the lock file's place";
+
+    // Another save of this process holds the lock.
+    {
+        const lm::SettingsFileLock otherSave (settingsFile());
+        EXPECT_TRUE (otherSave.isHeld());
+        values.setValue ("GUIMainPanelHeight", 543);
+        EXPECT_FALSE (access.saveIfNeeded()) << "a save went on while another save of this process held the lock";
+    }
+
+    // Another process's save holds it.
+    ASSERT_EQ (ask (other, "lock"), "locked");
+    EXPECT_FALSE (access.saveIfNeeded()) << "a save went on while another process held the lock";
+    ASSERT_EQ (ask (other, "unlock"), "unlocked");
+
+    // This save holds it from its read to its rename: another process that
+    // tries then waits, and its wait runs out.
+    std::vector<std::string> otherSaid;
+
+    lm::MergingPropertiesFile::pauseBeforeWriting = [&]
+    {
+        otherSaid.push_back (ask (other, "lock"));
+
+        if (otherSaid.back() == "waiting")
+            if (const auto line = other.readLine())
+                otherSaid.push_back (*line);
+    };
+
+    values.setValue ("GUIMainPanelHeight", 676);
+    EXPECT_TRUE (access.saveIfNeeded());
+    lm::MergingPropertiesFile::pauseBeforeWriting = nullptr;
+    EXPECT_EQ (otherSaid, (std::vector<std::string> { "waiting", "busy" })) << "another process took the lock while a save held it";
+    EXPECT_EQ (ask (other, "unlock"), "unlocked");
+
+    ownerPermissions.reset();
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676");
+    EXPECT_EQ (storedValues()["ShowBrowser"], "0");
+    EXPECT_EQ (snapshot(), before) << "what stood at the lock file's place, or what it leads to, was changed";
+    EXPECT_EQ (other.finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsLockPlaceTaken,
+    ::testing::Values (TakenPlaceCase { "a_link_to_a_file", LockPlace::linkToFile },
+                       TakenPlaceCase { "a_link_to_a_missing_file", LockPlace::linkToMissingFile },
+                       TakenPlaceCase { "a_link_into_a_missing_folder", LockPlace::linkIntoMissingFolder },
+                       TakenPlaceCase { "a_link_to_a_folder", LockPlace::linkToFolder },
+                       TakenPlaceCase { "a_link_to_a_device", LockPlace::linkToDevice },
+                       TakenPlaceCase { "a_folder", LockPlace::folder },
+                       TakenPlaceCase { "a_named_pipe", LockPlace::namedPipe },
+                       TakenPlaceCase { "a_file_that_cannot_be_opened", LockPlace::unopenableFile }));
 
 } // namespace settings_lock_tests

@@ -19,7 +19,9 @@ LMAppProperties::LMAppProperties()
 
 LMAppProperties::~LMAppProperties()
 {
-    appProperties->saveIfNeeded();
+    // The settings' own last save waits longer for the lock than a save
+    // (MergingPropertiesFile): a save here first would add its wait to that.
+    appProperties->closeFiles();
 }
 
 juce::PropertiesFile::Options LMAppProperties::getSettingsOptions()

@@ -24,15 +24,25 @@ SettingsFileLock::SettingsFileLock (const juce::File& settingsFile, int maxWaitM
             whileWaiting (waited);
     };
 
-    lock.emplace (lockFileFor (settingsFile), FileLock::Mode::exclusive, maxWaitMilliseconds, tell);
+    lockBeside (settingsFile, maxWaitMilliseconds, tell);
 
     if (lock->wasRefusedByFolder() && settingsFile.isSymbolicLink())
     {
         const auto linked = WholeFileWriter::finalTargetOf (settingsFile);
 
         if (linked != juce::File())
-            lock.emplace (lockFileFor (linked), FileLock::Mode::exclusive, maxWaitMilliseconds, tell);
+            lockBeside (linked, maxWaitMilliseconds, tell);
     }
+}
+
+void SettingsFileLock::lockBeside (const juce::File& settingsFile, int maxWaitMilliseconds, const FileLock::WhileWaiting& tell)
+{
+    lock.emplace (lockFileFor (settingsFile), FileLock::Mode::exclusive, maxWaitMilliseconds, tell);
+
+    // What the user put at the lock file's place stays as it is; every saver
+    // finds it there too, and they meet at the folder instead.
+    if (lock->wasPlaceTaken())
+        lock.emplace (settingsFile.getParentDirectory(), FileLock::Mode::exclusive, maxWaitMilliseconds, tell, FileLock::Target::folder);
 }
 
 juce::File SettingsFileLock::lockFileFor (const juce::File& settingsFile)

@@ -25,6 +25,16 @@ namespace lm
 // link at the path into one that can), it lies beside the file the link
 // leads to instead.
 //
+// Where something else stands at the lock file's place (a link, as a dotfile
+// manager that links every file of a folder makes, a folder, a named pipe),
+// it is never replaced, removed or followed: the lock is then the one on the
+// folder itself, which every saver that finds the same thing there takes.
+// Only a save that runs while that place changes (a link put there, or
+// taken away) may meet one that decided the other way, once; afterwards
+// every saver decides the same. A folder lock for every save would close
+// that too, but a folder can be locked only for reading, which file systems
+// that lock over the network refuse for an exclusive lock.
+//
 // A save waits for the lock only a short while (waitMilliseconds), on the
 // message thread: another holder keeps it for one read, merge and write of
 // a few kilobytes with one flush to the disk, a few milliseconds, and a
@@ -66,6 +76,10 @@ public:
     static FileLock::WhileWaiting whileWaiting;
 
 private:
+    // The lock file beside that settings path, or its folder where something
+    // else stands at the lock file's place.
+    void lockBeside (const juce::File& settingsFile, int maxWaitMilliseconds, const FileLock::WhileWaiting& tell);
+
     std::optional<FileLock> lock;
 
     JUCE_DECLARE_NON_COPYABLE (SettingsFileLock)

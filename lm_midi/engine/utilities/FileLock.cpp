@@ -12,18 +12,27 @@ namespace lm
 
 namespace file_lock
 {
+    // Whether anything stands at the path, a link itself included.
+    bool standsAt (const std::string& path)
+    {
+        struct stat status {};
+        return ::lstat (path.c_str(), &status) == 0;
+    }
+
     // A descriptor of the lock file at that path, made when missing; -1 with
-    // `error` set when none can be had. Never through a link, and never
-    // anything that is no file.
-    int openLockFile (const juce::File& lockFile, int& error)
+    // `error` set when none can be had, and `placeTaken` when that is for
+    // something else standing there. Never through a link, and never
+    // anything that is no file (a terminal there would not become ours).
+    int openLockFile (const juce::File& lockFile, int& error, bool& placeTaken)
     {
         const auto path = lockFile.getFullPathName().toStdString();
-        auto fd = ::open (path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        constexpr auto flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        auto fd = ::open (path.c_str(), O_RDWR | O_CREAT | flags, 0644);
 
         // A lock file that may only be read locks as well.
         if (fd < 0 && errno == EACCES)
         {
-            fd = ::open (path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            fd = ::open (path.c_str(), O_RDONLY | flags);
 
             if (fd < 0)
                 errno = EACCES;
@@ -32,6 +41,7 @@ namespace file_lock
         if (fd < 0)
         {
             error = errno;
+            placeTaken = standsAt (path);
             return -1;
         }
 
@@ -41,8 +51,22 @@ namespace file_lock
         {
             ::close (fd);
             error = EINVAL;
+            placeTaken = true;
             return -1;
         }
+
+        return fd;
+    }
+
+    // A descriptor of the folder itself, for its lock alone. Links on the way
+    // are followed: all holders reach the one folder by the same path, and a
+    // lock on it makes and changes nothing there.
+    int openFolder (const juce::File& folder, int& error)
+    {
+        const auto fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+
+        if (fd < 0)
+            error = errno;
 
         return fd;
     }
@@ -68,14 +92,15 @@ namespace file_lock
     }
 } // namespace file_lock
 
-FileLock::FileLock (const juce::File& lockFile, Mode mode, int maxWaitMilliseconds, const WhileWaiting& whileWaiting)
+FileLock::FileLock (const juce::File& path, Mode mode, int maxWaitMilliseconds, const WhileWaiting& whileWaiting, Target target)
 {
     int error = 0;
-    const auto fd = file_lock::openLockFile (lockFile, error);
+    const auto fd = target == Target::folder ? file_lock::openFolder (path, error)
+                                             : file_lock::openLockFile (path, error, placeTaken);
 
     if (fd < 0)
     {
-        refusedByFolder = file_lock::refusesFiles (error);
+        refusedByFolder = target == Target::lockFile && ! placeTaken && file_lock::refusesFiles (error);
         return;
     }
 

@@ -22,7 +22,11 @@ namespace lm
 // leads) and only when it is a plain file (a named pipe put there would make
 // an open for reading wait for a writer). A lock file that may only be read
 // locks as well. Where none can be opened, no lock is held, and the caller
-// decides what is safe without one.
+// decides what is safe without one: it may lock a folder instead.
+//
+// A folder locks on a descriptor of the folder itself, reached as its path
+// leads, links on the way followed: nothing is made or written there, and
+// every holder that opens the same path meets at the same folder.
 //
 // Waits are bounded and short, on the message thread: the holders keep it
 // for a save or a deletion.
@@ -31,13 +35,19 @@ class FileLock
 public:
     enum class Mode { shared, exclusive };
 
+    // What the lock is taken on: the lock file at the path, or the folder
+    // the path names.
+    enum class Target { lockFile, folder };
+
     // Called at each try of a wait that found the lock held by another (not
     // when the wait is over), with the milliseconds waited so far.
     using WhileWaiting = std::function<void (double waitedMilliseconds)>;
 
-    // Opens the lock file, made when missing (its folder must be there), and
-    // takes the lock in that mode, waiting at most maxWaitMilliseconds.
-    FileLock (const juce::File& lockFile, Mode mode, int maxWaitMilliseconds, const WhileWaiting& whileWaiting = nullptr);
+    // Opens the lock file, made when missing (its folder must be there), or
+    // the folder, and takes the lock in that mode, waiting at most
+    // maxWaitMilliseconds.
+    FileLock (const juce::File& path, Mode mode, int maxWaitMilliseconds, const WhileWaiting& whileWaiting = nullptr,
+              Target target = Target::lockFile);
     // Lets go of the lock.
     ~FileLock();
 
@@ -52,6 +62,11 @@ public:
     // be made there (no permission, a read-only file system).
     bool wasRefusedByFolder() const noexcept { return refusedByFolder; }
 
+    // True when no lock file could be opened because something else stands
+    // at its place: a link (never followed), a folder, a named pipe, socket
+    // or device, or a file that cannot be opened. It is left as it is.
+    bool wasPlaceTaken() const noexcept { return placeTaken; }
+
     // Makes the shared lock this holds the exclusive one, at once, when no
     // other holds the lock now. False when another does, or when this holds
     // none: this then holds no lock at all (flock lets go of the shared lock
@@ -65,6 +80,7 @@ private:
     int descriptor = -1;
     bool busy = false;
     bool refusedByFolder = false;
+    bool placeTaken = false;
 
     JUCE_DECLARE_NON_COPYABLE (FileLock)
 };
