@@ -125,6 +125,7 @@ AppTempFileDeleter::AppTempFileDeleter()
     if (lock.wasBusy())
         makeOwnFolder();
 
+    // Made at once, so that the first file an instance writes finds it there.
     ProductFolders::getTemporaryFolder();
 }
 
