@@ -447,7 +447,9 @@ TEST_F (AppTempFileDeleterLifetime, what_crashes_left_beside_the_folder_goes_wit
 // What stands beside the folder where its lock file goes, and whether the
 // lock still counts. Where no lock can be had, the guard cannot tell whether
 // another process uses the folder, and leaves it with its files; nothing is
-// made or locked through a link, and nothing waits on a pipe.
+// made or locked through a link, and nothing waits on a pipe. A folder that
+// cannot be renamed for its deletion stays whole, rather than be emptied in
+// place where one starting meanwhile writes.
 enum class AtTheLockPlace
 {
     linkToAFile,
@@ -456,7 +458,8 @@ enum class AtTheLockPlace
     folder,
     noLockFileCanBeMade,
     lockFileThatMayOnlyBeRead,
-    lockHeldExclusiveForTheWholeWait
+    lockHeldExclusiveForTheWholeWait,
+    aLockButNoRenameBesideTheFolder
 };
 
 struct LockPlaceCase
@@ -520,6 +523,14 @@ TEST_P (TemporaryFolderLockPlace, the_folder_is_deleted_only_where_the_lock_tell
             ASSERT_TRUE (ownerPermissions->isInEffect());
             break;
 
+        case AtTheLockPlace::aLockButNoRenameBesideTheFolder:
+            // The lock file was there before its folder became read-only.
+            ASSERT_TRUE (lockFile.create().wasOk());
+            ownerPermissions = std::make_unique<testing_support::ScopedOwnerPermissions>();
+            ASSERT_TRUE (ownerPermissions->isInEffect());
+            ASSERT_EQ (::chmod (makerFolder.getFullPathName().toRawUTF8(), 0555), 0);
+            break;
+
         case AtTheLockPlace::lockHeldExclusiveForTheWholeWait:
             // As another process whose deletion never ends.
             otherDeleting = std::make_unique<lm::FileLock> (lockFile, lm::FileLock::Mode::exclusive, 0);
@@ -547,7 +558,7 @@ TEST_P (TemporaryFolderLockPlace, the_folder_is_deleted_only_where_the_lock_tell
     }
     else
     {
-        EXPECT_TRUE (take.existsAsFile()) << "the folder was deleted although no lock told that no other process uses it";
+        EXPECT_TRUE (take.existsAsFile()) << "the folder was emptied although no lock told that no other process uses it, or it could not be set aside";
     }
 
     EXPECT_FALSE (lockedThroughTheLink) << "the lock was taken through a link";
@@ -573,7 +584,8 @@ INSTANTIATE_TEST_SUITE_P (
                        LockPlaceCase { "a_folder", AtTheLockPlace::folder, false },
                        LockPlaceCase { "a_folder_where_no_lock_file_can_be_made", AtTheLockPlace::noLockFileCanBeMade, false },
                        LockPlaceCase { "a_lock_file_that_may_only_be_read", AtTheLockPlace::lockFileThatMayOnlyBeRead, true },
-                       LockPlaceCase { "the_lock_held_exclusive_for_the_whole_wait", AtTheLockPlace::lockHeldExclusiveForTheWholeWait, false }));
+                       LockPlaceCase { "the_lock_held_exclusive_for_the_whole_wait", AtTheLockPlace::lockHeldExclusiveForTheWholeWait, false },
+                       LockPlaceCase { "a_lock_but_a_folder_that_cannot_be_renamed", AtTheLockPlace::aLockButNoRenameBesideTheFolder, false }));
 
 } // namespace
 
