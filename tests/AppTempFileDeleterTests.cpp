@@ -146,6 +146,13 @@ int temporaryFolderInstance()
             guard.reset();
             answer ("gone");
         }
+        else if (command == "crash-while-deleting")
+        {
+            // Ends between the rename of the folder and its deletion.
+            lm::AppTempFileDeleter::beforeDeletingSetAside = [] { ::raise (SIGKILL); };
+            guard.reset();
+            answer ("gone");
+        }
         else if (command == "crash")
         {
             // Nothing of this process runs on: no destructor lets go of anything.
@@ -236,10 +243,10 @@ INSTANTIATE_TEST_SUITE_P (
                        AcrossProcessesCase { "the_other_lets_go_last", Other::letsGoLast },
                        AcrossProcessesCase { "the_other_crashes_holding_its_guard", Other::crashes }));
 
-// A process that starts while the last holder of another deletes the folder
-// waits for the deletion to end: the folder it then makes, and the take it
-// writes there, are not deleted with the old one.
-TEST_F (AppTempFileDeleterLifetime, a_process_starting_while_another_deletes_the_folder_waits_and_keeps_what_it_writes)
+// A process that starts while the last holder of another renames the folder
+// for its deletion waits for the rename to end: the folder it then makes,
+// and the take it writes there, are not deleted with the old one.
+TEST_F (AppTempFileDeleterLifetime, a_process_starting_while_another_sets_the_folder_aside_waits_and_keeps_what_it_writes)
 {
     testing_support::ChildProgram other ("temporary-folder-instance");
     ASSERT_TRUE (other.isRunning());
@@ -251,13 +258,13 @@ TEST_F (AppTempFileDeleterLifetime, a_process_starting_while_another_deletes_the
 
     std::vector<std::string> saidWhileDeleting;
 
-    lm::AppTempFileDeleter::beforeDeleting = [&]
+    lm::AppTempFileDeleter::beforeSettingAside = [&]
     {
         if (! other.send ("hold") || ! other.send ("write new.mid"))
             return;
 
-        // Waiting, it answers nothing more until the deletion is over; one
-        // that did not wait writes its take now, before the deletion.
+        // Waiting, it answers nothing more until the rename is over; one
+        // that did not wait writes its take now, before the rename.
         while (const auto line = other.readLine())
         {
             saidWhileDeleting.push_back (*line);
@@ -268,10 +275,10 @@ TEST_F (AppTempFileDeleterLifetime, a_process_starting_while_another_deletes_the
     };
 
     ours.reset();
-    lm::AppTempFileDeleter::beforeDeleting = nullptr;
+    lm::AppTempFileDeleter::beforeSettingAside = nullptr;
 
-    ASSERT_FALSE (saidWhileDeleting.empty()) << "the last holder deleted the folder without holding the lock";
-    EXPECT_EQ (saidWhileDeleting.front(), "waiting") << "a process started during the deletion without waiting for it";
+    ASSERT_FALSE (saidWhileDeleting.empty()) << "the last holder renamed the folder without holding the lock";
+    EXPECT_EQ (saidWhileDeleting.front(), "waiting") << "a process started during the rename without waiting for it";
 
     if (saidWhileDeleting.front() == "waiting")
     {
@@ -287,11 +294,162 @@ TEST_F (AppTempFileDeleterLifetime, a_process_starting_while_another_deletes_the
     EXPECT_EQ (other.finish(), 0);
 }
 
+// The names beside the shared folder: its lock file, and whatever else the
+// test expects there.
+juce::StringArray namesBeside (const juce::File& folder, juce::StringArray others = {})
+{
+    others.add (lm::AppTempFileDeleter::lockFileFor (folder).getFileName());
+    others.sort (false);
+    return others;
+}
+
+// The last holder's deletion is slowed past a starter's wait (it lasts until
+// a process started meanwhile has written its take): that process neither
+// waits for it nor loses its take to it, and the old files go all the same.
+TEST_F (AppTempFileDeleterLifetime, a_process_starting_during_a_slow_deletion_neither_waits_for_it_nor_loses_what_it_writes)
+{
+    testing_support::ChildProgram other ("temporary-folder-instance");
+    ASSERT_TRUE (other.isRunning());
+
+    std::optional<Guard> ours (std::in_place);
+    ASSERT_EQ (ours->getReferenceCount(), 1) << "another holder outlived its test";
+    const auto folder = productFolder();
+    const auto old = folder.getChildFile ("slices").getChildFile ("old.mid");
+    ASSERT_TRUE (old.create().wasOk());
+
+    std::vector<std::string> saidWhileDeleting;
+
+    lm::AppTempFileDeleter::beforeDeletingSetAside = [&]
+    {
+        if (! other.send ("hold") || ! other.send ("write new.mid"))
+            return;
+
+        while (const auto line = other.readLine())
+        {
+            saidWhileDeleting.push_back (*line);
+
+            if (*line == "written" || *line == "failed")
+                break;
+        }
+    };
+
+    ours.reset();
+    lm::AppTempFileDeleter::beforeDeletingSetAside = nullptr;
+
+    EXPECT_EQ (saidWhileDeleting, (std::vector<std::string> { "held", "written" }))
+        << "a process started during the deletion waited for it, or could not write";
+    EXPECT_TRUE (folder.getChildFile ("new.mid").existsAsFile()) << "the deletion took the take of a process started meanwhile";
+    EXPECT_FALSE (old.exists());
+    EXPECT_EQ (testing_support::namesIn (folder.getParentDirectory()), namesBeside (folder, { folder.getFileName() }))
+        << "the deleted folder left something beside the live one";
+
+    EXPECT_EQ (ask (other, "let-go"), "gone");
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (other.finish(), 0);
+}
+
+// One kept from the lock for its whole wait: by another process stopped
+// between taking the lock exclusive and renaming the folder, which renames
+// it (with whatever is in it) when it goes on.
+TEST_F (AppTempFileDeleterLifetime, a_process_kept_from_the_lock_writes_where_a_late_rename_does_not_reach)
+{
+    const auto folder = lm::ProductFolders::getTemporaryFolderPath();
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory());
+    auto stoppedRemover = std::make_unique<lm::FileLock> (lm::AppTempFileDeleter::lockFileFor (folder), lm::FileLock::Mode::exclusive, 0);
+    ASSERT_TRUE (stoppedRemover->isHeld());
+
+    std::optional<Guard> ours (std::in_place);
+    const auto take = lm::MidiFunctions::midiToTempFile (lm::ProductFolders::getTemporaryFolder(), "rec-1", juce::MidiFile());
+    ASSERT_NE (take, juce::File());
+
+    // Renamed and deleted: for what is in it, the same as deleted.
+    folder.deleteRecursively (false);
+    stoppedRemover.reset();
+
+    EXPECT_TRUE (take.existsAsFile()) << "a rename by the process that kept the lock took the take of one that started meanwhile";
+
+    ours.reset();
+    EXPECT_FALSE (take.exists());
+    EXPECT_EQ (testing_support::namesIn (folder.getParentDirectory()), namesBeside (folder))
+        << "the folder of the process kept from the lock stayed behind";
+    EXPECT_EQ (lm::ProductFolders::getTemporaryFolder(), folder) << "the next instance does not share the folder";
+}
+
+// What crashes left beside the folder: a renamed folder whose deletion was
+// cut short, and the folder of a process kept from the lock. The next last
+// instance deletes both, and leaves what another process kept from the lock
+// still uses, what only looks alike, and what a link leads to.
+TEST_F (AppTempFileDeleterLifetime, what_crashes_left_beside_the_folder_goes_with_the_next_last_instance)
+{
+    const auto folder = lm::ProductFolders::getTemporaryFolderPath();
+    const auto makerFolder = folder.getParentDirectory();
+
+    {
+        testing_support::ChildProgram deleting ("temporary-folder-instance");
+        ASSERT_EQ (ask (deleting, "hold"), "held");
+        ASSERT_EQ (ask (deleting, "write old.mid"), "written");
+        ASSERT_TRUE (deleting.send ("crash-while-deleting"));
+        ASSERT_FALSE (deleting.readLine().has_value());
+        deleting.finish();
+    }
+
+    const auto cutShort = makerFolder.findChildFiles (juce::File::findDirectories, false, folder.getFileName() + ".deleting-*");
+    ASSERT_EQ (cutShort.size(), 1) << "the crash left no renamed folder to clean up";
+    ASSERT_TRUE (cutShort.getFirst().getChildFile ("old.mid").existsAsFile());
+
+    testing_support::ChildProgram live ("temporary-folder-instance");
+    testing_support::ChildProgram crashed ("temporary-folder-instance");
+
+    {
+        const lm::FileLock stoppedRemover (lm::AppTempFileDeleter::lockFileFor (folder), lm::FileLock::Mode::exclusive, 0);
+        ASSERT_TRUE (stoppedRemover.isHeld());
+        ASSERT_TRUE (live.send ("hold") && crashed.send ("hold"));
+
+        for (auto* other : { &live, &crashed })
+        {
+            ASSERT_EQ (other->readLine().value_or ("<no answer>"), "waiting");
+            ASSERT_EQ (other->readLine().value_or ("<no answer>"), "held");
+        }
+    }
+
+    ASSERT_EQ (ask (live, "write live.mid"), "written");
+    ASSERT_EQ (ask (crashed, "write crashed.mid"), "written");
+    ASSERT_TRUE (crashed.send ("crash"));
+    ASSERT_FALSE (crashed.readLine().has_value());
+    crashed.finish();
+
+    const auto liveTake = makerFolder.findChildFiles (juce::File::findFiles, true, "live.mid");
+    ASSERT_EQ (liveTake.size(), 1);
+
+    const auto lookAlike = makerFolder.getChildFile (folder.getFileName() + "-other.deleting-1");
+    const auto linkTarget = root.getChildFile ("elsewhere").getChildFile ("keep.mid");
+    const auto link = makerFolder.getChildFile (folder.getFileName() + ".deleting-link");
+    ASSERT_TRUE (lookAlike.getChildFile ("keep.mid").create().wasOk());
+    ASSERT_TRUE (linkTarget.create().wasOk());
+    ASSERT_TRUE (linkTarget.getParentDirectory().createSymbolicLink (link, true));
+
+    {
+        const Guard lastInstance;
+    }
+
+    EXPECT_EQ (testing_support::namesIn (makerFolder),
+               namesBeside (folder, { liveTake.getFirst().getParentDirectory().getFileName(), lookAlike.getFileName(), link.getFileName() }));
+    EXPECT_TRUE (liveTake.getFirst().existsAsFile()) << "the folder of a process kept from the lock went while it lives";
+    EXPECT_TRUE (lookAlike.getChildFile ("keep.mid").existsAsFile());
+    EXPECT_TRUE (linkTarget.existsAsFile());
+
+    EXPECT_EQ (ask (live, "let-go"), "gone");
+    EXPECT_FALSE (liveTake.getFirst().getParentDirectory().exists()) << "a process kept from the lock left its folder";
+    EXPECT_EQ (live.finish(), 0);
+}
+
 //==============================================================================
 // What stands beside the folder where its lock file goes, and whether the
 // lock still counts. Where no lock can be had, the guard cannot tell whether
 // another process uses the folder, and leaves it with its files; nothing is
-// made or locked through a link, and nothing waits on a pipe.
+// made or locked through a link, and nothing waits on a pipe. A folder that
+// cannot be renamed for its deletion stays whole, rather than be emptied in
+// place where one starting meanwhile writes.
 enum class AtTheLockPlace
 {
     linkToAFile,
@@ -300,7 +458,8 @@ enum class AtTheLockPlace
     folder,
     noLockFileCanBeMade,
     lockFileThatMayOnlyBeRead,
-    lockHeldExclusiveForTheWholeWait
+    lockHeldExclusiveForTheWholeWait,
+    aLockButNoRenameBesideTheFolder
 };
 
 struct LockPlaceCase
@@ -364,6 +523,14 @@ TEST_P (TemporaryFolderLockPlace, the_folder_is_deleted_only_where_the_lock_tell
             ASSERT_TRUE (ownerPermissions->isInEffect());
             break;
 
+        case AtTheLockPlace::aLockButNoRenameBesideTheFolder:
+            // The lock file was there before its folder became read-only.
+            ASSERT_TRUE (lockFile.create().wasOk());
+            ownerPermissions = std::make_unique<testing_support::ScopedOwnerPermissions>();
+            ASSERT_TRUE (ownerPermissions->isInEffect());
+            ASSERT_EQ (::chmod (makerFolder.getFullPathName().toRawUTF8(), 0555), 0);
+            break;
+
         case AtTheLockPlace::lockHeldExclusiveForTheWholeWait:
             // As another process whose deletion never ends.
             otherDeleting = std::make_unique<lm::FileLock> (lockFile, lm::FileLock::Mode::exclusive, 0);
@@ -391,7 +558,7 @@ TEST_P (TemporaryFolderLockPlace, the_folder_is_deleted_only_where_the_lock_tell
     }
     else
     {
-        EXPECT_TRUE (take.existsAsFile()) << "the folder was deleted although no lock told that no other process uses it";
+        EXPECT_TRUE (take.existsAsFile()) << "the folder was emptied although no lock told that no other process uses it, or it could not be set aside";
     }
 
     EXPECT_FALSE (lockedThroughTheLink) << "the lock was taken through a link";
@@ -417,7 +584,8 @@ INSTANTIATE_TEST_SUITE_P (
                        LockPlaceCase { "a_folder", AtTheLockPlace::folder, false },
                        LockPlaceCase { "a_folder_where_no_lock_file_can_be_made", AtTheLockPlace::noLockFileCanBeMade, false },
                        LockPlaceCase { "a_lock_file_that_may_only_be_read", AtTheLockPlace::lockFileThatMayOnlyBeRead, true },
-                       LockPlaceCase { "the_lock_held_exclusive_for_the_whole_wait", AtTheLockPlace::lockHeldExclusiveForTheWholeWait, false }));
+                       LockPlaceCase { "the_lock_held_exclusive_for_the_whole_wait", AtTheLockPlace::lockHeldExclusiveForTheWholeWait, false },
+                       LockPlaceCase { "a_lock_but_a_folder_that_cannot_be_renamed", AtTheLockPlace::aLockButNoRenameBesideTheFolder, false }));
 
 } // namespace
 

@@ -2,16 +2,31 @@
 
 #include "ProductFolders.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <utility>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lm
 {
 
 std::function<void()> AppTempFileDeleter::onWaiting;
-std::function<void()> AppTempFileDeleter::beforeDeleting;
+std::function<void()> AppTempFileDeleter::beforeSettingAside;
+std::function<void()> AppTempFileDeleter::beforeDeletingSetAside;
 
 namespace app_temp_file_deleter
 {
+    // What follows the shared folder's name in the folders made beside it: a
+    // later instance tells by it what it may clean up.
+    const char* const setAsideTag = ".deleting-";
+    const char* const ownTag = ".own-";
+
+    // Inside an own folder, so that its owner and one cleaning up lock the
+    // same file, and it goes with the folder.
+    const char* const ownerLockName = ".owner.lock";
+
     // The lock file of the temporary folder, with the folder it lies in made.
     juce::File preparedLockFile()
     {
@@ -28,29 +43,168 @@ namespace app_temp_file_deleter
                 AppTempFileDeleter::onWaiting();
         };
     }
+
+    // A name beside the shared folder that no other process picks: its
+    // process id, and random bits for an id that a crashed process had.
+    juce::File uniqueSibling (const juce::File& sharedFolder, const char* tag)
+    {
+        return sharedFolder.getSiblingFile (sharedFolder.getFileName() + tag + juce::String ((int) ::getpid()) + "-"
+                                            + juce::String::toHexString (juce::Random().nextInt64()));
+    }
+
+    // Renames the folder to a fresh name that marks it for deletion; an empty
+    // File when it could not (it is gone, or its parent lets nothing be
+    // renamed). A rename and nothing else: JUCE's move copies what it cannot
+    // rename, which would be the slow deletion again. A name taken already
+    // is a folder set aside before, no one's: replacing it when empty is
+    // harmless.
+    juce::File setAside (const juce::File& folder, const juce::File& sharedFolder)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            const auto aside = uniqueSibling (sharedFolder, setAsideTag);
+
+            if (std::rename (folder.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
+                return aside;
+
+            if (errno != EEXIST && errno != ENOTEMPTY)
+                break;
+        }
+
+        return {};
+    }
+
+    // An own folder whose lock is free belongs to a process that crashed
+    // (or one that made it a moment ago and lost it to this lock: that one
+    // then makes another). Set aside under its lock, so that its owner
+    // cannot come back to it.
+    void deleteIfOwnerGone (const juce::File& own, const juce::File& sharedFolder)
+    {
+        FileLock ownerLock (own.getChildFile (ownerLockName), FileLock::Mode::exclusive, 0);
+
+        if (! ownerLock.isHeld())
+            return;
+
+        const auto aside = setAside (own, sharedFolder);
+        ownerLock.release();
+
+        if (aside != juce::File())
+            aside.deleteRecursively (false);
+    }
+
+    // What earlier deletions left beside the shared folder: folders set
+    // aside whose deletion a crash cut short (another process may still be
+    // deleting one: deleting it twice at once does no harm), and own folders
+    // of crashed processes. Links are never made there, and are left alone.
+    void deleteLeftoversBeside (const juce::File& sharedFolder)
+    {
+        const auto name = sharedFolder.getFileName();
+
+        for (const auto& entry : sharedFolder.getParentDirectory().findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+        {
+            if (entry.isSymbolicLink())
+                continue;
+
+            const auto entryName = entry.getFileName();
+
+            if (entryName.startsWith (name + setAsideTag))
+                entry.deleteRecursively (false);
+            else if (entryName.startsWith (name + ownTag))
+                deleteIfOwnerGone (entry, sharedFolder);
+        }
+    }
 } // namespace app_temp_file_deleter
 
 AppTempFileDeleter::AppTempFileDeleter()
     : lock (app_temp_file_deleter::preparedLockFile(), FileLock::Mode::shared, waitMilliseconds,
             app_temp_file_deleter::tellOnce()),
-      folder (ProductFolders::getTemporaryFolder())
+      folder (ProductFolders::getTemporaryFolderPath())
 {
+    // Another kept the lock exclusive for the whole wait: it may yet rename
+    // the shared folder, with whatever this process writes there meanwhile.
+    if (lock.wasBusy())
+        makeOwnFolder();
+
+    // Made at once, so that the first file an instance writes finds it there.
+    ProductFolders::getTemporaryFolder();
 }
 
 AppTempFileDeleter::~AppTempFileDeleter()
+{
+    if (ownFolderLock != nullptr)
+        deleteOwnFolder();
+    else
+        deleteSharedFolder();
+}
+
+void AppTempFileDeleter::makeOwnFolder()
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        const auto candidate = app_temp_file_deleter::uniqueSibling (folder, app_temp_file_deleter::ownTag);
+
+        // mkdir rather than createDirectory: a folder already there is
+        // someone else's.
+        if (::mkdir (candidate.getFullPathName().toRawUTF8(), 0777) != 0)
+        {
+            if (errno == EEXIST)
+                continue;
+
+            return;
+        }
+
+        auto candidateLock = std::make_unique<FileLock> (candidate.getChildFile (app_temp_file_deleter::ownerLockName),
+                                                         FileLock::Mode::exclusive, 0);
+
+        if (candidateLock->isHeld())
+        {
+            ownFolder = candidate;
+            ownFolderLock = std::move (candidateLock);
+            ProductFolders::setOwnTemporaryFolder (ownFolder);
+            return;
+        }
+    }
+
+    // No folder of its own: the shared one, as the only place left to write.
+}
+
+void AppTempFileDeleter::deleteOwnFolder()
+{
+    ProductFolders::setOwnTemporaryFolder ({});
+
+    // Locked while it goes: a crash midway leaves the lock free, and the
+    // next last instance deletes the rest.
+    ownFolder.deleteRecursively (false);
+    ownFolderLock.reset();
+}
+
+void AppTempFileDeleter::deleteSharedFolder()
 {
     // Another process's shared lock, or none of our own to tell by: the
     // folder may be in use, and stays.
     if (! lock.tryToMakeExclusive())
         return;
 
-    if (beforeDeleting != nullptr)
-        beforeDeleting();
+    if (beforeSettingAside != nullptr)
+        beforeSettingAside();
 
-    // A link inside the folder is removed as a link: whatever it points to
-    // belongs to someone else.
-    folder.deleteRecursively (false);
+    // A folder that cannot be renamed stays as it is rather than be deleted
+    // in place: deleting under the lock could outlast a starter's wait, and
+    // deleting without it could take what a starter writes.
+    const auto aside = app_temp_file_deleter::setAside (folder, folder);
     lock.release();
+
+    if (aside != juce::File())
+    {
+        if (beforeDeletingSetAside != nullptr)
+            beforeDeletingSetAside();
+
+        // A link inside the folder is removed as a link: whatever it points
+        // to belongs to someone else.
+        aside.deleteRecursively (false);
+    }
+
+    app_temp_file_deleter::deleteLeftoversBeside (folder);
 }
 
 juce::File AppTempFileDeleter::lockFileFor (const juce::File& folder)

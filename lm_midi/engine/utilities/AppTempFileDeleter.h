@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <memory>
 
 #include "FileLock.h"
 
@@ -19,29 +20,39 @@ namespace lm
 // FileLock on a lock file beside the folder (not in it: the folder goes) for
 // its whole life, so the lock is shared by every process that uses the
 // folder (a host that runs each plug-in in its own process, two hosts). The
-// last one of a process deletes the folder only when it can make its lock
-// the exclusive one at once, that is when no other process holds it, and
-// keeps it exclusive while it deletes: one starting meanwhile waits for the
-// deletion to end before it makes the folder anew. A crash leaves no lock
-// behind (the kernel releases it), so a folder a crashed process used goes
-// with the last instance of the others.
+// last one of a process removes the folder only when it can make its lock
+// the exclusive one at once, that is when no other process holds it. Under
+// the exclusive lock it only renames the folder to a name of its own beside
+// it ("<name>.deleting-<pid>-<random>"), which takes no time whatever the
+// folder holds; it then lets go of the lock and deletes the renamed folder,
+// which no one else uses, however long that takes. One starting meanwhile
+// waits for the rename alone, and makes the folder anew. A crash leaves no
+// lock behind (the kernel releases it), so a folder a crashed process used
+// goes with the last instance of the others; and a renamed folder whose
+// deletion a crash cut short is deleted by the next last instance.
 //
-// Where no lock can be had (no lock file can be made beside the folder, a
-// link or something else that is no file stands at its place, or another
-// kept the lock exclusive for the whole wait), this one cannot tell whether
-// another process uses the folder, and leaves it: the next instance that
-// holds the lock and goes last deletes it.
+// Where no lock file can be had (no lock file can be made beside the folder,
+// a link or something else that is no file stands at its place), no process
+// can hold the lock: none removes the folder, and this one uses it as it is.
+// Where another kept the lock exclusive for the whole wait (a process stopped
+// between taking it and renaming), that one may still rename the folder with
+// whatever is in it: this process then works in a folder of its own beside
+// it ("<name>.own-<pid>-<random>", ProductFolders::setOwnTemporaryFolder),
+// which it keeps locked while it lives and deletes when it goes. A later
+// last instance deletes such a folder only once its lock is free, that is
+// once the process that made it crashed.
 //
-// It deletes the product's own folder only, never the system's temporary
-// folder that other programs share. Message thread: built and released with
-// the plug-in instances, never on the audio thread.
+// It deletes the product's own folders only, never the system's temporary
+// folder that other programs share, and never through a link. Message
+// thread: built and released with the plug-in instances, never on the audio
+// thread.
 class AppTempFileDeleter
 {
 public:
-    // How long one starting waits while another process deletes the folder:
-    // a deletion of a folder of small MIDI files takes milliseconds, and two
-    // seconds cover a slow disk many times over while still bounding the
-    // start of a plug-in instance when something else keeps the lock.
+    // How long one starting waits while another process renames the folder:
+    // a rename takes microseconds, and two seconds cover a busy disk many
+    // times over while still bounding the start of a plug-in instance when
+    // something else keeps the lock.
     static constexpr int waitMilliseconds = 2000;
 
     AppTempFileDeleter();
@@ -52,20 +63,32 @@ public:
     static juce::File lockFileFor (const juce::File& folder);
 
     // Tests only: called once when one starting finds the lock held
-    // exclusive (another deletes the folder), and when the last holder holds
-    // it exclusive just before it deletes the folder, so that a test can let
-    // another process start at that moment. Null otherwise.
+    // exclusive (another renames the folder); when the last holder holds it
+    // exclusive just before it renames the folder; and when the lock is
+    // released again, just before the renamed folder is deleted, where a
+    // test stands for a slow deletion. Null otherwise.
     static std::function<void()> onWaiting;
-    static std::function<void()> beforeDeleting;
+    static std::function<void()> beforeSettingAside;
+    static std::function<void()> beforeDeletingSetAside;
 
 private:
-    // Taken before the folder is made, so that a deletion by another
-    // process is over first.
+    // Taken before the folder is made, so that a rename by another process
+    // is over first.
     FileLock lock;
 
-    // The folder as it was when the first holder joined: the one whose files
-    // this guard keeps alive, even if the folder settings change later.
+    // The shared folder as it was when the first holder joined: the one
+    // whose files this guard keeps alive, even if the folder settings change
+    // later.
     juce::File folder;
+
+    // The folder of this process alone, and the lock inside it that tells
+    // others it is still used; only while the shared lock was kept from it.
+    juce::File ownFolder;
+    std::unique_ptr<FileLock> ownFolderLock;
+
+    void makeOwnFolder();
+    void deleteOwnFolder();
+    void deleteSharedFolder();
 
     JUCE_DECLARE_NON_COPYABLE (AppTempFileDeleter)
 };

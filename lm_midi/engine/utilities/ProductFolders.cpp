@@ -1,6 +1,7 @@
 #include "ProductFolders.h"
 
 #include <cstdlib>
+#include <mutex>
 
 namespace lm
 {
@@ -20,6 +21,27 @@ namespace
     {
         static VolumeParentOverride instance;
         return instance;
+    }
+
+    // Read under the mutex: set when a guard of the folder starts or goes,
+    // it is read by whichever thread writes a temporary file.
+    struct OwnTemporaryFolder
+    {
+        std::mutex mutex;
+        juce::File folder;
+    };
+
+    OwnTemporaryFolder& ownTemporaryFolder()
+    {
+        static OwnTemporaryFolder instance;
+        return instance;
+    }
+
+    juce::File ownTemporaryFolderNow()
+    {
+        auto& own = ownTemporaryFolder();
+        const std::scoped_lock lock (own.mutex);
+        return own.folder;
     }
 }
 
@@ -59,13 +81,21 @@ juce::File ProductFolders::getTemporaryFolderPath()
 
 juce::File ProductFolders::getTemporaryFolder()
 {
-    const auto folder = getTemporaryFolderPath();
+    const auto own = ownTemporaryFolderNow();
+    const auto folder = own != juce::File() ? own : getTemporaryFolderPath();
     // Instances create the folder lazily and may race for it: one of them can
     // see its own attempt fail while the other's succeeds, so look again.
     for (int attempt = 0; attempt < 3 && ! folder.isDirectory(); ++attempt)
         folder.createDirectory();
 
     return folder;
+}
+
+void ProductFolders::setOwnTemporaryFolder (const juce::File& folder)
+{
+    auto& own = ownTemporaryFolder();
+    const std::scoped_lock lock (own.mutex);
+    own.folder = folder;
 }
 
 juce::File ProductFolders::getSettingsFolder()

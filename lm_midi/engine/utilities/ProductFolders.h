@@ -20,11 +20,18 @@ public:
     // "Morvix 2" or "Morvix 2 MFX": each deliverable has its own temporary folder.
     static juce::String getDeliverableName();
 
-    // Created on demand; shared by every instance of the deliverable.
+    // Created on demand; shared by every instance of the deliverable, unless
+    // this process was given a folder of its own (below).
     static juce::File getTemporaryFolder();
-    // The same folder's path, nothing created: for what must come before
+    // The shared folder's path, nothing created: for what must come before
     // the folder is made (its lock, AppTempFileDeleter).
     static juce::File getTemporaryFolderPath();
+
+    // Makes getTemporaryFolder give that folder in place of the shared one,
+    // for the whole process; an empty File goes back to the shared one. Only
+    // AppTempFileDeleter sets it, when it could not share the lock that keeps
+    // other processes from removing the shared folder.
+    static void setOwnTemporaryFolder (const juce::File& folder);
 
     static juce::File getSettingsFolder();
     static juce::File getUserDataFolder();
