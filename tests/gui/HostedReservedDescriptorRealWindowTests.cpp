@@ -204,8 +204,23 @@ TEST_F (HostedReservedDescriptorRealWindow, theReservedNumberTakenByThePlugInsMe
 // it: the file became the X connection while the editor was open, /dev/null
 // after, and was closed at unload; the host's writes were lost (4 of 4).
 // Each row has the host take the number at another time: before the editor
-// opens, or while it is open and the number stands for the X connection.
-enum class HostTakesTheNumber { beforeTheEditorOpens, whileTheEditorIsOpen };
+// opens, while it is open and the number stands for the X connection, or
+// after it closed, before the unload.
+enum class HostTakesTheNumber { beforeTheEditorOpens, whileTheEditorIsOpen, afterTheEditorClosed };
+
+const char* nameOf (HostTakesTheNumber when)
+{
+    switch (when)
+    {
+        case HostTakesTheNumber::beforeTheEditorOpens: return "before_the_editor_opens";
+        case HostTakesTheNumber::whileTheEditorIsOpen: return "while_the_editor_is_open";
+        case HostTakesTheNumber::afterTheEditorClosed: break;
+    }
+
+    return "after_the_editor_closed";
+}
+
+void PrintTo (HostTakesTheNumber when, std::ostream* os) { *os << nameOf (when); }
 
 class AFileTheHostOpenedOnTheReservedNumberRealWindow : public HostedReservedDescriptorRealWindow,
                                                         public ::testing::WithParamInterface<HostTakesTheNumber>
@@ -219,21 +234,30 @@ TEST_P (AFileTheHostOpenedOnTheReservedNumberRealWindow, staysTheHostsThroughThe
     ASSERT_NO_FATAL_FAILURE (loadPlugIn());
 
     const auto file = testing_support::freshFolder ("hosts-file").getChildFile ("host.log");
+    bool taken = false;
     juce::String meant;
 
     // As the host closing the number and its next open getting it.
-    const auto hostTakesTheNumber = [&]
+    const auto hostTakesTheNumberAt = [&] (HostTakesTheNumber when)
     {
+        if (when != GetParam())
+            return;
+
         const auto opened = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         ASSERT_GE (opened, 0);
         ASSERT_EQ (::dup3 (opened, reserved, O_CLOEXEC), reserved);
         ::close (opened);
+        taken = true;
     };
 
-    // Writes only while the number holds the host's file: anything else
-    // there (the plug-in's X connection) must not get the host's bytes.
+    // Once the number is the host's, writes through it, only while it holds
+    // the host's file: anything else there (the plug-in's X connection) must
+    // not get the host's bytes.
     const auto hostWrites = [&] (const juce::String& when)
     {
+        if (! taken)
+            return;
+
         const auto line = when + "\n";
         meant << line;
 
@@ -246,40 +270,29 @@ TEST_P (AFileTheHostOpenedOnTheReservedNumberRealWindow, staysTheHostsThroughThe
         }
     };
 
-    if (GetParam() == HostTakesTheNumber::beforeTheEditorOpens)
-    {
-        ASSERT_NO_FATAL_FAILURE (hostTakesTheNumber());
-        hostWrites ("before the editor opened");
-    }
-
+    ASSERT_NO_FATAL_FAILURE (hostTakesTheNumberAt (HostTakesTheNumber::beforeTheEditorOpens));
+    hostWrites ("before the editor opened");
     ASSERT_NO_FATAL_FAILURE (openEditor());
-
-    if (GetParam() == HostTakesTheNumber::whileTheEditorIsOpen)
-    {
-        ASSERT_NO_FATAL_FAILURE (hostTakesTheNumber());
-    }
-
+    ASSERT_NO_FATAL_FAILURE (hostTakesTheNumberAt (HostTakesTheNumber::whileTheEditorIsOpen));
     hostWrites ("with the editor open");
     useTheEditor();
     hostWrites ("after the editor was used");
     host->closeEditor();
+    ASSERT_NO_FATAL_FAILURE (hostTakesTheNumberAt (HostTakesTheNumber::afterTheEditorClosed));
     hostWrites ("after the editor closed");
     unload();
     hostWrites ("after the plug-in unloaded");
 
+    ASSERT_TRUE (taken);
     ::close (reserved);
     EXPECT_EQ (file.loadFileAsString(), meant);
 }
 
 INSTANTIATE_TEST_SUITE_P (HostedReservedDescriptor, AFileTheHostOpenedOnTheReservedNumberRealWindow,
                           ::testing::Values (HostTakesTheNumber::beforeTheEditorOpens,
-                                             HostTakesTheNumber::whileTheEditorIsOpen),
-                          [] (const auto& info)
-                          {
-                              return std::string (info.param == HostTakesTheNumber::beforeTheEditorOpens
-                                                      ? "before_the_editor_opens"
-                                                      : "while_the_editor_is_open");
-                          });
+                                             HostTakesTheNumber::whileTheEditorIsOpen,
+                                             HostTakesTheNumber::afterTheEditorClosed),
+                          [] (const auto& info) { return std::string (nameOf (info.param)); });
 
 } // namespace
 
