@@ -60,6 +60,11 @@ bool hasDisplay()
     return display != nullptr && *display != 0;
 }
 
+bool libraryIsMapped (const juce::String& path)
+{
+    return juce::File ("/proc/self/maps").loadFileAsString().contains (path);
+}
+
 juce::File screenshotFolder()
 {
     auto folder = juce::File (MORVIX_SCREENSHOT_DIR);

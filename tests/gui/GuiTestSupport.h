@@ -52,6 +52,9 @@ bool pumpUntilShown (juce::Component& component);
 // runs the tests under Xvfb; without it only off-screen rendering is tested).
 bool hasDisplay();
 
+// Whether a shared library is still loaded in this process.
+bool libraryIsMapped (const juce::String& path);
+
 // Where the test run leaves its screenshots (build/.../tests/screenshots).
 juce::File screenshotFolder();
 

@@ -4,7 +4,10 @@
 
 #include "BrowserTestSupport.h"
 #include "HostedEditorLayout.h"
+#include "PopUpOnScreen.h"
 #include "XlibEditorHost.h"
+
+#include <X11/keysym.h>
 
 #include <functional>
 #include <memory>
@@ -59,6 +62,28 @@ protected:
         const auto picture = host->grab();
         const auto hostColour = juce::Colour ((juce::uint32) (0xff000000 | XlibHostWindow::background));
         return picture.isValid() && ! sameColour (picture.getPixelAt (layout->editorWidth() / 2, 10), hostColour, 2);
+    }
+
+    // What a user does in the window: clicks, keys that go on to the host,
+    // a menu opened and closed again.
+    void useTheEditor()
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto spaces = host->windowKeyPresses (XK_space);
+            host->click (HostedEditorLayout::quietSpot());
+            host->key (XK_space);
+            EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_space) > spaces; }))
+                << "the key did not reach the host";
+        }
+
+        const auto before = host->grab();
+        host->rightClick (layout->pad (0));
+        EXPECT_TRUE (host->idleUntil ([&] { return PopUpOnScreen::find (before, host->grab()).isOpen(); }))
+            << "the pad menu did not open";
+        host->key (XK_Escape);
+        EXPECT_TRUE (host->idleUntil ([&] { return ! PopUpOnScreen::find (before, host->grab()).isOpen(); }))
+            << "the pad menu stayed open";
     }
 
     int hostKeyCount() const { return (int) host->windowKeys().size(); }

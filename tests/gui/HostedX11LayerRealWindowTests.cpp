@@ -7,11 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "HostedEditorFixture.h"
-#include "PopUpOnScreen.h"
 #include "TestSupport.h"
 
 #include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 #include <dirent.h>
 
@@ -79,11 +77,6 @@ public:
     std::thread thread;
 };
 
-bool libraryIsMapped (const juce::String& path)
-{
-    return juce::File ("/proc/self/maps").loadFileAsString().contains (path);
-}
-
 // The descriptors open in this process.
 int openDescriptors()
 {
@@ -120,28 +113,6 @@ std::set<juce::String> exportedNames (const juce::String& path)
 class HostedX11LayerRealWindow : public HostedEditorFixture
 {
 protected:
-    // What a user does in the window: clicks, keys that go on to the host,
-    // a menu opened and closed again.
-    void useTheEditor()
-    {
-        for (int i = 0; i < 4; ++i)
-        {
-            const auto spaces = host->windowKeyPresses (XK_space);
-            host->click (HostedEditorLayout::quietSpot());
-            host->key (XK_space);
-            EXPECT_TRUE (host->idleUntil ([&] { return host->windowKeyPresses (XK_space) > spaces; }))
-                << "the key did not reach the host";
-        }
-
-        const auto before = host->grab();
-        host->rightClick (layout->pad (0));
-        EXPECT_TRUE (host->idleUntil ([&] { return PopUpOnScreen::find (before, host->grab()).isOpen(); }))
-            << "the pad menu did not open";
-        host->key (XK_Escape);
-        EXPECT_TRUE (host->idleUntil ([&] { return ! PopUpOnScreen::find (before, host->grab()).isOpen(); }))
-            << "the pad menu stayed open";
-    }
-
     // Makes an error on one of the host's own connections; true when the
     // handler the host installed heard of it.
     bool hostsErrorReachesItsHandler()

@@ -7,9 +7,12 @@
 #include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace lm
@@ -25,22 +28,81 @@ namespace x_events_first
                    "reads every event queued (xPending, xNextEvent), and LinuxEventLoopInternal::"
                    "invokeEventLoopCallbackForFd runs it");
 
+    // The file a descriptor holds. A host that closes a number it does not
+    // own gets it back for its next descriptor, so a number proves nothing:
+    // the file behind it does.
+    struct FileIdentity
+    {
+        dev_t device;
+        ino_t inode;
+
+        bool operator== (const FileIdentity& other) const
+        {
+            return device == other.device && inode == other.inode;
+        }
+    };
+
+    std::optional<FileIdentity> identityOf (int fd)
+    {
+        struct stat status {};
+
+        if (fd < 0 || ::fstat (fd, &status) != 0)
+            return std::nullopt;
+
+        return FileIdentity { status.st_dev, status.st_ino };
+    }
+
+    // An anonymous file of our own while no X connection is served: no one
+    // else can open it, so its inode tells it from whatever a host may have
+    // put on the number since (its own /dev/null too). It is never polled.
+    int makePlaceholder()
+    {
+        return ::memfd_create ("morvix-x-events-first", MFD_CLOEXEC);
+    }
+
     // A descriptor taken when the library loads (its static objects are
     // made before the plug-in's entry point starts JUCE's message manager),
-    // so that it is lower than every descriptor JUCE makes. It points at
-    // /dev/null while no X connection is served through it; it is never
-    // polled then.
+    // so that it is lower than every descriptor JUCE makes. Whatever is put
+    // on it, or closed, is done only while it still holds the file put there
+    // last: a number the host closed (not its own, but hosts have such
+    // faults) may since be JUCE's message queue or a file of the host's,
+    // and is left alone for good.
     struct Reserved
     {
-        Reserved() : fd (::open ("/dev/null", O_RDONLY | O_CLOEXEC)) {}
+        Reserved() : fd (makePlaceholder()), holds (identityOf (fd)) {}
 
         ~Reserved()
         {
-            if (fd >= 0)
+            if (isOurs())
                 ::close (fd);
         }
 
+        bool isOurs() const
+        {
+            return fd >= 0 && holds.has_value() && identityOf (fd) == holds;
+        }
+
+        // Points the number at the file of another descriptor; false, with
+        // nothing changed, when the number is not ours or that cannot be done.
+        bool point (int source)
+        {
+            const auto sourceIdentity = identityOf (source);
+
+            if (! sourceIdentity.has_value() || ! isOurs() || ::dup3 (source, fd, O_CLOEXEC) != fd)
+                return false;
+
+            holds = sourceIdentity;
+            return true;
+        }
+
+        void forget()
+        {
+            fd = -1;
+            holds.reset();
+        }
+
         int fd;
+        std::optional<FileIdentity> holds;
     };
 
     Reserved reserved;
@@ -48,22 +110,30 @@ namespace x_events_first
     // The one that serves through the reserved descriptor, if any.
     const XEventsFirst* owner = nullptr;
 
-    // Points the reserved descriptor at /dev/null again; when that cannot be
-    // done, closes it, so that it never keeps an X connection open.
+    // Points the reserved descriptor at a placeholder again; when that cannot
+    // be done, closes it, so that it never keeps an X connection open.
     void release()
     {
-        const auto devNull = ::open ("/dev/null", O_RDONLY | O_CLOEXEC);
-
-        if (devNull < 0 || ::dup3 (devNull, reserved.fd, O_CLOEXEC) != reserved.fd)
+        if (! reserved.isOurs())
         {
-            ::close (reserved.fd);
-            reserved.fd = -1;
+            reserved.forget();
+            return;
         }
 
-        if (devNull >= 0)
-            ::close (devNull);
+        const auto placeholder = makePlaceholder();
+
+        if (! reserved.point (placeholder))
+        {
+            ::close (reserved.fd);
+            reserved.forget();
+        }
+
+        if (placeholder >= 0)
+            ::close (placeholder);
     }
 
+    // The callback registered under the number is ours whatever the number
+    // holds now: JUCE's loop would go on polling the number without it.
     void stopServing()
     {
         juce::LinuxEventLoop::unregisterFdCallback (reserved.fd);
@@ -85,27 +155,36 @@ namespace x_events_first
 XEventsFirst::XEventsFirst (int xConnection)
 {
     using namespace x_events_first;
-    const auto fd = reserved.fd;
 
     const auto served = juce::LinuxEventLoopInternal::getRegisteredFds();
 
-    if (fd < 0 || xConnection < 0 || owner != nullptr || ! juceServes (served, xConnection))
+    if (xConnection < 0 || owner != nullptr || ! juceServes (served, xConnection))
         return;
 
+    if (! reserved.isOurs())
+    {
+        reserved.forget();
+        return;
+    }
+
     // First only when it sorts before every descriptor JUCE's loop serves.
+    const auto fd = reserved.fd;
+
     if (std::any_of (served.begin(), served.end(), [fd] (int other) { return other <= fd; }))
         return;
 
-    if (::dup3 (xConnection, fd, O_CLOEXEC) != fd)
+    if (! reserved.point (xConnection))
         return;
 
     // Ready exactly while the server's data waits in the socket, which JUCE's
     // callback reads whole: the descriptor is never ready for nothing, and
     // the loop's pass ends as it did. Should JUCE have stopped reading the
-    // connection, nothing would read it: the descriptor is given up at once.
+    // connection, nothing would read it, and should the number hold another
+    // file, it would be served for the X connection: the descriptor is given
+    // up at once.
     juce::LinuxEventLoop::registerFdCallback (fd, [xConnection] (int)
     {
-        if (x_events_first::juceServes (xConnection))
+        if (x_events_first::reserved.isOurs() && x_events_first::juceServes (xConnection))
             juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (xConnection);
         else
             x_events_first::stopServing();

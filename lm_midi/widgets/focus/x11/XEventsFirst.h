@@ -20,6 +20,9 @@ namespace lm
 // nothing more in the same pass. Nothing changes when the reserved
 // descriptor does not sort first (the host closed a lower one before the
 // plug-in's entry point ran), or when another XEventsFirst serves already.
+// The reserved number is used only while it holds the file put on it last:
+// one the host closed and that another descriptor took since (JUCE's message
+// queue, a file of the host's) is never served, pointed elsewhere or closed.
 //
 // Linux and BSD only; message thread.
 class XEventsFirst
