@@ -139,10 +139,11 @@ public:
         return sibling (".in-work").replaceWithText (action + "\n");
     }
 
-    // Waits until the host has acted; false when it never did.
+    // Waits until the host has acted; false when it never did. The host
+    // takes the request away before it writes that it is done.
     bool actedInPostedWork()
     {
-        return pumpUntil ([&] { return ! sibling (".in-work").exists(); }) && countLines ("in-work done") > actionsBefore;
+        return pumpUntil ([&] { return ! sibling (".in-work").exists() && countLines ("in-work done") > actionsBefore; });
     }
 
     // Waits until the host pauses in the plug-in's posted work.
@@ -151,11 +152,12 @@ public:
         return pumpUntil ([&] { return sibling (".paused").exists(); });
     }
 
-    // Lets the paused host go on; false when it never did.
+    // Lets the paused host go on; false when it never did. The host takes
+    // its mark away before it writes that it is done.
     bool goOn()
     {
-        return sibling (".in-work").deleteFile() && pumpUntil ([&] { return ! sibling (".paused").exists(); })
-            && countLines ("in-work done") > actionsBefore;
+        return sibling (".in-work").deleteFile()
+            && pumpUntil ([&] { return ! sibling (".paused").exists() && countLines ("in-work done") > actionsBefore; });
     }
 
     // The plug-in's state chunk as the host wrote it when it closed.
