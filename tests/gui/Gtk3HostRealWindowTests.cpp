@@ -139,10 +139,11 @@ public:
         return sibling (".in-work").replaceWithText (action + "\n");
     }
 
-    // Waits until the host has acted; false when it never did.
+    // Waits until the host has acted; false when it never did. The host
+    // takes the request away before it writes that it is done.
     bool actedInPostedWork()
     {
-        return pumpUntil ([&] { return ! sibling (".in-work").exists(); }) && countLines ("in-work done") > actionsBefore;
+        return pumpUntil ([&] { return ! sibling (".in-work").exists() && countLines ("in-work done") > actionsBefore; });
     }
 
     // Waits until the host pauses in the plug-in's posted work.
@@ -151,11 +152,12 @@ public:
         return pumpUntil ([&] { return sibling (".paused").exists(); });
     }
 
-    // Lets the paused host go on; false when it never did.
+    // Lets the paused host go on; false when it never did. The host takes
+    // its mark away before it writes that it is done.
     bool goOn()
     {
-        return sibling (".in-work").deleteFile() && pumpUntil ([&] { return ! sibling (".paused").exists(); })
-            && countLines ("in-work done") > actionsBefore;
+        return sibling (".in-work").deleteFile()
+            && pumpUntil ([&] { return ! sibling (".paused").exists() && countLines ("in-work done") > actionsBefore; });
     }
 
     // The plug-in's state chunk as the host wrote it when it closed.
@@ -848,6 +850,44 @@ TEST_F (Gtk3HostRealWindow, aRenameChosenFromThePadMenuKeepsItsKeysWithTheHostHe
     pointer.type ("Then");
     pointer.key (XK_Return);
     EXPECT_TRUE (pumpUntil ([&] { return stored().padLabel (1) == "HeldThen"; })) << "the pad is named " << stored().padLabel (1);
+    ASSERT_TRUE (host->idles (2));
+    EXPECT_EQ (gtkKeys(), keys) << "GTK saw " << host->keys().joinIntoString (", ", keys);
+}
+
+// Seen in the GTK 3 host on a busy machine: 2 of 313 renames chosen from the
+// pad menu and typed into at once lost their keys to the host. A key typed
+// right after the click on Rename, read together with the click, reached
+// the plug-in before the menu's answer opened the rename; nothing used it,
+// and passing it on handed GTK the focus while that answer was still to
+// come. The host is held across the click and a key typed at once, then
+// pauses where the plug-in starts its posted work (the menu's answer among
+// it), both read: the focus must still be the plug-in's there, and the name
+// typed during the pause and after it reach the rename, GTK seeing none of
+// it.
+TEST_F (Gtk3HostRealWindow, aKeyReadWithTheClickOnRenameHandsNothingBackBeforeTheRenameOpens)
+{
+    const auto keys = gtkKeys();
+    const auto menu = openPopUp (layout->pad (2), true);
+    ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+    const auto rename = menu.itemCentre (3, 6);
+    pointer.moveTo (onScreen (rename));
+    ASSERT_TRUE (host->idled());
+
+    ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+    pointer.click (onScreen (rename));
+    pointer.key (XK_x);
+    ASSERT_TRUE (host->actInPostedWork ("pause"));
+    ASSERT_TRUE (host->release()) << "the host did not go on";
+    ASSERT_TRUE (host->pausedInPostedWork()) << "the host did not pause in the plug-in's posted work";
+    const auto focusKept = inputFocusIsIn (host->socketWindow());
+    pointer.type ("Held");
+    ASSERT_TRUE (host->goOn()) << "the host did not go on";
+
+    ASSERT_TRUE (host->idled());
+    pointer.type ("Then");
+    pointer.key (XK_Return);
+    EXPECT_TRUE (focusKept) << "the focus went to GTK before the menu answered";
+    EXPECT_TRUE (pumpUntil ([&] { return stored().padLabel (2) == "HeldThen"; })) << "the pad is named " << stored().padLabel (2);
     ASSERT_TRUE (host->idles (2));
     EXPECT_EQ (gtkKeys(), keys) << "GTK saw " << host->keys().joinIntoString (", ", keys);
 }

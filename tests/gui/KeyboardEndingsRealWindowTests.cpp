@@ -70,6 +70,45 @@ private:
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
 };
 
+// Runs a call in the message posted as a key arrives at the component that
+// gets it: after the key's handling, before what that handling posted (a
+// menu's answer).
+class CallAfterKey : private juce::KeyListener
+{
+public:
+    CallAfterKey (juce::Component& target, std::function<void()> callToMake)
+        : component (&target), call (std::move (callToMake))
+    {
+        component->addKeyListener (this);
+    }
+
+    ~CallAfterKey() override
+    {
+        *alive = false;
+
+        if (component != nullptr)
+            component->removeKeyListener (this);
+    }
+
+    bool called = false;
+
+private:
+    bool keyPressed (const juce::KeyPress&, juce::Component*) override
+    {
+        juce::MessageManager::callAsync ([this, alive = alive]
+        {
+            if (*alive && ! std::exchange (called, true))
+                call();
+        });
+
+        return false;
+    }
+
+    juce::Component::SafePointer<juce::Component> component;
+    std::function<void()> call;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+};
+
 // Notes, as the component shows, whether the host's window holds the X input
 // focus: what was done before it showed is done.
 class FocusWhenShown : private juce::ComponentListener
@@ -239,6 +278,24 @@ public:
         pointer.type (text);
     }
 
+    // What the two ways the focus goes back to a host that reads no sent
+    // keys did when carried out now, whoever decided them and when: the
+    // keyboard rule's hand-back, and a key nothing used passed on.
+    struct HandBack
+    {
+        bool given = false, keyPassedOn = false, hostHasFocus = false;
+    };
+
+    HandBack handBackNow()
+    {
+        auto& link = *lm::HostWindowLink::of (*editor);
+        HandBack result;
+        result.given = link.giveInputFocusToHost();
+        result.keyPassedOn = link.sendKeyToHost (juce::KeyPress (juce::KeyPress::spaceKey));
+        result.hostHasFocus = host->hasInputFocus();
+        return result;
+    }
+
     lm::GridKeyboardComponent& grid() { return *editor->mainPanel->cellGridPanel->grid; }
     lm::ParameterIncDecBox& sizeBox() { return *editor->mainPanel->cellPropertyPanel->slicePanel->sizeBox; }
 
@@ -378,6 +435,86 @@ TEST_F (KeyboardEndingsRealWindow, aKeyWhoseMenuAnswerOpensSomethingToTypeInKeep
     pointer.key (XK_Return);
     EXPECT_TRUE (pumpUntil ([&] { return control_test::padOf (processor, 3).getPadLabelName() == "hat"; }))
         << "the typing did not reach the rename";
+}
+
+// Seen in a GTK 3 host: a rename chosen from the pad menu and typed into at
+// once lost its keys to the host, the focus handed back a few milliseconds
+// after the field took it; a SAVE AS prompt once so too. A hand-back decided
+// on what the window held before the field opened was carried out after.
+// Each row has text being edited when a hand-back (the keyboard rule's, or
+// a key nothing used passed on) is carried out: the focus must stay, and
+// the typing go on.
+TEST_F (KeyboardEndingsRealWindow, aHandBackCarriedOutWhileTextIsBeingEditedLeavesTheFocusWithTheText)
+{
+    auto& t = *this;
+    const auto padName = [&] (int pad) { return control_test::padOf (t.processor, pad).getPadLabelName(); };
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> open;   // opens what takes the typing, and types into it
+        std::function<bool()> typed;  // the typing went on after the hand-back and Return
+    } rows[] = {
+        { "a value box", [&] { t.typeInto (t.sizeBox(), "5"); },
+          [&] { return control_test::padOf (t.processor, 0).singleSliceSize->getValue() == 52.0f; } },
+        { "the rename", [&] { t.typeIntoRename (2, "to"); }, [&] { return padName (2) == "to2"; } },
+        { "the SAVE AS prompt", [&] { t.typeIntoSaveAs ("kept"); },
+          [&] { return t.processor.presetManager->folder.getChildFile ("kept2.mvx").existsAsFile(); } },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ASSERT_NO_FATAL_FAILURE (row.open());
+        ASSERT_TRUE (pumpUntil ([&] { return editorHasInputFocus() && ! host->hasInputFocus(); })) << "the window did not take the focus";
+
+        const auto handBack = handBackNow();
+        EXPECT_FALSE (handBack.given);
+        EXPECT_FALSE (handBack.keyPassedOn);
+        EXPECT_FALSE (handBack.hostHasFocus) << "the focus went to the host while text was being edited";
+
+        pointer.type ("2");
+        pointer.key (XK_Return);
+        EXPECT_TRUE (pumpUntil (row.typed)) << "the typing did not go on";
+        EXPECT_TRUE (pumpUntil ([&] { return host->hasInputFocus(); })) << "the focus did not go back once the typing ended";
+    }
+}
+
+// The same with the pad menu closed by Return on Rename: its answer, a
+// message later, opens the rename. A hand-back carried out before the answer
+// (decided on a window where nothing took keys) would send the keys typed
+// into the rename to the host, or have its field take the focus back only
+// as it opens. The focus must stay until the answer, and the typing reach
+// the rename.
+TEST_F (KeyboardEndingsRealWindow, aHandBackCarriedOutWhileTheAnswerOfAMenuClosedWithAnItemChosenIsToComeLeavesTheFocus)
+{
+    ASSERT_NO_FATAL_FAILURE (openPadMenu (3));
+    ASSERT_TRUE (pumpUntil ([&] { return editorHasInputFocus(); }));
+
+    for (int i = 0; i < 4; ++i)
+        pointer.key (XK_Down);
+
+    bool answerToCome = false;
+    HandBack handBack;
+    CallAfterKey probe (keyTarget(), [&]
+    {
+        answerToCome = lm::EditorPopups::menuAnswerToCome (*editor);
+        handBack = handBackNow();
+    });
+
+    pointer.key (XK_Return);
+    ASSERT_TRUE (pumpUntil ([&] { return probe.called; }));
+    ASSERT_TRUE (answerToCome) << "the menu had answered already";
+    EXPECT_FALSE (handBack.given);
+    EXPECT_FALSE (handBack.keyPassedOn);
+    EXPECT_FALSE (handBack.hostHasFocus) << "the focus went to the host before the menu answered";
+
+    ASSERT_TRUE (pumpUntil ([&] { return grid().renameLabel.isBeingEdited(); })) << "Rename did not act";
+    pointer.type ("tom");
+    pointer.key (XK_Return);
+    EXPECT_TRUE (pumpUntil ([&] { return control_test::padOf (processor, 3).getPadLabelName() == "tom"; }))
+        << "the typing did not reach the rename";
+    EXPECT_TRUE (pumpUntil ([&] { return host->hasInputFocus(); })) << "the focus did not go back once the rename ended";
 }
 
 // Seen in a GTK 3 host: Return in the SAVE AS prompt ran the save inside the

@@ -49,6 +49,11 @@ EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& editorToUse)
             if (self != nullptr)
                 self->keyPressHandled();
         };
+
+        link->keysStayNow = [self = juce::WeakReference<EditorKeyboardFocus> (this)]
+        {
+            return self != nullptr && self->keysStayAtHandBack();
+        };
     }
 }
 
@@ -64,7 +69,10 @@ EditorKeyboardFocus::~EditorKeyboardFocus()
         keyTop->removeKeyListener (this);
 
     if (auto* link = hostLink())
+    {
         link->onKeyPressHandled = nullptr;
+        link->keysStayNow = nullptr;
+    }
 
     editor.removeComponentListener (this);
     juce::Desktop::getInstance().removeFocusChangeListener (this);
@@ -284,6 +292,21 @@ void EditorKeyboardFocus::handInputFocusToHost()
         link->giveInputFocusToHost();
 }
 
+bool EditorKeyboardFocus::keysStayAtHandBack()
+{
+    // Its end (Return, Escape, a press elsewhere) posts a check of its own.
+    if (typingInProgress())
+        return true;
+
+    // A menu that Escape closed answers "dismissed", which opens nothing.
+    if (escapeHandsBack || ! EditorPopups::menuAnswerToCome (editor))
+        return false;
+
+    // The answer is posted already: a check posted now runs after it.
+    checkWhetherKeysLeave();
+    return true;
+}
+
 void EditorKeyboardFocus::keyPressHandled()
 {
     if (! editor.isShowing() || juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown())
@@ -316,6 +339,7 @@ void EditorKeyboardFocus::keyPressHandled()
     if (EditorPopups::menuAnswerToCome (editor) && ! escape)
         return;
 
+    const juce::ScopedValueSetter<bool> closedByEscape (escapeHandsBack, escape);
     handInputFocusToHost();
 }
 

@@ -32,8 +32,11 @@ namespace lm
 // ended by Return, Escape, Tab or a button; else at the first key nothing
 // used. A key that ends the last thing taking keys hands the focus back
 // while it is handled, before JUCE reads the next X event (the check a
-// message later stays the catch-all). While text is being edited there, the
-// keys it does not use stay.
+// message later stays the catch-all). Whatever decided a hand-back, it is
+// asked again at the moment the focus would go: text being edited then, or
+// a menu closed with an item chosen whose answer is still to come, keeps
+// the focus. While text is being edited there, the keys it does not use
+// stay.
 // Tab ends the edit of a text field as a press elsewhere would.
 // An open pop-up menu gets the keys from JUCE while it is open. JUCE's menus
 // close themselves as soon as no component of the process holds the focus
@@ -130,6 +133,13 @@ private:
     void checkAgainShortly();
     void handInputFocusToHost();
 
+    // Asked by HostWindowLink right before the focus goes to the host,
+    // whoever decided it and whenever: text being edited, or a menu that
+    // closed with an item chosen and has not answered yet (the answer may
+    // open the rename), keeps the focus here. For the menu, the check comes
+    // back after the answer.
+    bool keysStayAtHandBack();
+
     // JUCE has handled an X key press of the window (HostWindowLink): when
     // the key (Return, Tab, Escape) ended the last thing that took keys, a
     // host that reads no sent keys gets the input focus back at once, before
@@ -160,6 +170,7 @@ private:
     bool checkPending = false;
     bool waitingForMenu = false;
     bool keysStayed = false;    // as the last check or key found: something here took keys
+    bool escapeHandsBack = false;   // Escape hands the focus back: a menu it closed answers "dismissed"
     static constexpr int clickRecheckMilliseconds = 30;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (EditorKeyboardFocus)

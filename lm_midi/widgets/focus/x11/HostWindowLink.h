@@ -108,8 +108,16 @@ public:
     // application. False,
     // doing nothing, when the focus is elsewhere, the editor's window is a
     // top-level window itself, the host's window is not viewable, a request
-    // failed, or not on X11.
+    // failed, keysStayNow answered true, or not on X11.
     bool giveInputFocusToHost();
+
+    // Asked whenever the input focus is about to go to the host (a key
+    // nothing used, or giveInputFocusToHost), after the last of the layer's
+    // own round trips and right before the request that moves the focus goes
+    // out: true keeps the focus where it is. Whoever decided to hand the
+    // focus back decided on what it saw then, and a key read or an answer
+    // given since may have opened a text field. Null asks nothing.
+    std::function<bool()> keysStayNow;
 
     // Whether the window the user works in (the window manager's active
     // window, or else the one with the input focus) belongs to the

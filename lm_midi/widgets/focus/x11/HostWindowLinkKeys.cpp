@@ -108,13 +108,22 @@ bool HostWindowLink::State::deliver (const HostKey& key)
 // Nothing at all when the focus is on GTK's focus window already (a key
 // pressed before the focus went there still reached the editor's window):
 // a WM_TAKE_FOCUS sent then would move the focus once more, later, away
-// from a text field opened meanwhile.
+// from a text field opened meanwhile. Nothing either when the editor's
+// keyboard rule finds, now, that its window takes keys (keysStayNow): asked
+// after the last round trip that finds the windows, with only the requests
+// that move the focus after it, which go out within this call and run none
+// of the editor's code meanwhile.
 bool HostWindowLink::State::handFocusTo (const Facts& found, ::Time keyTime)
 {
-    if (found.focus != 0 && ! found.focusInOwn && found.focus == toolkitFocusWindowOf (found.host))
+    const auto toolkitWindow = toolkitFocusWindowOf (found.host);
+
+    if (found.focus != 0 && ! found.focusInOwn && found.focus == toolkitWindow)
         return true;
 
-    if (found.focusInOwn && focusStraightToToolkit (found.host, (xcb_timestamp_t) keyTime))
+    if (keysStayNow())
+        return false;
+
+    if (found.focusInOwn && focusStraightToToolkit (toolkitWindow, (xcb_timestamp_t) keyTime))
         return true;
 
     auto* requests = this->requests();
@@ -140,6 +149,13 @@ bool HostWindowLink::State::handFocusTo (const Facts& found, ::Time keyTime)
 
     forgetFacts();
     return batch.succeeded (cookie);
+}
+
+bool HostWindowLink::State::keysStayNow() const
+{
+    // A copy: the call may replace the function.
+    const auto ask = link.keysStayNow;
+    return ask != nullptr && ask();
 }
 
 // Passes the key JUCE is handling on, once; a key that a client sent (the

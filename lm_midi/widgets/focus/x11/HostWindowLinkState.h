@@ -118,11 +118,12 @@ struct HostWindowLink::State
     // HostWindowLinkKeys.cpp: keys sent on, and the input focus handed over.
     bool deliver (const HostKey& key);
     bool handFocusTo (const Facts& found, ::Time keyTime);
+    bool keysStayNow() const;
     bool passOn (X11EventNotes::Key& key);
     X11EventNotes::Key* handledKey();
 
     // HostWindowLinkToolkitFocus.cpp: GTK's own focus window.
-    bool focusStraightToToolkit (xcb_window_t host, xcb_timestamp_t keyTime);
+    bool focusStraightToToolkit (xcb_window_t target, xcb_timestamp_t keyTime);
     xcb_window_t toolkitFocusWindowOf (xcb_window_t host);
     std::optional<xcb_window_t> findToolkitFocusWindow (xcb_window_t host);
 

@@ -10,13 +10,13 @@ namespace lm
 {
 
 // Puts the input focus on the toolkit's focus window of the host's
-// top-level window, with the time of the key being handled, if any (else the
-// current time): a focus the user moved since the key (a later time) stays
-// where it went. True when the focus is there now (asked in the same batch).
-bool HostWindowLink::State::focusStraightToToolkit (xcb_window_t host, xcb_timestamp_t keyTime)
+// top-level window (target, as toolkitFocusWindowOf found it), with the time
+// of the key being handled, if any (else the current time): a focus the user
+// moved since the key (a later time) stays where it went. The request goes
+// out at once: the wait for the focus's answer in the same batch sends it.
+// True when the focus is there now.
+bool HostWindowLink::State::focusStraightToToolkit (xcb_window_t target, xcb_timestamp_t keyTime)
 {
-    const auto target = toolkitFocusWindowOf (host);
-
     if (target == 0)
         return false;
 
