@@ -102,6 +102,13 @@ end_leftovers() {
 echo "== Release build and tests"
 scripts/configure.sh build/release -DCMAKE_BUILD_TYPE=Release
 cmake --build build/release
+
+# Each ctest run lists the test programs' cases anew when a program is newer
+# than its list. Two runs that start side by side (the real windows' and the
+# rest's) would write the same lists at once, and one could read a list the
+# other was still writing and run only part of the cases. The lists are made
+# here, once, before either starts.
+(cd build/release && xvfb ctest -N > /dev/null)
 start_sanitizer_builds
 start_real_windows build/release
 (cd build/release && xvfb ctest --output-on-failure --no-tests=error -j "$jobs" -E "^morvix_gui_tests-real-windows$")
