@@ -4,11 +4,14 @@
 
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +179,26 @@ enum class Other
     crashes
 };
 
+// Has the other process start an instance and write a take into the
+// temporary folder: what it says until it says one of the endings.
+std::vector<std::string> holdAndWrite (testing_support::ChildProgram& other, std::initializer_list<std::string> endings)
+{
+    std::vector<std::string> said;
+
+    if (! other.send ("hold") || ! other.send ("write new.mid"))
+        return said;
+
+    while (const auto line = other.readLine())
+    {
+        said.push_back (*line);
+
+        if (std::find (endings.begin(), endings.end(), *line) != endings.end())
+            break;
+    }
+
+    return said;
+}
+
 struct AcrossProcessesCase
 {
     const char* name;
@@ -258,20 +281,11 @@ TEST_F (AppTempFileDeleterLifetime, a_process_starting_while_another_sets_the_fo
 
     std::vector<std::string> saidWhileDeleting;
 
+    // Waiting, it answers nothing more until the rename is over; one that
+    // did not wait writes its take now, before the rename.
     lm::AppTempFileDeleter::beforeSettingAside = [&]
     {
-        if (! other.send ("hold") || ! other.send ("write new.mid"))
-            return;
-
-        // Waiting, it answers nothing more until the rename is over; one
-        // that did not wait writes its take now, before the rename.
-        while (const auto line = other.readLine())
-        {
-            saidWhileDeleting.push_back (*line);
-
-            if (*line == "waiting" || *line == "written" || *line == "failed")
-                break;
-        }
+        saidWhileDeleting = holdAndWrite (other, { "waiting", "written", "failed" });
     };
 
     ours.reset();
@@ -321,16 +335,7 @@ TEST_F (AppTempFileDeleterLifetime, a_process_starting_during_a_slow_deletion_ne
 
     lm::AppTempFileDeleter::beforeDeletingSetAside = [&]
     {
-        if (! other.send ("hold") || ! other.send ("write new.mid"))
-            return;
-
-        while (const auto line = other.readLine())
-        {
-            saidWhileDeleting.push_back (*line);
-
-            if (*line == "written" || *line == "failed")
-                break;
-        }
+        saidWhileDeleting = holdAndWrite (other, { "written", "failed" });
     };
 
     ours.reset();

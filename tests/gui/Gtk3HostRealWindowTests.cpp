@@ -352,6 +352,20 @@ protected:
         ASSERT_TRUE (host->idles (3)) << "the rename opens a message after Return";
     }
 
+    // Opens the pad's menu and rests on its Rename; the host then holds its
+    // main loop after its next idle call, so that the click on Rename that
+    // follows is read in one idle call with whatever comes with it.
+    void restOnRenameWithTheHostHeld (int pad, juce::Point<int>& rename)
+    {
+        const auto menu = openPopUp (layout->pad (pad), true);
+        ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
+        rename = menu.itemCentre (3, 6);
+        pointer.moveTo (onScreen (rename));
+        ASSERT_TRUE (host->idled());
+
+        ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+    }
+
     // A hand moves onto a menu's item, rests (the menu's timer looks at the
     // pointer in the idle calls meanwhile), then clicks.
     void chooseItem (juce::Point<int> inEditor)
@@ -832,13 +846,8 @@ TEST_F (Gtk3HostRealWindow, aTextFieldOpenedInTheIdleCallThatHandedTheKeysBackKe
 TEST_F (Gtk3HostRealWindow, aRenameChosenFromThePadMenuKeepsItsKeysWithTheHostHeldBetweenTheClickAndTheRenameOpening)
 {
     const auto keys = gtkKeys();
-    const auto menu = openPopUp (layout->pad (1), true);
-    ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
-    const auto rename = menu.itemCentre (3, 6);
-    pointer.moveTo (onScreen (rename));
-    ASSERT_TRUE (host->idled());
-
-    ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+    juce::Point<int> rename;
+    ASSERT_NO_FATAL_FAILURE (restOnRenameWithTheHostHeld (1, rename));
     pointer.click (onScreen (rename));
     ASSERT_TRUE (host->actInPostedWork ("pause"));
     ASSERT_TRUE (host->release()) << "the host did not go on";
@@ -867,13 +876,8 @@ TEST_F (Gtk3HostRealWindow, aRenameChosenFromThePadMenuKeepsItsKeysWithTheHostHe
 TEST_F (Gtk3HostRealWindow, aKeyReadWithTheClickOnRenameHandsNothingBackBeforeTheRenameOpens)
 {
     const auto keys = gtkKeys();
-    const auto menu = openPopUp (layout->pad (2), true);
-    ASSERT_TRUE (menu.isOpen()) << "the pad menu did not open";
-    const auto rename = menu.itemCentre (3, 6);
-    pointer.moveTo (onScreen (rename));
-    ASSERT_TRUE (host->idled());
-
-    ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+    juce::Point<int> rename;
+    ASSERT_NO_FATAL_FAILURE (restOnRenameWithTheHostHeld (2, rename));
     pointer.click (onScreen (rename));
     pointer.key (XK_x);
     ASSERT_TRUE (host->actInPostedWork ("pause"));

@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include <dirent.h>
+
 namespace gui_support
 {
 
@@ -342,6 +344,23 @@ RecordedUrls::RecordedUrls()
 RecordedUrls::~RecordedUrls()
 {
     lm::WebLinks::openUrl = previous;
+}
+
+std::set<int> openDescriptorNumbers()
+{
+    std::set<int> numbers;
+
+    if (auto* dir = opendir ("/proc/self/fd"))
+    {
+        while (auto* entry = readdir (dir))
+            if (entry->d_name[0] != '.')
+                numbers.insert (std::atoi (entry->d_name));
+
+        numbers.erase (dirfd (dir));
+        closedir (dir);
+    }
+
+    return numbers;
 }
 
 } // namespace gui_support

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace gui_support
@@ -76,6 +77,9 @@ juce::Rectangle<int> screenArea();
 
 // Whether the X server's input focus lies on the window or a window inside it.
 bool inputFocusIsIn (unsigned long window);
+
+// The numbers of the descriptors open in this process.
+std::set<int> openDescriptorNumbers();
 
 // Two colours equal within a tolerance per channel: images keep their pixels
 // premultiplied, so a translucent colour reads back a little off.

@@ -10,7 +10,6 @@
 #include "HostedEditorFixture.h"
 #include "TestSupport.h"
 
-#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,24 +26,6 @@ using namespace gui_support;
 
 namespace
 {
-
-// The numbers of the descriptors open in this process.
-std::set<int> openNumbers()
-{
-    std::set<int> numbers;
-
-    if (auto* dir = opendir ("/proc/self/fd"))
-    {
-        while (auto* entry = readdir (dir))
-            if (entry->d_name[0] != '.')
-                numbers.insert (std::atoi (entry->d_name));
-
-        numbers.erase (dirfd (dir));
-        closedir (dir);
-    }
-
-    return numbers;
-}
 
 // What a descriptor holds, as /proc names it ("socket:[inode]", a file's
 // path); empty when the number is free.
@@ -133,7 +114,7 @@ protected:
     // exactly one.
     int loadLibrary()
     {
-        const auto before = openNumbers();
+        const auto before = openDescriptorNumbers();
         library = std::make_unique<LibraryHeld>();
 
         if (! library->isLoaded())
@@ -141,7 +122,7 @@ protected:
 
         std::vector<int> opened;
 
-        for (auto fd : openNumbers())
+        for (auto fd : openDescriptorNumbers())
             if (before.count (fd) == 0)
                 opened.push_back (fd);
 

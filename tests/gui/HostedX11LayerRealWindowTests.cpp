@@ -11,7 +11,6 @@
 
 #include <X11/Xlib.h>
 
-#include <dirent.h>
 
 #include <atomic>
 #include <set>
@@ -76,22 +75,6 @@ public:
     std::atomic<int> swaps { 0 };
     std::thread thread;
 };
-
-// The descriptors open in this process.
-int openDescriptors()
-{
-    int count = 0;
-
-    if (auto* dir = opendir ("/proc/self/fd"))
-    {
-        while (auto* entry = readdir (dir))
-            count += entry->d_name[0] != '.' ? 1 : 0;
-
-        closedir (dir);
-    }
-
-    return count - 1;   // the directory's own
-}
 
 // The names the library exports, as the host's dynamic linker sees them.
 std::set<juce::String> exportedNames (const juce::String& path)
@@ -175,12 +158,12 @@ TEST_F (HostedX11LayerRealWindow, thePlugInUnloadedAfterUseLeavesNoHandlerOrHook
     // Loaded, used and unloaded once more: nothing of it stays open (it
     // reserves a descriptor as it loads, which stands for its X connection
     // while the editor is open).
-    const auto descriptors = openDescriptors();
+    const auto descriptors = (int) openDescriptorNumbers().size();
     ASSERT_NO_FATAL_FAILURE (openHost());
     useTheEditor();
     host.reset();
     EXPECT_FALSE (libraryIsMapped (path)) << "the library is still loaded";
-    EXPECT_EQ (openDescriptors(), descriptors) << "the plug-in left descriptors open";
+    EXPECT_EQ ((int) openDescriptorNumbers().size(), descriptors) << "the plug-in left descriptors open";
 }
 
 } // namespace
