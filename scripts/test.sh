@@ -111,7 +111,8 @@ cmake --build build/release
 (cd build/release && xvfb ctest -N > /dev/null)
 start_sanitizer_builds
 start_real_windows build/release
-(cd build/release && xvfb ctest --output-on-failure --no-tests=error -j "$jobs" -E "^morvix_gui_tests-real-windows$")
+(cd build/release && xvfb ctest --output-on-failure --no-tests=error -j "$jobs" -E "^morvix_gui_tests-real-windows$" \
+    --output-junit release-tests.xml)
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer build and tests"
 wait_for_build build/sanitize
@@ -126,3 +127,6 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 (cd build/tsan && ctest --output-on-failure --no-tests=error -j "$jobs")
 
 finish_real_windows
+
+echo "== Every case of the Release build ran"
+scripts/check-every-case-ran.sh build/release release-tests.xml real-windows.xml
