@@ -415,8 +415,9 @@ bool MidiSamplerSource::setSliceSettings (int bank, double size, double shift)
 
 SliceGeometry MidiSamplerSource::getSliceGeometry() const noexcept
 {
-    if (geometryBlockThread.load() == juce::Thread::getCurrentThreadId())
-        return blockGeometry != nullptr ? *blockGeometry : SliceGeometry {};
+    // Before anything was handed over, the cached values are all there is.
+    if (geometryBlockThread.load() == juce::Thread::getCurrentThreadId() && blockGeometry != nullptr)
+        return *blockGeometry;
 
     return { maxEndBeats.load(), sliceSize.load(), sliceShift.load(), sliceBank.load() };
 }
