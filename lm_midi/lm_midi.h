@@ -54,6 +54,7 @@
 
 // Engine: pads
 #include "engine/sources/SliceRange.h"
+#include "engine/sources/SliceGeometry.h"
 #include "engine/sources/SliceIndexList.h"
 #include "engine/utilities/AtomicShortMessage.h"
 #include "engine/sources/MappingSlot.h"

@@ -89,9 +89,12 @@ public:
     lm::IndexedNoteSequence* getProcessableMidiTemp() override { return &clip; }
 
     // Runs each hook, once, before or after the note is stored: what another
-    // thread does at that moment.
+    // thread does at that moment. beingStored is the message the store was
+    // given, for a hook that lands the same store elsewhere.
     void setLastInputMidiMessage (juce::MidiMessage message) override
     {
+        beingStored = message;
+
         if (auto hook = std::exchange (whileStoringNote, nullptr))
             hook();
 
@@ -103,6 +106,7 @@ public:
 
     std::function<void()> whileStoringNote;
     std::function<void()> afterStoringNote;
+    juce::MidiMessage beingStored;
 
     lm::SliceRange getSlice() override { return slices[(size_t) (lastInputOnMidiMessage.getNoteNumber() & 0x7f)]; }
     lm::SliceRange getSliceTemp() override { return getSliceOfNote (lastInputOnMidiMessageTemp.getNoteNumber()); }

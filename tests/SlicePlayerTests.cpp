@@ -593,34 +593,95 @@ TEST (SlicePlayer, aSliceSetOnTheMessageThreadTakesEffectWholeAtTheNextBlock)
     EXPECT_EQ (rig.sampler.player.sliceEnd, -1.0);
 }
 
-// The engine's tick re-selects the slice from the source's selected note. When
-// a block plays a note-on while the tick is at it, the tick read an older
-// note: neither its slice nor that note may replace the newer one.
-TEST (SlicePlayer, aTickOverlappingANoteOnLeavesThatNoteItsSliceAndItsVelocity)
+// The engine's tick reads the source's note and hands that note's slice over;
+// it writes no note. A tick that wrote the note it had read back into the
+// source could land right after a block stored a newer key's note-on and
+// before the block counted it. The rest of that block then took the older
+// key's velocity; and a second tick before the next block (host blocks longer
+// than the tick's 33 ms, or a stalled audio thread) counted the note-on, read
+// the older note and handed its slice over as the newer key's: the held key
+// played the older key's slice at the older key's velocity until the next
+// key-down.
+struct TickOverlapCase
 {
-    Rig rig;
-    rig.properties.isCombinedMode = false;
-    rig.source.setLastInputMidiMessage (juce::MidiMessage::noteOn (1, 37, (juce::uint8) 30));
+    const char* name;
+    bool combinedMode;
+    int ticksBeforeTheNextBlock;
+
+    friend void PrintTo (const TickOverlapCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SlicePlayerTickOverlap : public ::testing::TestWithParam<TickOverlapCase>
+{
+};
+
+TEST_P (SlicePlayerTickOverlap, aHeldKeyKeepsItsSliceAndVelocityWhateverNoteTheTickReadBeforeIt)
+{
+    const auto& c = GetParam();
+    constexpr int n = 8192;
+    Rig rig (48000.0, n);
+    rig.properties.isCombinedMode = c.combinedMode;
+    rig.source.slices[1] = { 0.0, 4.0 };     // notes 60 to 63
+    rig.source.slices[5] = { 8.0, 12.0 };    // notes 68 to 71
+    rig.source.setLastInputMidiMessage (juce::MidiMessage::noteOn (1, 1, (juce::uint8) 30));
 
     std::vector<Event> events;
-
-    rig.source.whileStoringNote = [&]
+    auto keyFiveDown = [&]
     {
-        const auto played = rig.block (512, { keyDown (0, 36, 100) });
+        const auto played = rig.block (n, { keyDown (0, 5, 100) });
         events.insert (events.end(), played.begin(), played.end());
     };
 
-    rig.sampler.reselectSlice();
-    const auto more = rig.run (beat + 512, 512);
-    events.insert (events.end(), more.begin(), more.end());
+    // Runs only inside a write of the tick's: the block stores key 5, and the
+    // tick's write of the note it read lands right after that store, before
+    // the block counts the note-on.
+    auto blockRan = false;
+    rig.source.whileStoringNote = [&]
+    {
+        const auto tickWrites = rig.source.beingStored;
+        rig.source.afterStoringNote = [&rig, tickWrites] { rig.source.lm::MidiSamplerSource::setLastInputMidiMessage (tickWrites); };
+        keyFiveDown();
+        blockRan = true;
+    };
 
-    EXPECT_EQ (noteOnsOf (events), (std::vector<Event> { on (0, 68), on (beat, 69) }));
-    EXPECT_EQ (rig.source.lastInputOnMidiMessageTemp.load().getNoteNumber(), 36);
-    EXPECT_EQ (rig.source.lastInputMidiMessage.load().getVelocity(), 100);
+    rig.sampler.reselectSlice();
+    rig.source.whileStoringNote = nullptr;
+
+    if (! blockRan)
+        keyFiveDown();
+
+    for (int i = 0; i < c.ticksBeforeTheNextBlock; ++i)
+        rig.sampler.reselectSlice();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        const auto played = rig.block (n);
+        events.insert (events.end(), played.begin(), played.end());
+    }
+
+    const auto noteOns = noteOnsOf (events);
+    ASSERT_GE (noteOns.size(), 7u);
+
+    for (const auto& e : noteOns)
+    {
+        EXPECT_TRUE (e.note >= 68 && e.note <= 71) << e << ": not of key 5's slice";
+        EXPECT_EQ (e.velocity, 100) << e;
+    }
+
+    EXPECT_EQ (rig.source.lastInputOnMidiMessageTemp.load().getNoteNumber(), 5);
+    EXPECT_EQ (rig.source.lastInputOnMidiMessageTemp.load().getVelocity(), 100);
 }
 
-// The other order: the tick runs while a block is storing its note-on, after
-// the block began on it. A tick that counted that note-on but read the note
+INSTANTIATE_TEST_SUITE_P (
+    Cases, SlicePlayerTickOverlap,
+    ::testing::Values (TickOverlapCase { "padModeOneTick", false, 0 },
+                       TickOverlapCase { "padModeASecondTickBeforeTheNextBlock", false, 1 },
+                       TickOverlapCase { "combinedModeOneTick", true, 0 },
+                       TickOverlapCase { "combinedModeASecondTickBeforeTheNextBlock", true, 1 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+// The tick inside a block: it runs while the block is storing its note-on,
+// after the block began on it. A tick that counted that note-on but read the note
 // before it was stored published the older note's slice as the newer one's,
 // and the held key went on in another slice from the next block: a restored
 // pad played its first notes, then the first slice of the file.
@@ -639,10 +700,9 @@ TEST (SlicePlayer, aTickInsideANoteOnBeforeItsNoteIsStoredLeavesThatNoteItsSlice
     EXPECT_EQ (rig.source.lastInputMidiMessage.load().getVelocity(), 100);
 }
 
-// A tick that read an older note before a block stored its note-on writes
-// that older note back into the source; it may land right after the store. The
-// note-on's slice is its own note's all the same (the tick's slice, counted
-// before the note-on, is dropped at the next block and the note put back).
+// The message thread may write the source's live note right after a block
+// stored its note-on (a preview from the pad grid, a slice chosen in the slice
+// panel). The note-on's slice is its own note's all the same.
 TEST (SlicePlayer, aLiveNoteWrittenOverRightAfterANoteOnStoredItLeavesThatNoteItsSlice)
 {
     Rig rig;

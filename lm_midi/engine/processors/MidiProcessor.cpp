@@ -414,11 +414,9 @@ void MidiProcessor::pushSettings (MidiSampler& sampler, MidiSamplerSource& p)
     auto changed = false;
 
     if (auto* s = sampler.source.load())
-    {
-        changed |= engine::store (s->sliceBank, engine::truncateToInt (engine::valueOf (p.singleSliceBank, 0.0)));
-        changed |= engine::store (s->sliceSize, engine::valueOf (p.singleSliceSize, s->sliceSize.load()));
-        changed |= engine::store (s->sliceShift, engine::valueOf (p.singleSliceShift, s->sliceShift.load()));
-    }
+        changed |= s->setSliceSettings (engine::truncateToInt (engine::valueOf (p.singleSliceBank, 0.0)),
+                                        engine::valueOf (p.singleSliceSize, s->sliceSize.load()),
+                                        engine::valueOf (p.singleSliceShift, s->sliceShift.load()));
 
     const auto semitones = engine::truncateToInt (engine::valueOf (p.singleTransposeSemitones, 0.0));
     changed |= engine::store (sampler.player.transposition, semitones);

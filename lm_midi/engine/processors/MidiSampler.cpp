@@ -45,31 +45,29 @@ void MidiSampler::prepareToPlay (double, int maximumBlockSize)
 }
 
 //==============================================================================
-SliceRange MidiSampler::selectSlice (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode,
-                                     bool storeNoteOn)
+SliceRange MidiSampler::sliceOf (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode)
 {
-    const auto isNoteOn = message.isNoteOn (false);
+    if (message.isNoteOn (false))
+        return from.getSliceOfNote (message.getNoteNumber());
 
-    if (isNoteOn && storeNoteOn)
-        from.setLastInputMidiMessage (message);
-
-    const auto range = from.getSliceTemp();
-    return isNoteOn || isCombinedMode ? range : SliceRange::none();
+    return isCombinedMode ? from.getSliceTemp() : SliceRange::none();
 }
 
-void MidiSampler::updateSlice (juce::MidiMessage& message)
+void MidiSampler::updateSlice (const juce::MidiMessage& message)
 {
-    // The engine's 33 ms tick comes here: a good moment to free what the audio
-    // thread has let go of.
     player.collectRetiredClips();
     publishSlice (message, noteOnsPlayed.load());
 }
 
 void MidiSampler::reselectSlice()
 {
+    // The engine's 33 ms tick comes here: a good moment to free what the audio
+    // thread has let go of.
     player.collectRetiredClips();
 
-    // Counted before the note is read: a note-on after this is newer than it.
+    // Counted before the note is read: a block stores its note-on before it
+    // counts it, so a note-on counted here is the note read below or older
+    // than it, and a note-on after this is newer than what is read.
     const auto seen = noteOnsPlayed.load();
 
     if (auto* current = source.load())
@@ -84,8 +82,7 @@ void MidiSampler::publishSlice (const juce::MidiMessage& message, std::uint32_t 
         return;
 
     auto published = std::make_unique<PublishedSlice>();
-    published->range = selectSlice (*current, message, properties.isCombinedMode.load(),
-                                    noteOnsPlayed.load() == noteOnsSeen);
+    published->range = sliceOf (*current, message, properties.isCombinedMode.load());
     published->serial = ++publishedSerial;
     published->noteOnsSeen = noteOnsSeen;
     displaySlice = published->range;
@@ -97,13 +94,11 @@ void MidiSampler::updateSliceFromNoteOn (const juce::MidiMessage& message) noexc
     if (blockSource == nullptr)
         return;
 
-    lastNoteOnPlayed = message;
-    lastNoteOnSource = blockSource;
-
     // The note is stored before it is counted: a tick that counts it reads
     // it, and one that read an older note counted less, so the slice it
-    // publishes is dropped. The slice comes from the note itself, since a
-    // tick may write the source's live note right after this stores it.
+    // publishes is dropped. The slice comes from the note itself: the message
+    // thread may write the source's live note right after this stores it (a
+    // preview from the pad grid, a slice chosen in the slice panel).
     blockSource->setLastInputMidiMessage (message);
     const auto range = blockSource->getSliceOfNote (message.getNoteNumber());
     noteOnsPlayed.fetch_add (1);
@@ -123,18 +118,13 @@ void MidiSampler::takePublishedSlice() noexcept
 
     appliedSerial = published->serial;
 
-    if (published->noteOnsSeen == noteOnsPlayed.load())
-    {
-        player.sliceStart = published->range.start;
-        player.sliceEnd = published->range.end;
-        return;
-    }
-
     // Chosen from a note older than one a block has played since: that note
-    // keeps its slice, and gets back its place as the source's note in case
-    // the tick wrote over it.
-    if (lastNoteOnSource != nullptr && lastNoteOnSource == blockSource)
-        blockSource->setLastInputMidiMessage (lastNoteOnPlayed);
+    // keeps its own slice.
+    if (published->noteOnsSeen != noteOnsPlayed.load())
+        return;
+
+    player.sliceStart = published->range.start;
+    player.sliceEnd = published->range.end;
 }
 
 MidiSamplerSource* MidiSampler::consumePendingChange() noexcept
@@ -182,6 +172,7 @@ void MidiSampler::playBlock (bool isActive)
     const TransportPublisher publisher (*this);
 
     blockSource = source.load();
+    const GeometryBlock geometryBlock (blockSource);
     player.startBlock (blockSource);
     takePublishedSlice();
     updateTimeBase();

@@ -29,9 +29,12 @@ namespace lm
 // waits nor touches files once prepareToPlay ran and a clip was loaded. The
 // engine writes source, tempo, tempoFactor, active and flush (and the player's
 // transposition, channelSum and freeze) on the message thread; each is atomic
-// and takes effect at the next block. updateSlice from the message thread hands
-// its slice over whole through a RealtimeHandOver, taken at the next block
-// start. A flush request is served and cleared at the start of the next block.
+// and takes effect at the next block. updateSlice and reselectSlice from the
+// message thread hand their slice over whole through a RealtimeHandOver, taken
+// at the next block start. They only read the source's notes: its live note,
+// whose velocity the block's notes take, is written by the blocks' note-ons,
+// never by the player's message-thread side. A flush request is served and
+// cleared at the start of the next block.
 // The source's change broadcast cannot be sent from the audio thread (posting
 // a message may lock and allocate): the block only marks it, and the engine's
 // timer sends it after consumePendingChange().
@@ -60,12 +63,16 @@ public:
     void playBlock (bool isActive);
 
     // Message thread: sets the slice from the source, as the given message
-    // selects it; playback takes it over at the next block.
-    void updateSlice (juce::MidiMessage& message);
+    // selects it (a note-on its note's slice; anything else none, or the live
+    // note's slice in combined mode); playback takes it over at the next block.
+    // The source's notes are left as they are.
+    void updateSlice (const juce::MidiMessage& message);
 
-    // Message thread, the engine's tick: updateSlice with the source's own
-    // selected note. A note-on that a block plays meanwhile is newer than what
-    // the tick read, so the tick then changes neither that note nor its slice.
+    // Message thread, the engine's tick: updateSlice with the source's last
+    // message, so that a held key follows a change of the slice settings or
+    // of the combined layout. It reads the source's notes and writes none. A
+    // note-on that a block plays meanwhile is newer than what the tick read, so
+    // the tick's slice is then dropped and that note keeps its own.
     void reselectSlice();
 
     // Message thread: the source whose change broadcast a block asked for since
@@ -117,6 +124,25 @@ private:
         MidiSampler& sampler;
     };
 
+    // The block's source reads the slice geometry it took over at the block's
+    // start, as one set, until the block ends.
+    struct GeometryBlock
+    {
+        explicit GeometryBlock (MidiSamplerSource* s) noexcept : source (s)
+        {
+            if (source != nullptr)
+                source->beginGeometryBlock();
+        }
+
+        ~GeometryBlock()
+        {
+            if (source != nullptr)
+                source->endGeometryBlock();
+        }
+
+        MidiSamplerSource* source;
+    };
+
     std::atomic<bool> shownPlaying { false };
     std::atomic<double> shownSliceStart { 0.0 };
     std::atomic<double> shownSliceEnd { 0.0 };
@@ -129,10 +155,8 @@ private:
         std::uint32_t noteOnsSeen = 0;    // noteOnsPlayed before the slice was chosen
     };
 
-    // The slice the message selects in the source; a note-on also becomes the
-    // source's live note when storeNoteOn is set.
-    static SliceRange selectSlice (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode,
-                                   bool storeNoteOn);
+    // The slice the message selects in the source; reads, writes nothing.
+    static SliceRange sliceOf (MidiSamplerSource& from, const juce::MidiMessage& message, bool isCombinedMode);
 
     void publishSlice (const juce::MidiMessage& message, std::uint32_t noteOnsSeen);
 
@@ -159,11 +183,8 @@ private:
     std::atomic<MidiSamplerSource*> pendingChange { nullptr };
 
     // Counted by the blocks at every note-on that selects a slice, once the
-    // note is stored in the source; with the note and the source it went to
-    // (audio thread only), to put back what a tick that overlapped it wrote.
+    // note is stored in the source.
     std::atomic<std::uint32_t> noteOnsPlayed { 0 };
-    juce::MidiMessage lastNoteOnPlayed;
-    MidiSamplerSource* lastNoteOnSource = nullptr;
 
     MidiSamplerSource* blockSource = nullptr;
 

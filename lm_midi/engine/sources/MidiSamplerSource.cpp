@@ -367,6 +367,8 @@ juce::int64 MidiSamplerSource::bankCount (juce::int64 positionCount, int positio
 
 void MidiSamplerSource::updateSlicer()
 {
+    const juce::ScopedLock stateGuard (getStateLock());
+
     if (singleSliceSize != nullptr)
     {
         const auto value = (double) singleSliceSize->getValue();
@@ -374,7 +376,7 @@ void MidiSamplerSource::updateSlicer()
         // The shift limit follows the size at once, so the shift read next is
         // already within it.
         if (sliceSize.exchange (value) != value)
-            updateMaxEndBeats();
+            refreshLimits();
     }
 
     if (singleSliceShift != nullptr)
@@ -382,7 +384,7 @@ void MidiSamplerSource::updateSlicer()
         const auto value = (double) singleSliceShift->getValue();
 
         if (sliceShift.exchange (value) != value)
-            updateMaxEndBeats();
+            refreshLimits();
     }
 
     if (singleSliceBank != nullptr)
@@ -390,13 +392,68 @@ void MidiSamplerSource::updateSlicer()
         const auto value = truncateToInt ((double) singleSliceBank->getValue());
 
         if (sliceBank.exchange (value) != value)
-            updateMaxEndBeats();
+            refreshLimits();
     }
 
-    updateMaxEndBeats();
+    refreshLimits();
+
+    // Once, with every value read: the steps above are no setting of their own.
+    publishSliceGeometry();
+}
+
+bool MidiSamplerSource::setSliceSettings (int bank, double size, double shift)
+{
+    const juce::ScopedLock stateGuard (getStateLock());
+
+    auto changed = sliceBank.exchange (bank) != bank;
+    changed |= sliceSize.exchange (size) != size;
+    changed |= sliceShift.exchange (shift) != shift;
+
+    publishSliceGeometry();
+    return changed;
+}
+
+SliceGeometry MidiSamplerSource::getSliceGeometry() const noexcept
+{
+    // Before anything was handed over, the cached values are all there is.
+    if (geometryBlockThread.load() == juce::Thread::getCurrentThreadId() && blockGeometry != nullptr)
+        return *blockGeometry;
+
+    return { maxEndBeats.load(), sliceSize.load(), sliceShift.load(), sliceBank.load() };
+}
+
+void MidiSamplerSource::beginGeometryBlock() noexcept
+{
+    blockGeometry = geometryHandOver.acquire();
+    geometryBlockThread.store (juce::Thread::getCurrentThreadId());
+}
+
+void MidiSamplerSource::endGeometryBlock() noexcept
+{
+    geometryBlockThread.store (nullptr);
+}
+
+void MidiSamplerSource::publishSliceGeometry()
+{
+    const juce::ScopedLock stateGuard (getStateLock());
+    const SliceGeometry now { maxEndBeats.load(), sliceSize.load(), sliceShift.load(), sliceBank.load() };
+
+    if (hasPublishedGeometry && now == publishedGeometry)
+        return;
+
+    publishedGeometry = now;
+    hasPublishedGeometry = true;
+    geometryHandOver.publish (std::make_unique<SliceGeometry> (now));
 }
 
 void MidiSamplerSource::updateMaxEndBeats()
+{
+    const juce::ScopedLock stateGuard (getStateLock());
+    refreshLimits();
+    publishSliceGeometry();
+}
+
+void MidiSamplerSource::refreshLimits()
 {
     const auto length = getEditMidi()->sequence.properties->lengthBeats;
     maxEndBeats = length;

@@ -8,11 +8,13 @@
 #include "../../model/MidiProperties.h"
 #include "../../model/TrackMidiMessage.h"
 #include "../utilities/AtomicShortMessage.h"
+#include "../utilities/RealtimeHandOver.h"
 #include "../parameters/AudioParamBoolGroup.h"
 #include "../parameters/AudioParameterBoolChangeBroadcaster.h"
 #include "MidiMapping.h"
 #include "../parameters/NonNormalisedParameterFloat.h"
 #include "SingleMidiState.h"
+#include "SliceGeometry.h"
 #include "SliceIndexList.h"
 #include "SliceRange.h"
 
@@ -29,11 +31,11 @@ namespace lm
 // slice geometry cached from the parameters every 100 ms.
 //
 // Threads: everything runs on the message thread except what the players call
-// on the audio thread: setLastInputMidiMessage, getSlice, getSliceTemp,
-// getSelectedSliceIndices, noteMap and reads of the filter groups. Those touch
-// only the atomic cached values and the atomic messages, and never allocate.
-// Rebuilding slices, files and states is fenced off from playback by the
-// engine's hand-over, not here.
+// on the audio thread: setLastInputMidiMessage, getSliceOfNote, noteMap and
+// reads of the filter groups. Those touch only the atomic messages and the
+// slice geometry a block took over whole (see beginGeometryBlock), and never
+// allocate. Rebuilding slices, files and states is fenced off from playback
+// by the engine's hand-over, not here.
 //
 // Against other threads than the audio thread (a host may save or restore the
 // state from a thread of its own) the source's timer and change callbacks hold
@@ -103,14 +105,36 @@ public:
     virtual SliceRange getSlice() = 0;
     virtual SliceRange getSliceTemp() = 0;
 
-    // Audio thread: the slice a note of this number chooses, which is what
-    // getSliceTemp returns once that note is the live note. A note-on's own
-    // slice is taken from its number, never read back from the live note that
-    // the message thread's tick may write meanwhile.
+    // The slice a note of this number chooses, which is what getSliceTemp
+    // returns once that note is the live note. A block takes a note-on's own
+    // slice from its number, never back from the live note, which the message
+    // thread may write right after the block stored it (a preview from the
+    // pad grid, a slice chosen in the slice panel). The engine's tick asks it
+    // too, for the note it read.
     virtual SliceRange getSliceOfNote (int noteNumber) = 0;
 
-    // Refreshes the cached size, shift and bank from the parameters.
+    // Refreshes the cached size, shift and bank from the parameters and hands
+    // them, with the file's length, to the blocks that follow as one set.
     void updateSlicer();
+
+    // Message thread, the engine's tick: the slice bank, size and shift of the
+    // parameter source, handed to the blocks with the file's length as one
+    // set. True when any of them changed.
+    bool setSliceSettings (int bank, double size, double shift);
+
+    // The slice geometry as one set. On the thread of a block that plays this
+    // source (between beginGeometryBlock and endGeometryBlock) it is the set
+    // the block took over at its start; on any other thread, the cached values
+    // as they are now, one set for whoever holds the state lock, which every
+    // writer of them holds.
+    SliceGeometry getSliceGeometry() const noexcept;
+
+    // Audio thread, around each block that plays this source: the block takes
+    // the newest geometry handed over and reads that set for the whole block,
+    // so a note-on during a change sees the settings before it or after it,
+    // never the size of one and the shift or bank of the other.
+    void beginGeometryBlock() noexcept;
+    void endGeometryBlock() noexcept;
 
     // The lock of the instance's stored state: whoever reads or changes the
     // sources, their parameters, the mapping or the pad bank from a thread that
@@ -122,7 +146,8 @@ public:
     // owner's with every pad). Set before the source is used on other threads.
     void shareStateLock (juce::CriticalSection& lock) noexcept { stateLock = &lock; }
 
-    // Re-derives maxEndBeats from the edit MIDI, and the bank and shift limits.
+    // Re-derives maxEndBeats from the edit MIDI, and the bank and shift
+    // limits, and hands the geometry to the blocks that follow.
     void updateMaxEndBeats();
 
     // processableMidi := the notes of cellMidiFile.
@@ -160,7 +185,8 @@ public:
     juce::String name;
     juce::String labelName;
 
-    // The slice geometry that getSlice and getSliceTemp read on the audio thread.
+    // The slice geometry as the message thread caches it; each value whole.
+    // A block reads the set handed over from them (getSliceGeometry).
     std::atomic<double> sliceSize { 1.0 };
     std::atomic<double> sliceShift { 0.0 };
     std::atomic<int> sliceBank { 0 };
@@ -221,11 +247,24 @@ private:
     void readMidiTexts (const juce::XmlElement& element);
     void readParameters (const juce::XmlElement& element);
 
+    // updateMaxEndBeats without the hand-over.
+    void refreshLimits();
+
+    // Under the state lock: hands the cached geometry to the blocks that
+    // follow, when it differs from the set handed over last.
+    void publishSliceGeometry();
+
     juce::CriticalSection ownStateLock;
     juce::CriticalSection* stateLock = &ownStateLock;
 
-    static_assert (std::atomic<double>::is_always_lock_free, "the audio thread reads the slice geometry");
-    static_assert (std::atomic<int>::is_always_lock_free, "the audio thread reads the slice geometry");
+    RealtimeHandOver<SliceGeometry> geometryHandOver;
+    SliceGeometry publishedGeometry;                   // under the state lock
+    bool hasPublishedGeometry = false;                 // under the state lock
+    const SliceGeometry* blockGeometry = nullptr;      // the block's thread
+    std::atomic<juce::Thread::ThreadID> geometryBlockThread { nullptr };
+
+    static_assert (std::atomic<double>::is_always_lock_free, "the views read the cached geometry without a lock");
+    static_assert (std::atomic<int>::is_always_lock_free, "the views read the cached geometry without a lock");
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiSamplerSource)
 };

@@ -39,9 +39,9 @@ namespace lm
 // one group, and the groups follow one another on one time line. A played note
 // selects, through the mapping, the beat range of one group.
 //
-// Threads: the audio thread calls setLastInputMidiMessage, getSelectedSliceIndices
-// and getSlice / getSliceTemp at every note-on, and reads stateIndex,
-// isCombinedMode and previewedPadIndex. Those paths allocate nothing and write
+// Threads: the audio thread calls setLastInputMidiMessage and getSliceOfNote
+// at every note-on, and reads stateIndex, isCombinedMode and
+// previewedPadIndex. Those paths allocate nothing and write
 // no shared pointer: they find the edited pad from the atomic stateIndex without
 // storing it. Everything else runs on the message thread. The message thread
 // edits the mapping in place and rebuilds sliceRanges, so inside a block (see
@@ -110,8 +110,10 @@ public:
     // index shift, each value once. The argument is ignored.
     SliceIndexList getSelectedSliceIndices (bool useLive) override;
 
-    // Audio thread: the range of the group the first selected index names, that
-    // index wrapped modulo 128; none for a negative index or a slot without group.
+    // The range of the group the first selected index names (of the live note,
+    // or of the given note number), that index wrapped modulo 128; none for a
+    // negative index or a slot without group. Inside a block it reads the
+    // block's copy of the mapping and ranges.
     SliceRange getSlice() override;
     SliceRange getSliceTemp() override;
     SliceRange getSliceOfNote (int noteNumber) override;

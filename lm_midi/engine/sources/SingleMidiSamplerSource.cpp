@@ -58,8 +58,8 @@ SliceRange SingleMidiSamplerSource::sliceForNote (int note, double lengthBeats, 
 
 SliceRange SingleMidiSamplerSource::sliceOfNote (int note) const noexcept
 {
-    return sliceForNote (note, maxEndBeats.load(), sliceSize.load(), sliceShift.load(),
-                         sliceBank.load(), slicesPerBank);
+    const auto geometry = getSliceGeometry();
+    return sliceForNote (note, geometry.lengthBeats, geometry.size, geometry.shift, geometry.bank, slicesPerBank);
 }
 
 SliceRange SingleMidiSamplerSource::getSlice()

@@ -38,7 +38,8 @@ public:
     // The edit MIDI's own properties object, not a copy.
     std::shared_ptr<MidiProperties> getGlobalMidiProperties() override;
 
-    // Audio thread: read only the cached geometry and the atomic notes.
+    // Read only the slice geometry as one set (getSliceGeometry) and the
+    // atomic notes.
     SliceRange getSlice() override;
     SliceRange getSliceTemp() override;
     SliceRange getSliceOfNote (int noteNumber) override;
