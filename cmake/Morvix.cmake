@@ -41,6 +41,7 @@ function (morvix_configure_plugin target)
     target_sources (${target} PRIVATE
         plugin/PluginProcessor.cpp
         plugin/PluginEditor.cpp
+        plugin/HostMessageThreadHold.cpp
         lm_midi/include_lm_midi.cpp
         ${MORVIX_X11_LAYER_SOURCES})
 
@@ -72,6 +73,7 @@ function (morvix_configure_plugin target)
     set_source_files_properties (
         plugin/PluginProcessor.cpp
         plugin/PluginEditor.cpp
+        plugin/HostMessageThreadHold.cpp
         lm_midi/include_lm_midi.cpp
         ${MORVIX_X11_LAYER_SOURCES}
         TARGET_DIRECTORY ${target}

@@ -110,6 +110,10 @@ MorvixAudioProcessorEditor::MorvixAudioProcessorEditor (MorvixAudioProcessor& p)
 
 MorvixAudioProcessorEditor::~MorvixAudioProcessorEditor()
 {
+    // A VST 2 host closing the plug-in with this window open: the window and
+    // the processor go on the host's thread as the message thread.
+    processor.editorGoing();
+
     windowRouting.reset();
     keyboardFocus.reset();
     hostLink.reset();

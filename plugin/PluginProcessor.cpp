@@ -36,6 +36,12 @@ bool MorvixAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout) co
    #endif
 }
 
+void MorvixAudioProcessor::editorGoing()
+{
+    if (wrapperType == wrapperType_VST)
+        holdAsTheEditorGoes();
+}
+
 juce::AudioProcessorEditor* MorvixAudioProcessor::createEditor()
 {
     return new MorvixAudioProcessorEditor (*this);

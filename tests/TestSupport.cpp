@@ -231,6 +231,17 @@ bool ChildMain::runIfAsked (int argc, char** argv, int& exitCode)
 
 ChildProgram::ChildProgram (const char* name)
 {
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
+    start ({ program, childFlag, name });
+}
+
+ChildProgram::ChildProgram (const std::vector<std::string>& commandLine)
+{
+    start (commandLine);
+}
+
+void ChildProgram::start (const std::vector<std::string>& commandLine)
+{
     int toChild[2] = { -1, -1 }, fromChild[2] = { -1, -1 };
 
     if (::pipe2 (toChild, O_CLOEXEC) != 0)
@@ -250,12 +261,15 @@ ChildProgram::ChildProgram (const char* name)
     ::posix_spawn_file_actions_adddup2 (&actions, toChild[0], STDIN_FILENO);
     ::posix_spawn_file_actions_adddup2 (&actions, fromChild[1], STDOUT_FILENO);
 
-    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName().toStdString();
-    std::string flag (childFlag), child (name);
-    char* arguments[] = { const_cast<char*> (program.c_str()), flag.data(), child.data(), nullptr };
+    std::vector<char*> arguments;
+
+    for (const auto& argument : commandLine)
+        arguments.push_back (const_cast<char*> (argument.c_str()));
+
+    arguments.push_back (nullptr);
     pid_t started = -1;
 
-    if (::posix_spawn (&started, program.c_str(), &actions, nullptr, arguments, environ) == 0)
+    if (! commandLine.empty() && ::posix_spawn (&started, arguments.front(), &actions, nullptr, arguments.data(), environ) == 0)
         pid = started;
 
     ::posix_spawn_file_actions_destroy (&actions);
@@ -364,6 +378,9 @@ int ChildProgram::finish()
 
     if (output >= 0)
         ::close (std::exchange (output, -1));
+
+    if (status != -1 && WIFSIGNALED (status))
+        signalled = WTERMSIG (status);
 
     return status != -1 && WIFEXITED (status) ? WEXITSTATUS (status) : -1;
 }

@@ -101,11 +101,16 @@ public:
     static bool runIfAsked (int argc, char** argv, int& exitCode);
 };
 
-// A child main of this test program, started as a process of its own.
+// A child main of this test program, or another program, started as a
+// process of its own.
 class ChildProgram
 {
 public:
     explicit ChildProgram (const char* name);
+
+    // Another program: its path, then its arguments.
+    explicit ChildProgram (const std::vector<std::string>& commandLine);
+
     // Closes its input and waits for it to end (finish()).
     ~ChildProgram();
 
@@ -127,8 +132,14 @@ public:
     // ceiling (it is then ended by its id) or was ended by a signal.
     int finish();
 
+    // Once it ended: the signal that ended it (a crash), or 0.
+    int endingSignal() const noexcept { return signalled; }
+
 private:
+    void start (const std::vector<std::string>& commandLine);
+
     int pid = -1;
+    int signalled = 0;
     int input = -1;
     int output = -1;
     std::string buffered;

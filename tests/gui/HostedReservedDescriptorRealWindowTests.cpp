@@ -12,10 +12,13 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -274,6 +277,191 @@ INSTANTIATE_TEST_SUITE_P (HostedReservedDescriptor, AFileTheHostOpenedOnTheReser
                                              HostTakesTheNumber::whileTheEditorIsOpen,
                                              HostTakesTheNumber::afterTheEditorClosed),
                           [] (const auto& info) { return std::string (nameOf (info.param)); });
+
+// Descriptors of the host's that the plug-in could take for its own by what
+// they are, as the two files it puts on the number are: a local socket is on
+// the X connection's device, and the host's own /dev/null is the very file a
+// /dev/null placeholder would be. Each stays the host's whole open file (the
+// same description, with its flags and its data), and the host's socket, with
+// data waiting while the editor runs, is never served for the X connection
+// (the editor spun on it for good).
+enum class HostsOwn { devNull, socket };
+
+struct TakenBy
+{
+    HostsOwn what;
+    HostTakesTheNumber when;
+};
+
+void PrintTo (const TakenBy& row, std::ostream* os)
+{
+    *os << (row.what == HostsOwn::devNull ? "its_own_dev_null_" : "a_socket_") << nameOf (row.when);
+}
+
+// Whether two descriptors share one open file description (a dup of each
+// other): a status flag set through one shows through the other.
+bool shareTheOpenFile (int a, int b)
+{
+    const auto flagsOfA = ::fcntl (a, F_GETFL), flagsOfB = ::fcntl (b, F_GETFL);
+
+    if (flagsOfA < 0 || flagsOfB < 0 || ((flagsOfA ^ flagsOfB) & O_NONBLOCK) != 0)
+        return false;
+
+    ::fcntl (a, F_SETFL, flagsOfA ^ O_NONBLOCK);
+    const auto shown = ::fcntl (b, F_GETFL);
+    ::fcntl (a, F_SETFL, flagsOfA);
+    return shown >= 0 && ((shown ^ flagsOfB) & O_NONBLOCK) != 0;
+}
+
+class ADescriptorOfTheHostsOnTheReservedNumberRealWindow : public HostedReservedDescriptorRealWindow,
+                                                          public ::testing::WithParamInterface<TakenBy>
+{
+protected:
+    void TearDown() override
+    {
+        for (auto fd : { mine, peer })
+            if (fd >= 0)
+                ::close (fd);
+
+        HostedReservedDescriptorRealWindow::TearDown();
+    }
+
+    // Opens the host's descriptor, keeping one of its own to tell it by, and
+    // puts it on the number, as the host closing the number and its next
+    // open getting it.
+    void takeTheNumber (int reserved)
+    {
+        if (GetParam().what == HostsOwn::devNull)
+        {
+            mine = ::open ("/dev/null", O_WRONLY | O_APPEND | O_CLOEXEC);
+        }
+        else
+        {
+            int ends[2] = { -1, -1 };
+            ASSERT_EQ (::socketpair (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+            mine = ends[0];
+            peer = ends[1];
+        }
+
+        ASSERT_GE (mine, 0);
+        ASSERT_EQ (::dup3 (mine, reserved, O_CLOEXEC), reserved);
+        taken = true;
+    }
+
+    // Once the number is the host's: it holds the host's open file still, and
+    // it carries the host's data both ways.
+    void checkItIsTheHosts (int reserved, const juce::String& when)
+    {
+        if (! taken)
+            return;
+
+        ASSERT_TRUE (shareTheOpenFile (mine, reserved)) << "the number holds something else " << when << ": "
+                                                        << whatHolds (reserved);
+
+        const std::string line = (when + "\n").toStdString();
+        ASSERT_EQ (::write (reserved, line.data(), line.size()), (ssize_t) line.size()) << when;
+
+        if (peer >= 0)
+        {
+            EXPECT_EQ (readAll (peer, line.size()), line) << "the host's socket lost what was written " << when;
+            ASSERT_EQ (::write (peer, line.data(), line.size()), (ssize_t) line.size());
+            EXPECT_EQ (readAll (reserved, line.size()), line) << "the host's socket lost what it received " << when;
+        }
+    }
+
+    // With the host's socket on the number, data waits there for the host
+    // while the editor is used; the host reads it afterwards.
+    void useTheEditorWithDataWaiting (int reserved)
+    {
+        const std::string waiting = "waiting for the host\n";
+        const auto socketTaken = taken && peer >= 0;
+
+        if (socketTaken)
+        {
+            ASSERT_EQ (::write (peer, waiting.data(), waiting.size()), (ssize_t) waiting.size());
+        }
+
+        useTheEditor();
+
+        if (socketTaken)
+        {
+            ASSERT_TRUE (shareTheOpenFile (mine, reserved)) << "the number holds something else after the editor was used";
+            EXPECT_EQ (readAll (reserved, waiting.size()), waiting) << "the data waiting for the host was taken";
+        }
+    }
+
+    // What arrives there, up to that size; less when nothing more comes
+    // for as long as only a hang takes.
+    static std::string readAll (int fd, size_t size)
+    {
+        std::string read (size, '\0');
+        size_t done = 0;
+
+        while (done < size)
+        {
+            pollfd readable { fd, POLLIN, 0 };
+
+            if (::poll (&readable, 1, hangMilliseconds) <= 0)
+                break;
+
+            const auto count = ::read (fd, read.data() + done, size - done);
+
+            if (count <= 0)
+                break;
+
+            done += (size_t) count;
+        }
+
+        read.resize (done);
+        return read;
+    }
+
+    int mine = -1, peer = -1;
+    bool taken = false;
+};
+
+TEST_P (ADescriptorOfTheHostsOnTheReservedNumberRealWindow, staysTheHostsOwnThroughTheEditorAndTheUnload)
+{
+    const auto reserved = loadLibrary();
+    ASSERT_GE (reserved, 0) << "loading the library did not open exactly one descriptor";
+    ASSERT_NO_FATAL_FAILURE (loadPlugIn());
+
+    const auto takeAt = [&] (HostTakesTheNumber when)
+    {
+        if (when == GetParam().when)
+            takeTheNumber (reserved);
+    };
+
+    ASSERT_NO_FATAL_FAILURE (takeAt (HostTakesTheNumber::beforeTheEditorOpens));
+    ASSERT_NO_FATAL_FAILURE (checkItIsTheHosts (reserved, "before the editor opened"));
+    ASSERT_NO_FATAL_FAILURE (openEditor());
+    ASSERT_NO_FATAL_FAILURE (takeAt (HostTakesTheNumber::whileTheEditorIsOpen));
+    ASSERT_NO_FATAL_FAILURE (checkItIsTheHosts (reserved, "with the editor open"));
+    ASSERT_NO_FATAL_FAILURE (useTheEditorWithDataWaiting (reserved));
+    ASSERT_NO_FATAL_FAILURE (checkItIsTheHosts (reserved, "after the editor was used"));
+    host->closeEditor();
+    ASSERT_NO_FATAL_FAILURE (takeAt (HostTakesTheNumber::afterTheEditorClosed));
+    ASSERT_NO_FATAL_FAILURE (checkItIsTheHosts (reserved, "after the editor closed"));
+    unload();
+    ASSERT_NO_FATAL_FAILURE (checkItIsTheHosts (reserved, "after the plug-in unloaded"));
+
+    ASSERT_TRUE (taken);
+    ::close (reserved);
+}
+
+// A socket is on the X connection's device only while the editor is open;
+// the host's /dev/null would be a /dev/null placeholder, there whenever the
+// editor is not.
+INSTANTIATE_TEST_SUITE_P (HostedReservedDescriptor, ADescriptorOfTheHostsOnTheReservedNumberRealWindow,
+                          ::testing::Values (TakenBy { HostsOwn::socket, HostTakesTheNumber::whileTheEditorIsOpen },
+                                             TakenBy { HostsOwn::devNull, HostTakesTheNumber::beforeTheEditorOpens },
+                                             TakenBy { HostsOwn::devNull, HostTakesTheNumber::afterTheEditorClosed }),
+                          [] (const auto& info)
+                          {
+                              std::ostringstream name;
+                              PrintTo (info.param, &name);
+                              return name.str();
+                          });
 
 } // namespace
 
