@@ -3,6 +3,7 @@
 #include "lm_midi/lm_midi.h"
 
 #include "TestSupport.h"
+#include "RefusedLocksSupport.h"
 
 #include <algorithm>
 #include <csignal>
@@ -40,6 +41,9 @@ protected:
 
     void TearDown() override
     {
+        lm::FileLock::beforeLocking = nullptr;
+        lm::FileLock::lockOperation = nullptr;
+
         for (const auto& [name, value] : previous)
             ::setenv (name, value.toRawUTF8(), 1);
 
@@ -378,6 +382,123 @@ TEST_F (AppTempFileDeleterLifetime, a_process_kept_from_the_lock_writes_where_a_
     EXPECT_EQ (testing_support::namesIn (folder.getParentDirectory()), namesBeside (folder))
         << "the folder of the process kept from the lock stayed behind";
     EXPECT_EQ (lm::ProductFolders::getTemporaryFolder(), folder) << "the next instance does not share the folder";
+}
+
+// A process kept from the lock makes a folder of its own and locks the owner
+// lock inside it. A last instance elsewhere that cleans up between the open
+// of that lock file and its lock finds the lock free, as a crashed owner
+// leaves it, and takes the folder away: the owner's lock then holds a file
+// no longer there. What the owner writes must still land in a folder that no
+// last instance takes for a crashed process's while the owner lives.
+TEST_F (AppTempFileDeleterLifetime, a_cleanup_between_the_open_and_the_lock_of_an_own_folders_owner_lock_leaves_the_owner_a_folder_no_one_deletes)
+{
+    const auto folder = lm::ProductFolders::getTemporaryFolderPath();
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory());
+    testing_support::ChildProgram other ("temporary-folder-instance");
+    ASSERT_TRUE (other.isRunning());
+
+    auto stoppedRemover = std::make_unique<lm::FileLock> (lm::AppTempFileDeleter::lockFileFor (folder), lm::FileLock::Mode::exclusive, 0);
+    ASSERT_TRUE (stoppedRemover->isHeld());
+
+    std::vector<std::string> cleanup;
+
+    lm::FileLock::beforeLocking = [&] (const juce::File& lockFile)
+    {
+        if (lockFile.getFileName() != ".owner.lock" || ! cleanup.empty())
+            return;
+
+        stoppedRemover.reset();
+        cleanup = { ask (other, "hold"), ask (other, "let-go") };
+    };
+
+    std::optional<Guard> ours (std::in_place);
+    lm::FileLock::beforeLocking = nullptr;
+    ASSERT_EQ (ours->getReferenceCount(), 1) << "another holder outlived its test";
+    ASSERT_EQ (cleanup, (std::vector<std::string> { "held", "gone" })) << "no last instance cleaned up as the owner lock was taken";
+
+    const auto own = lm::ProductFolders::getTemporaryFolder();
+    EXPECT_NE (own, folder) << "a process kept from the lock shares the folder";
+    const auto take = own.getChildFile ("take.mid");
+    ASSERT_TRUE (take.replaceWithText ("take"));
+
+    // The next last instance elsewhere.
+    EXPECT_EQ (ask (other, "hold"), "held");
+    EXPECT_EQ (ask (other, "let-go"), "gone");
+    EXPECT_TRUE (take.existsAsFile()) << "the folder of a live process was deleted as a crashed one's";
+
+    ours.reset();
+    EXPECT_FALSE (take.exists());
+    EXPECT_EQ (testing_support::namesIn (folder.getParentDirectory()), namesBeside (folder))
+        << "the folder of the process kept from the lock stayed behind";
+    EXPECT_EQ (other.finish(), 0);
+}
+
+// A folder of a process's own removed from outside while it lives (a cache
+// cleaner): the next file it writes goes to a folder that its lock keeps,
+// never to one made anew without it, which the next last instance anywhere
+// would take for a crashed process's.
+TEST_F (AppTempFileDeleterLifetime, an_own_folder_removed_from_outside_is_not_made_anew_without_the_lock_that_keeps_it)
+{
+    const auto folder = lm::ProductFolders::getTemporaryFolderPath();
+    ASSERT_TRUE (folder.getParentDirectory().createDirectory());
+    testing_support::ChildProgram other ("temporary-folder-instance");
+    ASSERT_TRUE (other.isRunning());
+
+    auto stoppedRemover = std::make_unique<lm::FileLock> (lm::AppTempFileDeleter::lockFileFor (folder), lm::FileLock::Mode::exclusive, 0);
+    ASSERT_TRUE (stoppedRemover->isHeld());
+    std::optional<Guard> ours (std::in_place);
+    ASSERT_EQ (ours->getReferenceCount(), 1) << "another holder outlived its test";
+    stoppedRemover.reset();
+
+    const auto own = lm::ProductFolders::getTemporaryFolder();
+    ASSERT_NE (own, folder);
+    ASSERT_TRUE (own.deleteRecursively (false));
+
+    const auto take = lm::MidiFunctions::midiToTempFile (lm::ProductFolders::getTemporaryFolder(), "rec-1", juce::MidiFile());
+    ASSERT_TRUE (take.existsAsFile()) << "nothing could be written after the folder was removed";
+
+    EXPECT_EQ (ask (other, "hold"), "held");
+    EXPECT_EQ (ask (other, "let-go"), "gone");
+    EXPECT_TRUE (take.existsAsFile()) << "a folder made anew without its lock was deleted as a crashed process's";
+
+    ours.reset();
+    EXPECT_FALSE (take.exists());
+    EXPECT_EQ (testing_support::namesIn (folder.getParentDirectory()), namesBeside (folder))
+        << "a folder of the process stayed behind";
+    EXPECT_EQ (other.finish(), 0);
+}
+
+// Where the file system refuses the lock (a server whose lock manager cannot
+// be reached), no lock tells other processes that this one uses the folder:
+// it works in a folder of its own that no other process deletes, and takes
+// it with it when it goes. Nothing waits.
+TEST_F (AppTempFileDeleterLifetime, a_process_whose_locks_are_refused_writes_where_no_other_process_deletes_and_takes_that_with_it)
+{
+    const auto folder = lm::ProductFolders::getTemporaryFolderPath();
+    testing_support::ChildProgram other ("temporary-folder-instance");
+    ASSERT_TRUE (other.isRunning());
+
+    std::optional<refused_locks_support::ScopedRefusedLocks> refused (std::in_place, refused_locks_support::Refusal::noLockManager);
+    std::optional<Guard> ours;
+    testing_support::callWithWatchdog ("starting with the locks refused", 10000, [&] { ours.emplace(); });
+    ASSERT_EQ (ours->getReferenceCount(), 1) << "another holder outlived its test";
+
+    const auto take = lm::MidiFunctions::midiToTempFile (lm::ProductFolders::getTemporaryFolder(), "rec-1", juce::MidiFile());
+    ASSERT_TRUE (take.existsAsFile());
+
+    // Another process, whose locks work, uses the shared folder and goes.
+    EXPECT_EQ (ask (other, "hold"), "held");
+    EXPECT_EQ (ask (other, "write theirs.mid"), "written");
+    EXPECT_EQ (ask (other, "let-go"), "gone");
+    EXPECT_FALSE (folder.exists()) << "the last process that could lock the folder left it";
+    EXPECT_TRUE (take.existsAsFile()) << "another process deleted what a process whose locks were refused wrote";
+
+    testing_support::callWithWatchdog ("going with the locks refused", 10000, [&] { ours.reset(); });
+    refused.reset();
+    EXPECT_FALSE (take.exists()) << "the process whose locks were refused left its files";
+    EXPECT_EQ (testing_support::namesIn (folder.getParentDirectory()), namesBeside (folder))
+        << "a folder of the process whose locks were refused stayed behind";
+    EXPECT_EQ (other.finish(), 0);
 }
 
 // What crashes left beside the folder: a renamed folder whose deletion was

@@ -11,14 +11,22 @@
 
 #include "TestSupport.h"
 #include "SettingsTestSupport.h"
+#include "RefusedLocksSupport.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace settings_lock_tests
@@ -105,6 +113,38 @@ int settingsInstance()
         {
             answer (savedAnswer (settings->getGlobalAppProperties().saveIfNeeded()));
         }
+        else if (command == "save-paused")
+        {
+            // Holds the lock before writing until the parent says "go".
+            lm::MergingPropertiesFile::pauseBeforeWriting = []
+            {
+                answer ("paused");
+                std::string go;
+                std::getline (std::cin, go);
+            };
+
+            answer (savedAnswer (settings->getGlobalAppProperties().saveIfNeeded()));
+            lm::MergingPropertiesFile::pauseBeforeWriting = nullptr;
+        }
+        else if (command == "saves")
+        {
+            // "<prefix> <count>": that many keys, each set and saved on its
+            // own, a save that failed tried again; then how many failed.
+            const auto prefix = argument.substr (0, argument.find (' '));
+            const auto count = std::stoi (argument.substr (prefix.size() + 1));
+            const auto onWaiting = std::exchange (lm::SettingsFileLock::onWaiting, nullptr);
+            int failed = 0;
+
+            for (int i = 0; i < count && failed < 1000; ++i)
+            {
+                values->setValue (juce::String (prefix) + juce::String (i), "1");
+
+                while (! settings->getGlobalAppProperties().saveIfNeeded() && ++failed < 1000) {}
+            }
+
+            lm::SettingsFileLock::onWaiting = onWaiting;
+            answer ("done " + std::to_string (failed));
+        }
         else if (command == "store")
         {
             answer (savedAnswer (folders->storeFavourites()));
@@ -131,6 +171,21 @@ int settingsInstance()
 
 const testing_support::ChildMain settingsInstanceMain ("settings-instance", settingsInstance);
 
+// Where the settings' lock file lies, and what stands there taken away.
+juce::File lockPlace()
+{
+    return lm::SettingsFileLock::lockFileFor (settingsFile());
+}
+
+void removeLockPlace()
+{
+    const auto path = lockPlace().getFullPathName();
+    ::chmod (path.toRawUTF8(), 0644);
+
+    if (::unlink (path.toRawUTF8()) != 0)
+        ::rmdir (path.toRawUTF8());
+}
+
 class SettingsLock : public ::testing::Test
 {
 protected:
@@ -143,6 +198,7 @@ protected:
     void TearDown() override
     {
         lm::MergingPropertiesFile::pauseBeforeWriting = nullptr;
+        lm::FileLock::beforeOpening = nullptr;
         lm::SettingsFileLock::onWaiting = nullptr;
         lm::SettingsFileLock::whileWaiting = nullptr;
         lm::ProductFolders::useDefaultVolumeParents();
@@ -570,17 +626,6 @@ protected:
         SettingsLock::TearDown();
     }
 
-    static juce::File lockPlace() { return lm::SettingsFileLock::lockFileFor (settingsFile()); }
-
-    static void removeLockPlace()
-    {
-        const auto path = lockPlace().getFullPathName();
-        ::chmod (path.toRawUTF8(), 0644);
-
-        if (::unlink (path.toRawUTF8()) != 0)
-            ::rmdir (path.toRawUTF8());
-    }
-
     // Puts the case's entry at the lock file's place.
     bool putInPlace (LockPlace place) const
     {
@@ -708,5 +753,388 @@ INSTANTIATE_TEST_SUITE_P (
                        TakenPlaceCase { "a_folder", LockPlace::folder },
                        TakenPlaceCase { "a_named_pipe", LockPlace::namedPipe },
                        TakenPlaceCase { "a_file_that_cannot_be_opened", LockPlace::unopenableFile }));
+
+//==============================================================================
+// A file system that refuses a lock is no other save holding it, and no wait
+// would help: NFS refuses an exclusive lock on a descriptor open only for
+// reading, as a folder is (the lock a save takes where something else stands
+// at the lock file's place); a server whose lock manager cannot be reached
+// refuses every lock. Saves there still write, keeping other saves out with
+// the lock that works there (the lock file's, over NFS), or without a lock
+// where none does, as saves did before there was one; and a change pending
+// when an instance closes is written as it closes.
+enum class AtLockPlace { nothing, lockFile, link, folder };
+
+struct RefusedCase
+{
+    const char* name;
+    refused_locks_support::Refusal refusal;
+    AtLockPlace place;
+    bool aLockWorks;   // the lock file's: another holder of it keeps a save out
+
+    friend void PrintTo (const RefusedCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsLockRefused : public SettingsLock, public ::testing::WithParamInterface<RefusedCase>
+{
+protected:
+    void SetUp() override
+    {
+        SettingsLock::SetUp();
+        settingsFile().getParentDirectory().createDirectory();
+        removeLockPlace();
+    }
+
+    void TearDown() override
+    {
+        lm::FileLock::lockOperation = nullptr;
+        removeLockPlace();
+        SettingsLock::TearDown();
+    }
+};
+
+TEST_P (SettingsLockRefused, a_save_where_the_file_system_refuses_the_lock_writes_and_a_change_pending_at_close_is_kept)
+{
+    const auto& c = GetParam();
+    const auto place = lockPlace().getFullPathName();
+    const auto dotfile = testing_support::freshFolder ("lock-refused-dotfiles").getChildFile ("dotfile");
+
+    switch (c.place)
+    {
+        case AtLockPlace::nothing:  break;
+        case AtLockPlace::lockFile: ASSERT_TRUE (lockPlace().create().wasOk()); break;
+        case AtLockPlace::link:     ASSERT_EQ (::symlink (dotfile.getFullPathName().toRawUTF8(), place.toRawUTF8()), 0); break;
+        case AtLockPlace::folder:   ASSERT_EQ (::mkdir (place.toRawUTF8(), 0755), 0); break;
+    }
+
+    const refused_locks_support::ScopedRefusedLocks refused (c.refusal);
+    auto instance = std::make_unique<lm::LMAppProperties>();
+    auto& access = instance->getGlobalAppProperties();
+    auto& values = *access.getUserSettings();
+
+    values.setValue ("ShowBrowser", false);
+    auto saved = false;
+    testing_support::callWithWatchdog ("a save", 10000, [&] { saved = access.saveIfNeeded(); });
+    EXPECT_TRUE (saved) << "a save where the file system refuses the lock did not write";
+
+    if (c.aLockWorks)
+    {
+        const lm::SettingsFileLock otherSave (settingsFile());
+        EXPECT_TRUE (otherSave.isHeld());
+        values.setValue ("GUIMainPanelHeight", 543);
+        EXPECT_FALSE (access.saveIfNeeded()) << "a save went on while another held the lock that works there";
+    }
+
+    values.setValue ("GUIMainPanelHeight", 676);
+    testing_support::callWithWatchdog ("closing the instance", 10000, [&] { instance.reset(); });
+
+    EXPECT_EQ (storedValues()["ShowBrowser"], "0");
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676") << "the change pending as the instance closed was lost";
+    EXPECT_FALSE (dotfile.exists()) << "a lock file was made through the link";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsLockRefused,
+    ::testing::Values (
+        RefusedCase { "nfs_no_lock_file_yet", refused_locks_support::Refusal::exclusiveOnReadOnlyDescriptor, AtLockPlace::nothing, true },
+        RefusedCase { "nfs_a_lock_file", refused_locks_support::Refusal::exclusiveOnReadOnlyDescriptor, AtLockPlace::lockFile, true },
+        RefusedCase { "nfs_a_link_at_the_lock_files_place", refused_locks_support::Refusal::exclusiveOnReadOnlyDescriptor, AtLockPlace::link, false },
+        RefusedCase { "nfs_a_folder_at_the_lock_files_place", refused_locks_support::Refusal::exclusiveOnReadOnlyDescriptor, AtLockPlace::folder, false },
+        RefusedCase { "no_lock_manager_a_lock_file", refused_locks_support::Refusal::noLockManager, AtLockPlace::lockFile, false },
+        RefusedCase { "no_lock_manager_a_link_at_the_lock_files_place", refused_locks_support::Refusal::noLockManager, AtLockPlace::link, false }));
+
+//==============================================================================
+// What stands at the lock file's place changes while saves run: a dotfile
+// tool puts a link there or a file back, a file is put in place of another,
+// or removed. A save that looks at the place then may find another entry
+// than the one a save holding the lock found there, and must still be kept
+// out by it.
+class SettingsLockPlaceChanges : public SettingsLock
+{
+protected:
+    void SetUp() override
+    {
+        SettingsLock::SetUp();
+        settingsFile().getParentDirectory().createDirectory();
+        removeLockPlace();
+        dotfile = testing_support::freshFolder ("lock-place-changes").getChildFile ("dotfile");
+        ASSERT_TRUE (dotfile.replaceWithText ("the user's"));
+    }
+
+    void TearDown() override
+    {
+        removeLockPlace();
+        SettingsLock::TearDown();
+    }
+
+    // A link to the user's file, or a new empty file, put at the lock file's
+    // place in one step (renamed over what stands there), as such tools do.
+    bool putInPlace (bool link) const
+    {
+        const auto staged = settingsFile().getSiblingFile (link ? "staged-link" : "staged-file").getFullPathName();
+        ::unlink (staged.toRawUTF8());
+
+        if (link)
+        {
+            if (::symlink (dotfile.getFullPathName().toRawUTF8(), staged.toRawUTF8()) != 0)
+                return false;
+        }
+        else
+        {
+            const auto fd = ::open (staged.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+            if (fd < 0)
+                return false;
+
+            ::close (fd);
+        }
+
+        return std::rename (staged.toRawUTF8(), lockPlace().getFullPathName().toRawUTF8()) == 0;
+    }
+
+    juce::File dotfile;
+};
+
+enum class PlaceChange { fileToLink, linkToFile, fileToAnotherFile, fileRemoved };
+
+struct PlaceChangeCase
+{
+    const char* name;
+    PlaceChange change;
+
+    friend void PrintTo (const PlaceChangeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class SettingsLockPlaceChanging : public SettingsLockPlaceChanges, public ::testing::WithParamInterface<PlaceChangeCase> {};
+
+// One process's save holds the lock, paused before it writes; the place
+// changes; another process's save must wait for it. Either that one then
+// gets the lock and merges, or its wait runs out and its change stays
+// pending; no key is lost.
+TEST_P (SettingsLockPlaceChanging, a_save_that_finds_another_entry_at_the_lock_files_place_than_the_holder_found_still_waits_for_it)
+{
+    const auto& c = GetParam();
+    ASSERT_TRUE (putInPlace (c.change == PlaceChange::linkToFile));
+
+    testing_support::ChildProgram holder ("settings-instance");
+    testing_support::ChildProgram saver ("settings-instance");
+    ASSERT_TRUE (holder.isRunning() && saver.isRunning());
+    ASSERT_EQ (ask (holder, "open"), "opened");
+    ASSERT_EQ (ask (saver, "open"), "opened");
+    ASSERT_EQ (ask (holder, "set GUIMainPanelHeight 676"), "done");
+    ASSERT_EQ (ask (saver, "set LastBrowsedMidiDirectory /other"), "done");
+
+    ASSERT_EQ (ask (holder, "save-paused"), "paused");
+
+    switch (c.change)
+    {
+        case PlaceChange::fileToLink:        ASSERT_TRUE (putInPlace (true)); break;
+        case PlaceChange::linkToFile:
+        case PlaceChange::fileToAnotherFile: ASSERT_TRUE (putInPlace (false)); break;
+        case PlaceChange::fileRemoved:       ASSERT_TRUE (lockPlace().deleteFile()); break;
+    }
+
+    const auto first = ask (saver, "save");
+    EXPECT_EQ (first, "waiting") << "a save went on while another held the lock on what stood at the lock file's place before";
+
+    ASSERT_TRUE (holder.send ("go"));
+    EXPECT_EQ (holder.readLine().value_or ("<no answer>"), "saved 1");
+
+    const auto saverSaved = first == "waiting" ? saver.readLine().value_or ("<no answer>") : first;
+
+    if (saverSaved == "saved 0")
+    {
+        // Its wait ran out: pending, and written by its next save.
+        EXPECT_EQ (ask (saver, "pending"), "pending 1");
+        EXPECT_EQ (ask (saver, "save"), "saved 1");
+    }
+    else
+    {
+        EXPECT_EQ (saverSaved, "saved 1");
+    }
+
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676") << "the holder's key was lost";
+    EXPECT_EQ (storedValues()["LastBrowsedMidiDirectory"], "/other") << "the other save reported success, and its key was lost";
+    EXPECT_EQ (dotfile.loadFileAsString(), "the user's");
+    EXPECT_EQ (holder.finish(), 0);
+    EXPECT_EQ (saver.finish(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Table, SettingsLockPlaceChanging,
+    ::testing::Values (PlaceChangeCase { "a_lock_file_replaced_by_a_link", PlaceChange::fileToLink },
+                       PlaceChangeCase { "a_link_replaced_by_a_lock_file", PlaceChange::linkToFile },
+                       PlaceChangeCase { "a_lock_file_replaced_by_another", PlaceChange::fileToAnotherFile },
+                       PlaceChangeCase { "a_lock_file_removed", PlaceChange::fileRemoved }));
+
+// Several processes save one key after another as fast as they can while
+// the lock file's place flips between a link and a new file: every key a
+// save reported written is in the file at the end.
+TEST_F (SettingsLockPlaceChanges, processes_saving_continuously_while_the_lock_files_place_flips_lose_no_key)
+{
+    constexpr int processes = 4;
+    constexpr int savesEach = 25;
+
+    std::vector<std::unique_ptr<testing_support::ChildProgram>> savers;
+
+    for (int p = 0; p < processes; ++p)
+    {
+        savers.push_back (std::make_unique<testing_support::ChildProgram> ("settings-instance"));
+        ASSERT_TRUE (savers.back()->isRunning());
+        ASSERT_EQ (ask (*savers.back(), "open"), "opened");
+    }
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> flips { 0 };
+
+    std::thread flipper ([&]
+    {
+        for (auto link = true; ! stop; link = ! link)
+        {
+            if (putInPlace (link))
+                ++flips;
+
+            // A pace for the load only: the saves' outcome is what is checked.
+            juce::Thread::sleep (1);
+        }
+    });
+
+    for (int p = 0; p < processes; ++p)
+        EXPECT_TRUE (savers[(size_t) p]->send ("saves c" + std::to_string (p) + "- " + std::to_string (savesEach)));
+
+    for (int p = 0; p < processes; ++p)
+    {
+        const auto done = savers[(size_t) p]->readLine (10 * testing_support::hangMilliseconds).value_or ("<no answer>");
+        EXPECT_EQ (done.rfind ("done ", 0), 0u) << done;
+        EXPECT_LT (std::atoi (done.substr (juce::jmin (done.size(), (size_t) 5)).c_str()), 1000) << "a process could not save";
+    }
+
+    stop = true;
+    flipper.join();
+    EXPECT_GT (flips.load(), 0);
+
+    const auto stored = storedValues();
+    juce::StringArray lost;
+
+    for (int p = 0; p < processes; ++p)
+        for (int i = 0; i < savesEach; ++i)
+            if (stored["c" + juce::String (p) + "-" + juce::String (i)] != "1")
+                lost.add ("c" + juce::String (p) + "-" + juce::String (i));
+
+    EXPECT_TRUE (lost.isEmpty()) << lost.size() << " of " << processes * savesEach << " keys saved were lost ("
+                                 << flips.load() << " changes of the lock file's place): " << lost.joinIntoString (" ");
+    EXPECT_EQ (dotfile.loadFileAsString(), "the user's");
+
+    for (auto& saver : savers)
+        EXPECT_EQ (saver->finish(), 0);
+}
+
+//==============================================================================
+// A named pipe at the lock file's place is never opened: an open, even one
+// that does not wait, would wake a reader waiting on the pipe (someone's
+// tool, or a user's shell reading it).
+TEST_F (SettingsLock, a_save_opens_no_named_pipe_at_the_lock_files_place_and_a_reader_waiting_on_it_stays_waiting)
+{
+    settingsFile().getParentDirectory().createDirectory();
+    removeLockPlace();
+    const auto path = lockPlace().getFullPathName().toStdString();
+    ASSERT_EQ (::mkfifo (path.c_str(), 0644), 0);
+
+    std::atomic<long> readerThread { 0 };
+
+    std::thread reader ([&]
+    {
+        readerThread = ::syscall (SYS_gettid);
+        const auto fd = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
+
+        if (fd >= 0)
+            ::close (fd);
+    });
+
+    // Waiting in its open, as the kernel shows the thread.
+    const auto readerWaits = [&]
+    {
+        std::ifstream call ("/proc/self/task/" + std::to_string (readerThread.load()) + "/syscall");
+        long number = -1;
+        return readerThread.load() != 0 && (call >> number) && number == SYS_openat;
+    };
+
+    ASSERT_TRUE (testing_support::runMessagesUntil (readerWaits)) << "the reader never waited on the pipe";
+
+    testing_support::FolderEvents events (settingsFile().getParentDirectory(), IN_OPEN);
+    ASSERT_TRUE (events.isWatching());
+
+    {
+        lm::LMAppProperties instance;
+        auto& access = instance.getGlobalAppProperties();
+        access.getUserSettings()->setValue ("GUIMainPanelHeight", 676);
+        auto saved = false;
+        testing_support::callWithWatchdog ("a save", 10000, [&] { saved = access.saveIfNeeded(); });
+        EXPECT_TRUE (saved);
+    }
+
+    auto pipeOpened = 0;
+
+    for (const auto& event : events.take())
+        if (event.name == lockPlace().getFileName().toStdString())
+            ++pipeOpened;
+
+    EXPECT_EQ (pipeOpened, 0) << "a save opened the named pipe at the lock file's place, which wakes a reader waiting on it";
+    EXPECT_TRUE (readerWaits()) << "the reader waiting on the pipe was woken";
+
+    // Woken here, by this test.
+    const auto writer = ::open (path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    reader.join();
+
+    if (writer >= 0)
+        ::close (writer);
+
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676");
+    ::unlink (path.c_str());
+}
+
+// A named pipe that may only be read (or another user's) put at the lock
+// file's place between a save's look at it and its open: an open for
+// reading that waits for a writer would hold the save, and the host's
+// message thread with it, for good. The tests run as root, whose open for
+// writing never waits; the owner's permissions make the pipe one that this
+// process may only read.
+TEST_F (SettingsLock, a_named_pipe_that_may_only_be_read_put_at_the_lock_files_place_as_a_save_opens_it_never_holds_the_save)
+{
+    lm::LMAppProperties instance;
+    auto& access = instance.getGlobalAppProperties();
+    auto& values = *access.getUserSettings();
+    values.setValue ("ShowBrowser", false);
+    ASSERT_TRUE (access.saveIfNeeded());
+    ASSERT_TRUE (lockPlace().existsAsFile());
+
+    const auto path = lockPlace().getFullPathName().toStdString();
+    auto swapped = false;
+
+    lm::FileLock::beforeOpening = [&] (const juce::File& lockFile)
+    {
+        if (lockFile == lockPlace() && ! swapped)
+            swapped = ::unlink (path.c_str()) == 0 && ::mkfifo (path.c_str(), 0444) == 0;
+    };
+
+    auto saved = false;
+
+    {
+        const testing_support::ScopedOwnerPermissions ownerPermissions;
+        ASSERT_TRUE (ownerPermissions.isInEffect());
+        values.setValue ("GUIMainPanelHeight", 676);
+        testing_support::callWithWatchdog ("a save meeting a named pipe that may only be read", 10000, [&] { saved = access.saveIfNeeded(); });
+    }
+
+    lm::FileLock::beforeOpening = nullptr;
+    EXPECT_TRUE (swapped);
+    EXPECT_TRUE (saved);
+
+    struct stat status {};
+    ASSERT_EQ (::lstat (path.c_str(), &status), 0);
+    EXPECT_TRUE (S_ISFIFO (status.st_mode)) << "what stood at the lock file's place was replaced";
+    EXPECT_EQ (storedValues()["GUIMainPanelHeight"], "676");
+    ::unlink (path.c_str());
+}
 
 } // namespace settings_lock_tests

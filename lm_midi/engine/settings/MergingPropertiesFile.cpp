@@ -219,14 +219,16 @@ bool MergingPropertiesFile::saveWaiting (int lockWaitMilliseconds)
     }
 
     // From the first look at the file to the rename of the new version, no
-    // other process saves: what this save read is what it replaces.
+    // other process saves: what this save read is what it replaces. Where
+    // the file system refuses every lock, none can keep another out, and the
+    // save goes on without it, as saves did before there was a lock.
     const SettingsFileLock fileLock (file, lockWaitMilliseconds);
 
-    if (! fileLock.isHeld())
+    if (! fileLock.allowsWriting())
     {
         // Another save held it for the whole wait: the delayed save tries
-        // again. A lock that cannot be had at all fails the save as the
-        // write would.
+        // again. A lock that cannot be had at all (nothing to lock could be
+        // opened) fails the save as the write would.
         if (fileLock.wasBusy() && settingsOptions.millisecondsBeforeSaving > 0)
             delayedSave.startTimer (settingsOptions.millisecondsBeforeSaving);
 

@@ -67,9 +67,11 @@ public:
     // meanwhile is neither read nor written over: the save fails.
     // From the first look at the file to the rename, the save holds the
     // settings' lock (SettingsFileLock), so that no other process saves in
-    // between and has its keys written over; a save that cannot get it in
-    // its short wait fails, and the delayed save tries again. The save when
-    // this copy goes waits longer (SettingsFileLock::closingWaitMilliseconds).
+    // between and has its keys written over; a save that another kept from
+    // it for its short wait fails, and the delayed save tries again. Where
+    // the file system refuses every lock, the save goes on without one. The
+    // save when this copy goes waits longer
+    // (SettingsFileLock::closingWaitMilliseconds).
     // False when the file could not be written whole: the file on disk is
     // then as it was, and this copy's changes stay pending for the next save.
     // True, writing nothing and taking no lock, when a device stands at the

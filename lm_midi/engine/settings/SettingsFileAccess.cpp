@@ -96,13 +96,14 @@ std::unique_ptr<MergingPropertiesFile> SettingsFileAccess::openSettings (const j
     }
 
     // Another process may be setting the same file aside or saving over it
-    // at this moment: what it found is looked at again under the lock. One
-    // that cannot be had sets nothing aside; the settings then open on the
-    // file, which holds none for them, and the first save that gets the
-    // lock keeps it aside (or fails, for a file too large) before writing.
+    // at this moment: what it found is looked at again under the lock (or
+    // without one where the file system refuses every lock). One held by
+    // another sets nothing aside; the settings then open on the file, which
+    // holds none for them, and the first save that gets the lock keeps it
+    // aside (or fails, for a file too large) before writing.
     const SettingsFileLock lock (file);
 
-    if (! lock.isHeld())
+    if (! lock.allowsWriting())
         return opened (file);
 
     // Nothing kept aside: settings in memory only, never saved over the file.

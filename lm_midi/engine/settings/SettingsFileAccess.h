@@ -42,7 +42,8 @@ public:
     // nothing can be kept aside (every name taken), the settings live in
     // memory only and the file is never written over. What is set aside is
     // decided and done under the settings' lock (SettingsFileLock), so that
-    // another process's save or opening cannot come in between; without the
+    // another process's save or opening cannot come in between (without one
+    // where the file system refuses every lock); while another holds the
     // lock nothing is set aside at opening, and the first save that gets it
     // does (see MergingPropertiesFile::save).
     //

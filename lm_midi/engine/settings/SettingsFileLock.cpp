@@ -11,7 +11,8 @@ FileLock::WhileWaiting SettingsFileLock::whileWaiting;
 SettingsFileLock::SettingsFileLock (const juce::File& settingsFile, int maxWaitMilliseconds)
 {
     // The first save of all makes the settings folder, as its write would.
-    settingsFile.getParentDirectory().createDirectory();
+    const auto folder = settingsFile.getParentDirectory();
+    folder.createDirectory();
 
     auto firstTry = true;
 
@@ -24,25 +25,46 @@ SettingsFileLock::SettingsFileLock (const juce::File& settingsFile, int maxWaitM
             whileWaiting (waited);
     };
 
-    lockBeside (settingsFile, maxWaitMilliseconds, tell);
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    const auto left = [&] { return juce::jmax (0, maxWaitMilliseconds - (int) (juce::Time::getMillisecondCounterHiRes() - start)); };
 
-    if (lock->wasRefusedByFolder() && settingsFile.isSymbolicLink())
+    folderLock.emplace (folder, FileLock::Mode::exclusive, maxWaitMilliseconds, tell, FileLock::Target::folder);
+
+    if (folderLock->wasBusy())
+        return;
+
+    lockFileBeside (settingsFile, left(), tell);
+
+    if (fileLock->wasRefusedByFolder() && settingsFile.isSymbolicLink())
     {
         const auto linked = WholeFileWriter::finalTargetOf (settingsFile);
 
         if (linked != juce::File())
-            lockBeside (linked, maxWaitMilliseconds, tell);
+            lockFileBeside (linked, left(), tell);
     }
 }
 
-void SettingsFileLock::lockBeside (const juce::File& settingsFile, int maxWaitMilliseconds, const FileLock::WhileWaiting& tell)
+void SettingsFileLock::lockFileBeside (const juce::File& settingsFile, int maxWaitMilliseconds, const FileLock::WhileWaiting& tell)
 {
-    lock.emplace (lockFileFor (settingsFile), FileLock::Mode::exclusive, maxWaitMilliseconds, tell);
+    // What the user put at the lock file's place stays as it is; the
+    // folder's lock keeps the saves apart there.
+    fileLock.reset();
+    fileLock.emplace (lockFileFor (settingsFile), FileLock::Mode::exclusive, maxWaitMilliseconds, tell);
+}
 
-    // What the user put at the lock file's place stays as it is; every saver
-    // finds it there too, and they meet at the folder instead.
-    if (lock->wasPlaceTaken())
-        lock.emplace (settingsFile.getParentDirectory(), FileLock::Mode::exclusive, maxWaitMilliseconds, tell, FileLock::Target::folder);
+bool SettingsFileLock::wasBusy() const noexcept
+{
+    return folderLock->wasBusy() || (fileLock.has_value() && fileLock->wasBusy());
+}
+
+bool SettingsFileLock::isHeld() const noexcept
+{
+    return ! wasBusy() && (folderLock->isHeld() || (fileLock.has_value() && fileLock->isHeld()));
+}
+
+bool SettingsFileLock::wasRefused() const noexcept
+{
+    return ! wasBusy() && ! isHeld() && (folderLock->wasRefused() || (fileLock.has_value() && fileLock->wasRefused()));
 }
 
 juce::File SettingsFileLock::lockFileFor (const juce::File& settingsFile)

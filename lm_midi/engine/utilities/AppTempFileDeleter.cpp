@@ -23,6 +23,10 @@ namespace app_temp_file_deleter
     const char* const setAsideTag = ".deleting-";
     const char* const ownTag = ".own-";
 
+    // A folder of a process's own that no lock keeps (the file system
+    // refuses locks): no other process ever deletes it, whatever it finds.
+    const char* const unlockedTag = ".unlocked-";
+
     // Inside an own folder, so that its owner and one cleaning up lock the
     // same file, and it goes with the folder.
     const char* const ownerLockName = ".owner.lock";
@@ -57,12 +61,16 @@ namespace app_temp_file_deleter
     // renamed). A rename and nothing else: JUCE's move copies what it cannot
     // rename, which would be the slow deletion again. A name taken already
     // is a folder set aside before, no one's: replacing it when empty is
-    // harmless.
-    juce::File setAside (const juce::File& folder, const juce::File& sharedFolder)
+    // harmless. `beforeRenaming` (tests) runs right before the rename itself.
+    juce::File setAside (const juce::File& folder, const juce::File& sharedFolder,
+                         const std::function<void()>& beforeRenaming = nullptr)
     {
         for (int attempt = 0; attempt < 3; ++attempt)
         {
             const auto aside = uniqueSibling (sharedFolder, setAsideTag);
+
+            if (attempt == 0 && beforeRenaming != nullptr)
+                beforeRenaming();
 
             if (std::rename (folder.getFullPathName().toRawUTF8(), aside.getFullPathName().toRawUTF8()) == 0)
                 return aside;
@@ -122,8 +130,11 @@ AppTempFileDeleter::AppTempFileDeleter()
 {
     // Another kept the lock exclusive for the whole wait: it may yet rename
     // the shared folder, with whatever this process writes there meanwhile.
-    if (lock.wasBusy())
-        makeOwnFolder();
+    // Where the file system refuses the lock, nothing tells the others that
+    // this process uses the shared folder: the last one that can lock it
+    // would remove it.
+    if (lock.wasBusy() || lock.wasRefused())
+        useOwnFolder (! lock.wasRefused());
 
     // Made at once, so that the first file an instance writes finds it there.
     ProductFolders::getTemporaryFolder();
@@ -131,15 +142,30 @@ AppTempFileDeleter::AppTempFileDeleter()
 
 AppTempFileDeleter::~AppTempFileDeleter()
 {
-    if (ownFolderLock != nullptr)
+    if (ownFolder != juce::File())
         deleteOwnFolder();
     else
         deleteSharedFolder();
 }
 
-void AppTempFileDeleter::makeOwnFolder()
+void AppTempFileDeleter::useOwnFolder (bool lockable)
 {
-    for (int attempt = 0; attempt < 3; ++attempt)
+    if (makeOwnFolder (lockable))
+        ProductFolders::setOwnTemporaryFolder (ownFolder, [this, lockable] { return renewOwnFolder (lockable); });
+
+    // No folder of its own: the shared one, as the only place left to write.
+}
+
+juce::File AppTempFileDeleter::renewOwnFolder (bool lockable)
+{
+    // Under ProductFolders' lock, which the destructor takes before it
+    // touches the folder: never while this goes.
+    return makeOwnFolder (lockable) ? ownFolder : juce::File();
+}
+
+bool AppTempFileDeleter::makeOwnFolder (bool lockable)
+{
+    for (int attempt = 0; lockable && attempt < 3; ++attempt)
     {
         const auto candidate = app_temp_file_deleter::uniqueSibling (folder, app_temp_file_deleter::ownTag);
 
@@ -150,9 +176,12 @@ void AppTempFileDeleter::makeOwnFolder()
             if (errno == EEXIST)
                 continue;
 
-            return;
+            return false;
         }
 
+        // Held only on the lock file that stands in the folder once it is
+        // held (FileLock): a last instance that cleaned up as it was being
+        // taken has taken the folder away, and another one is made.
         auto candidateLock = std::make_unique<FileLock> (candidate.getChildFile (app_temp_file_deleter::ownerLockName),
                                                          FileLock::Mode::exclusive, 0);
 
@@ -160,16 +189,41 @@ void AppTempFileDeleter::makeOwnFolder()
         {
             ownFolder = candidate;
             ownFolderLock = std::move (candidateLock);
-            ProductFolders::setOwnTemporaryFolder (ownFolder);
-            return;
+            return true;
+        }
+
+        // The file system refuses the lock that would keep the folder: it
+        // goes again (others may take it away first, empty), and one that
+        // needs no lock is made instead.
+        if (candidateLock->wasRefused())
+        {
+            candidateLock.reset();
+            candidate.deleteRecursively (false);
+            lockable = false;
         }
     }
 
-    // No folder of its own: the shared one, as the only place left to write.
+    for (int attempt = 0; ! lockable && attempt < 3; ++attempt)
+    {
+        const auto candidate = app_temp_file_deleter::uniqueSibling (folder, app_temp_file_deleter::unlockedTag);
+
+        if (::mkdir (candidate.getFullPathName().toRawUTF8(), 0777) == 0)
+        {
+            ownFolder = candidate;
+            ownFolderLock.reset();
+            return true;
+        }
+
+        if (errno != EEXIST)
+            break;
+    }
+
+    return false;
 }
 
 void AppTempFileDeleter::deleteOwnFolder()
 {
+    // No renewal from now on.
     ProductFolders::setOwnTemporaryFolder ({});
 
     // Locked while it goes: a crash midway leaves the lock free, and the
@@ -185,13 +239,10 @@ void AppTempFileDeleter::deleteSharedFolder()
     if (! lock.tryToMakeExclusive())
         return;
 
-    if (beforeSettingAside != nullptr)
-        beforeSettingAside();
-
     // A folder that cannot be renamed stays as it is rather than be deleted
     // in place: deleting under the lock could outlast a starter's wait, and
     // deleting without it could take what a starter writes.
-    const auto aside = app_temp_file_deleter::setAside (folder, folder);
+    const auto aside = app_temp_file_deleter::setAside (folder, folder, beforeSettingAside);
     lock.release();
 
     if (aside != juce::File())

@@ -40,7 +40,20 @@ namespace lm
 // it ("<name>.own-<pid>-<random>", ProductFolders::setOwnTemporaryFolder),
 // which it keeps locked while it lives and deletes when it goes. A later
 // last instance deletes such a folder only once its lock is free, that is
-// once the process that made it crashed.
+// once the process that made it crashed. The owner's lock counts only once
+// it is held on the lock file that stands in that folder then (FileLock): a
+// last instance that found the lock free in between, before it was taken,
+// has taken the folder away, and the owner makes another. One removed from
+// outside while its owner lives is never made anew without its lock either.
+//
+// Where the file system refuses the lock (an NFS server whose lock manager
+// cannot be reached), nothing would tell a last instance that can lock it
+// later that this process uses the shared folder: this process works in a
+// folder of its own that no lock keeps ("<name>.unlocked-<pid>-<random>"),
+// which no other process ever deletes and it deletes when it goes (a crash
+// leaves it behind). The last instance removes the shared folder only when
+// the file system lets its lock become the exclusive one; where it refuses
+// that, the folder stays.
 //
 // It deletes the product's own folders only, never the system's temporary
 // folder that other programs share, and never through a link. Message
@@ -64,9 +77,9 @@ public:
 
     // Tests only: called once when one starting finds the lock held
     // exclusive (another renames the folder); when the last holder holds it
-    // exclusive just before it renames the folder; and when the lock is
-    // released again, just before the renamed folder is deleted, where a
-    // test stands for a slow deletion. Null otherwise.
+    // exclusive, right before the rename of the folder itself; and when the
+    // lock is released again, just before the renamed folder is deleted,
+    // where a test stands for a slow deletion. Null otherwise.
     static std::function<void()> onWaiting;
     static std::function<void()> beforeSettingAside;
     static std::function<void()> beforeDeletingSetAside;
@@ -82,11 +95,16 @@ private:
     juce::File folder;
 
     // The folder of this process alone, and the lock inside it that tells
-    // others it is still used; only while the shared lock was kept from it.
+    // others it is still used (none where the file system refuses it); only
+    // while the shared lock was kept from it or refused.
     juce::File ownFolder;
     std::unique_ptr<FileLock> ownFolderLock;
 
-    void makeOwnFolder();
+    // Makes a folder of this process's own and has the process write there;
+    // one kept by its owner lock where the file system locks at all.
+    void useOwnFolder (bool lockable);
+    bool makeOwnFolder (bool lockable);
+    juce::File renewOwnFolder (bool lockable);
     void deleteOwnFolder();
     void deleteSharedFolder();
 

@@ -29,6 +29,7 @@ namespace
     {
         std::mutex mutex;
         juce::File folder;
+        std::function<juce::File()> renew;
     };
 
     OwnTemporaryFolder& ownTemporaryFolder()
@@ -37,10 +38,17 @@ namespace
         return instance;
     }
 
+    // The process's own folder, another one where it went missing; none
+    // while the process shares the folder.
     juce::File ownTemporaryFolderNow()
     {
         auto& own = ownTemporaryFolder();
         const std::scoped_lock lock (own.mutex);
+
+        if (own.folder != juce::File() && ! own.folder.isDirectory() && own.renew != nullptr)
+            if (const auto renewed = own.renew(); renewed != juce::File())
+                own.folder = renewed;
+
         return own.folder;
     }
 }
@@ -81,8 +89,12 @@ juce::File ProductFolders::getTemporaryFolderPath()
 
 juce::File ProductFolders::getTemporaryFolder()
 {
-    const auto own = ownTemporaryFolderNow();
-    const auto folder = own != juce::File() ? own : getTemporaryFolderPath();
+    // Made only by its guard, with what keeps it.
+    if (const auto own = ownTemporaryFolderNow(); own != juce::File())
+        return own;
+
+    const auto folder = getTemporaryFolderPath();
+
     // Instances create the folder lazily and may race for it: one of them can
     // see its own attempt fail while the other's succeeds, so look again.
     for (int attempt = 0; attempt < 3 && ! folder.isDirectory(); ++attempt)
@@ -91,11 +103,12 @@ juce::File ProductFolders::getTemporaryFolder()
     return folder;
 }
 
-void ProductFolders::setOwnTemporaryFolder (const juce::File& folder)
+void ProductFolders::setOwnTemporaryFolder (const juce::File& folder, std::function<juce::File()> renew)
 {
     auto& own = ownTemporaryFolder();
     const std::scoped_lock lock (own.mutex);
     own.folder = folder;
+    own.renew = folder != juce::File() ? std::move (renew) : nullptr;
 }
 
 juce::File ProductFolders::getSettingsFolder()

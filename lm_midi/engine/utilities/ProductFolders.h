@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
+
 namespace lm
 {
 
@@ -30,8 +32,13 @@ public:
     // Makes getTemporaryFolder give that folder in place of the shared one,
     // for the whole process; an empty File goes back to the shared one. Only
     // AppTempFileDeleter sets it, when it could not share the lock that keeps
-    // other processes from removing the shared folder.
-    static void setOwnTemporaryFolder (const juce::File& folder);
+    // other processes from removing the shared folder. Such a folder is
+    // never made anew where it went missing (removed from outside): made
+    // without what keeps it, another process would take it for a crashed
+    // one's and delete it. getTemporaryFolder asks `renew` for another one
+    // instead (under a lock of its own, so that a renewal never runs once
+    // the folder is set back), and gives the missing one where that fails.
+    static void setOwnTemporaryFolder (const juce::File& folder, std::function<juce::File()> renew = nullptr);
 
     static juce::File getSettingsFolder();
     static juce::File getUserDataFolder();
