@@ -1070,10 +1070,10 @@ class MidiEngineAcrossAChange : public MidiEngine
 protected:
     using Change = std::function<void (lm::MidiSamplerSource& settings, lm::MidiSamplerSource& pad)>;
 
-    void makeWithThePad (bool padMode, bool frozen = false)
+    void makeWithThePad (bool padMode, bool frozen = false, const juce::MidiFile& file = fileOfTheChange())
     {
         make();
-        load (padOfTheChange, fileOfTheChange());
+        load (padOfTheChange, file);
         auto& pad = *source().padBank.getPad (padOfTheChange);
         pad.singleSliceSize->setValue (1.0f);
         pad.freezeModeEnabled->setValue (frozen ? 1.0f : 0.0f);
@@ -1267,6 +1267,25 @@ TEST_F (MidiEngineAcrossAChange, aFrozenNoteSoundingAtAChangeIsStillHeldUntilThe
     });
 
     EXPECT_EQ (events, (std::vector<Event> { onAt (0, 44), offAt (keyUpAfterTheChange, 44) }));
+}
+
+// Two notes sounding when the bank changes, 44 due to end at 12000 and 46 at
+// 18000; the new slice [128, 129) starts 44 again at 3000, which takes 44's
+// pair over (its note-off goes first) and ends at 21000. 46 still ends at
+// 18000: waiting for the first 44 to end holds back no other note.
+TEST_F (MidiEngineAcrossAChange, aNoteThatTookADetachedNotesPairOverHoldsBackNoOtherNotesNoteOff)
+{
+    makeWithThePad (true, false, fileOf (160.0, { { 44, 0.0, 0.5, 2 }, { 46, 0.0, 0.75, 2 }, { 44, 128.125, 128.875, 2 } }));
+
+    const auto events = playAcross ([] (lm::MidiSamplerSource& settings, auto&)
+    {
+        settings.updateSlicer();
+        settings.singleSliceBank->setValue (1.0f);
+    });
+
+    EXPECT_EQ (events, (std::vector<Event> { onAt (0, 44), onAt (0, 46), offAt (3000, 44), onAt (3000, 44), offAt (18000, 46),
+                                              offAt (21000, 44), onAt (27000, 44), offAt (45000, 44), onAt (51000, 44),
+                                              offAt (69000, 44) }));
 }
 
 //==============================================================================

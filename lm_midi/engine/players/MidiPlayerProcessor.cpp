@@ -521,7 +521,7 @@ int MidiPlayerProcessor::noteOffSampleOf (double offset, const RenderContext& co
     if (context.frozen)
         return LoadedClip::heldNoteOff;
 
-    return (int) juce::jlimit (0.0, (double) LoadedClip::heldNoteOff - 1.0, offset);
+    return offset >= 0.0 ? (int) juce::jmin (offset, (double) LoadedClip::heldNoteOff - 1.0) : 0;
 }
 
 void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const RenderContext& context,
