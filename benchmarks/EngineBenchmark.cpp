@@ -4,6 +4,9 @@
 //   single pad: one pad holding a 4-beat slice of 200 notes, played in pad mode
 //   stress:     120 pads of 2000 notes each, all bound to one trigger note, so
 //               one held key plays them layered in combined mode
+//   transposed: the stress case with the transposition moved between 0 and
+//               12 semitones at every tick of the engine's timer: every note
+//               sounding then ends as it was sent, the notes after it move
 //
 // In both, one key is held over many loops of the slice; the engine's timer is
 // stepped between blocks (outside the measurement) as often as it would run.
@@ -26,6 +29,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace
@@ -65,8 +69,9 @@ struct Figures
     benchmark_support::Digest output;
 };
 
-// Holds `key` for `loops` loops of a 4-beat slice and times every block.
-Figures holdKey (lm::MidiProcessor& engine, int key, int loops)
+// Holds `key` for `loops` loops of a 4-beat slice and times every block;
+// `beforeTick` runs before every tick of the engine's timer.
+Figures holdKey (lm::MidiProcessor& engine, int key, int loops, const std::function<void (int tick)>& beforeTick = {})
 {
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
@@ -82,7 +87,12 @@ Figures holdKey (lm::MidiProcessor& engine, int key, int loops)
     for (int i = 0; i < totalBlocks; ++i)
     {
         if (i % blocksPerTimerTick == 0)
+        {
+            if (beforeTick != nullptr)
+                beforeTick (i / blocksPerTimerTick);
+
             engine.updateSampler();
+        }
 
         midi.clear();
 
@@ -182,7 +192,7 @@ Figures singlePad (const juce::File& folder, int loops)
     return holdKey (*engine, 1, loops);
 }
 
-Figures stress (const juce::File& folder, int loops)
+Figures stress (const juce::File& folder, int loops, bool transposeEveryTick)
 {
     constexpr int trigger = 60;
     auto engine = makeEngine();
@@ -201,7 +211,13 @@ Figures stress (const juce::File& folder, int loops)
     engine->reloadGlobalAsYouWere();
     settle (*engine);
 
-    return holdKey (*engine, trigger, loops);
+    if (! transposeEveryTick)
+        return holdKey (*engine, trigger, loops);
+
+    return holdKey (*engine, trigger, loops, [&source] (int tick)
+    {
+        source.singleTransposeSemitones->setValue (tick % 2 == 0 ? 0.0f : 12.0f);
+    });
 }
 
 } // namespace
@@ -223,12 +239,14 @@ int main (int argc, char** argv)
                      blockSize, sampleRate, tempo);
         print ("single pad", singlePad (folder, singlePadLoops));
         std::fflush (stdout);
-        const auto stressed = stress (folder, stressLoops);
+        const auto stressed = stress (folder, stressLoops, false);
         print ("stress", stressed);
         std::printf ("stress targets: mean at most %.2f (%s), worst at most %.2f (%s; steady worst %s)\n",
                      stressMeanTarget, stressed.mean <= stressMeanTarget ? "met" : "NOT met",
                      stressWorstTarget, stressed.worst <= stressWorstTarget ? "met" : "NOT met",
                      stressed.steadyWorst <= stressWorstTarget ? "met" : "NOT met");
+        std::fflush (stdout);
+        print ("transposed", stress (folder, stressLoops, true));
     }
 
     scratch.deleteRecursively();

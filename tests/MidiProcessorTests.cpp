@@ -1000,6 +1000,295 @@ INSTANTIATE_TEST_SUITE_P (Table, MidiEngineOverlappingNotes, ::testing::Values (
     [] (const auto& info) { return std::string (info.param.name); });
 
 //==============================================================================
+// A note sounding when a setting changes ends as it was sent: on its own
+// channel and note number, on the sample of its own note-off, before the key
+// is let go; the notes that start after the change follow the new setting.
+//
+// The pad's slices are one beat long and the key's slice [0, 1) holds note 44
+// on channel 2 from beat 0 to 0.5; held from sample 0, 44 sounds from 0 to
+// 12000 in every beat of 24000 samples. The setting changes at sample 1536,
+// with 44 sounding, and the key comes up at 70000, between two loops.
+constexpr int padOfTheChange = 3;
+constexpr juce::int64 sampleOfTheChange = 3 * blockSize;
+constexpr juce::int64 keyUpAfterTheChange = 70000;
+
+// 160 beats: with one-beat slices, two banks of slices. Bank 1 starts at beat
+// 128 with note 60; slice 1 holds 47, slice 2 50.
+juce::MidiFile fileOfTheChange()
+{
+    return fileOf (160.0, { { 44, 0.0, 0.5, 2 }, { 47, 1.0, 1.5, 2 }, { 50, 2.0, 2.25, 2 }, { 60, 128.0, 128.5, 2 } });
+}
+
+// The file a load puts on the pad meanwhile.
+juce::MidiFile otherFileOfTheChange()
+{
+    return fileOf (160.0, { { 70, 0.0, 0.5 } });
+}
+
+Event onAt (juce::int64 sample, int note, int channel = 2) { return { sample, 0x90 | (channel - 1), note, 100 }; }
+Event offAt (juce::int64 sample, int note, int channel = 2) { return { sample, 0x80 | (channel - 1), note, 0 }; }
+
+// Note `note` starting every `loop` samples from `first` on, `length` long, up
+// to the key-up.
+std::vector<Event> loopsOf (int note, juce::int64 first, juce::int64 loop, juce::int64 length, int channel = 2)
+{
+    std::vector<Event> events;
+
+    for (auto at = first; at < keyUpAfterTheChange; at += loop)
+    {
+        events.push_back (onAt (at, note, channel));
+        events.push_back (offAt (at + length, note, channel));
+    }
+
+    return events;
+}
+
+// 44 from sample 0, closed on its own sample, then what the new setting plays.
+std::vector<Event> firstNoteThen (std::vector<Event> after)
+{
+    std::vector<Event> events { onAt (0, 44), offAt (12000, 44) };
+    events.insert (events.end(), after.begin(), after.end());
+    return events;
+}
+
+struct SettingChange
+{
+    const char* name;
+    bool padMode;       // else combined mode, the key bound to the pad
+    std::function<void (lm::MidiProcessor& engine, lm::MidiSamplerSource& settings, lm::MidiSamplerSource& pad,
+                        const std::function<void()>& loadAnotherFile)> change;
+    std::vector<Event> expected;
+
+    friend void PrintTo (const SettingChange& c, std::ostream* os) { *os << c.name; }
+};
+
+// Pad 3 holds fileOfTheChange in one-beat slices; the key goes down at sample
+// 0, the change comes at sampleOfTheChange and the key comes up at
+// keyUpAfterTheChange.
+class MidiEngineAcrossAChange : public MidiEngine
+{
+protected:
+    using Change = std::function<void (lm::MidiSamplerSource& settings, lm::MidiSamplerSource& pad)>;
+
+    void makeWithThePad (bool padMode, bool frozen = false, const juce::MidiFile& file = fileOfTheChange())
+    {
+        make();
+        load (padOfTheChange, file);
+        auto& pad = *source().padBank.getPad (padOfTheChange);
+        pad.singleSliceSize->setValue (1.0f);
+        pad.freezeModeEnabled->setValue (frozen ? 1.0f : 0.0f);
+        pad.updateSlicer();
+        engine->setState (padMode ? padOfTheChange : -1);
+        engine->reloadGlobalAsYouWere();
+        settle();
+        inPadMode = padMode;
+    }
+
+    // Everything sent from the key-down to a block after the key-up. In pad
+    // mode the edited pad's settings decide; in combined mode the combined
+    // source's, and the key is the pad's trigger.
+    std::vector<Event> playAcross (const Change& change)
+    {
+        auto& pad = *source().padBank.getPad (padOfTheChange);
+        auto& settings = inPadMode ? static_cast<lm::MidiSamplerSource&> (pad) : source();
+        const auto key = inPadMode ? 1 : padOfTheChange;
+
+        auto events = run (sampleOfTheChange, { keyDown (0, key) });
+        change (settings, pad);
+        engine->updateSampler();
+
+        const auto keyUpBlock = keyUpAfterTheChange / blockSize * blockSize;
+        const auto held = run (keyUpBlock - now);
+        const auto released = run (2 * blockSize, { keyUp ((int) (keyUpAfterTheChange - keyUpBlock), key) });
+        events.insert (events.end(), held.begin(), held.end());
+        events.insert (events.end(), released.begin(), released.end());
+        return events;
+    }
+
+    // Another file onto the pad; the bank keeps a loaded file per path, so it
+    // has a path of its own.
+    void loadAnotherFileOntoThePad()
+    {
+        const auto other = writeMidi (folder.getChildFile ("loaded meanwhile.mid"), otherFileOfTheChange());
+        source().padBank.applyMidiPath (padOfTheChange, other.getFullPathName(), nullptr);
+        source().padBank.getPad (padOfTheChange)->updateSlicer();
+    }
+
+    bool inPadMode = true;
+};
+
+class MidiEngineNoteSoundingAtAChange : public MidiEngineAcrossAChange,
+                                        public ::testing::WithParamInterface<SettingChange>
+{
+};
+
+TEST_P (MidiEngineNoteSoundingAtAChange, endsOnItsOwnSampleAndPairAndTheNotesAfterFollowTheChange)
+{
+    const auto& c = GetParam();
+    makeWithThePad (c.padMode);
+
+    const auto events = playAcross ([&] (lm::MidiSamplerSource& settings, lm::MidiSamplerSource& pad)
+    {
+        c.change (*engine, settings, pad, [this] { loadAnotherFileOntoThePad(); });
+    });
+
+    // Every note-on is followed, on its channel and note number, by a note-off
+    // before the key-up.
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        if (! events[i].isNoteOn())
+            continue;
+
+        const auto samePair = [&] (const Event& e) { return (e.status & 0x0f) == (events[i].status & 0x0f) && e.data1 == events[i].data1; };
+        const auto next = std::find_if (events.begin() + (std::ptrdiff_t) i + 1, events.end(), samePair);
+        ASSERT_NE (next, events.end()) << events[i] << " is never closed";
+        EXPECT_TRUE (next->isNoteOff() && next->sample < keyUpAfterTheChange)
+            << events[i] << " is closed by " << *next << ", not by its own note-off before the key-up";
+    }
+
+    EXPECT_EQ (events, c.expected);
+}
+
+using Settings = lm::MidiSamplerSource;
+
+void switchOffChannel2 (Settings& settings) { settings.channelFilters.parameters[1]->setValue (0.0f); }
+void switchOffTrack0 (Settings& settings) { settings.trackFilters.parameters[0]->setValue (0.0f); }
+
+// What the editor's file browser does with a file loaded onto the edited pad.
+void loadAsTheBrowserDoes (lm::MidiProcessor& engine, const std::function<void()>& loadAnotherFile)
+{
+    {
+        const lm::MidiProcessor::OutOfPlay outOfPlay (engine);
+        loadAnotherFile();
+        engine.reloadPlayer (*engine.combinedSampler);
+        engine.combinedSource->publishPlaybackLookup();
+        engine.reloadPlayer (*engine.padSampler);
+    }
+
+    engine.applyActivePlayerRule();
+}
+
+// The same loops, transposed an octave up; on channel 1; with no note after 44.
+const auto transposedLoops = loopsOf (56, 24000, 24000, 12000);
+const auto summedLoops = loopsOf (44, 24000, 24000, 12000, 1);
+const std::vector<Event> nothingAfter;
+
+// At twice the tempo, from the change on: the clock goes on from beat 1535.5 /
+// 24000 of the slice at 12000 samples a beat, so the next loop starts at
+// 1535.5 + 12000 x (1 - 1535.5 / 24000) = 12767.75.
+const auto fasterLoops = loopsOf (44, 12768, 12000, 6000);
+
+const SettingChange settingChanges[] = {
+    { "padModeNothingChanges", true, [] (auto&, auto&, auto&, auto&) {}, firstNoteThen (loopsOf (44, 24000, 24000, 12000)) },
+    { "padModeTransposition", true, [] (auto&, Settings& s, auto&, auto&) { s.singleTransposeSemitones->setValue (12.0f); },
+      firstNoteThen (transposedLoops) },
+    { "padModeChannelFilter", true, [] (auto&, Settings& s, auto&, auto&) { switchOffChannel2 (s); }, firstNoteThen (nothingAfter) },
+    { "padModeTrackFilter", true, [] (auto&, Settings& s, auto&, auto&) { switchOffTrack0 (s); }, firstNoteThen (nothingAfter) },
+    { "padModeChannelSum", true, [] (lm::MidiProcessor& e, auto&, auto&, auto&) { e.combinedSource->useChannelSum->setValue (1.0f); },
+      firstNoteThen (summedLoops) },
+    // Only a note that starts a held slice's first loop sounds frozen.
+    { "padModeFreeze", true,
+      [] (lm::MidiProcessor& e, Settings& s, auto&, auto&)
+      {
+          s.freezeModeEnabled->setValue (1.0f);
+          s.needsSliceUpdate = true;
+          e.reloadPlayer (*e.padSampler);
+      },
+      firstNoteThen (nothingAfter) },
+    // Slice [0, 2): the loop goes on from the same beat of the clip, so 47 follows a beat after 44.
+    { "padModeSliceSize", true, [] (auto&, Settings& s, auto&, auto&) { s.singleSliceSize->setValue (2.0f); },
+      firstNoteThen ({ onAt (24000, 47), offAt (36000, 47), onAt (48000, 44), offAt (60000, 44) }) },
+    // Slice [0.5, 1.5): from beat 1.064 on, so 47 starts its loops at 24000.
+    { "padModeSliceShift", true, [] (auto&, Settings& s, auto&, auto&) { s.singleSliceShift->setValue (0.5f); },
+      firstNoteThen (loopsOf (47, 24000, 24000, 12000)) },
+    // Slice [128, 129) of bank 1: from beat 128.064 on, so 60 starts its loops at 24000.
+    { "padModeSliceBank", true,
+      [] (auto&, Settings& s, auto&, auto&)
+      {
+          s.updateSlicer();   // the bank limits of one-beat slices
+          s.singleSliceBank->setValue (1.0f);
+      },
+      firstNoteThen (loopsOf (60, 24000, 24000, 12000)) },
+    { "padModeTempoFactor", true, [] (auto&, Settings& s, auto&, auto&) { s.singleSliceTempo->setValue (2.0f); },
+      firstNoteThen (fasterLoops) },
+    // At three times the tempo the next loop's 44 comes at 9024, while the
+    // first is due to end at 12000: the pair's note-off goes first, and the
+    // first 44's own note-off no longer ends the 44 that took its pair over.
+    { "padModeTempoFactorTripled", true, [] (auto&, Settings& s, auto&, auto&) { s.singleSliceTempo->setValue (3.0f); },
+      [] {
+          auto events = loopsOf (44, 9024, 8000, 4000);
+          events.insert (events.begin(), { onAt (0, 44), offAt (9024, 44) });
+          return events;
+      }() },
+    { "padModeFileLoaded", true, [] (lm::MidiProcessor& e, auto&, auto&, auto& loadAnotherFile) { loadAsTheBrowserDoes (e, loadAnotherFile); },
+      firstNoteThen (loopsOf (70, 24000, 24000, 12000, 1)) },
+
+    { "combinedModeNothingChanges", false, [] (auto&, auto&, auto&, auto&) {}, firstNoteThen (loopsOf (44, 24000, 24000, 12000)) },
+    { "combinedModeTransposition", false, [] (auto&, Settings& s, auto&, auto&) { s.singleTransposeSemitones->setValue (12.0f); },
+      firstNoteThen (transposedLoops) },
+    { "combinedModeChannelFilter", false, [] (auto&, Settings& s, auto&, auto&) { switchOffChannel2 (s); }, firstNoteThen (nothingAfter) },
+    { "combinedModeTrackFilter", false, [] (auto&, Settings& s, auto&, auto&) { switchOffTrack0 (s); }, firstNoteThen (nothingAfter) },
+    { "combinedModeChannelSum", false, [] (lm::MidiProcessor& e, auto&, auto&, auto&) { e.combinedSource->useChannelSum->setValue (1.0f); },
+      firstNoteThen (summedLoops) },
+    { "combinedModeFreeze", false, [] (auto&, Settings& s, auto&, auto&) { s.freezeModeEnabled->setValue (1.0f); },
+      firstNoteThen (nothingAfter) },
+    { "combinedModeTempoFactor", false, [] (auto&, Settings& s, auto&, auto&) { s.singleSliceTempo->setValue (2.0f); },
+      firstNoteThen (fasterLoops) },
+    // The pad's slice played twice is the key's slice [0, 2) of the grid now.
+    { "combinedModePadsLoopCount", false,
+      [] (lm::MidiProcessor& e, auto&, Settings& pad, auto&)
+      {
+          pad.singleSliceLoopX->setValue (2.0f);
+          e.reloadPlayer (*e.combinedSampler);
+      },
+      firstNoteThen (loopsOf (44, 24000, 24000, 12000)) },
+    // Another file on the pad, the grid laid out again.
+    { "combinedModePadsFileChanged", false,
+      [] (lm::MidiProcessor& e, auto&, auto&, auto& loadAnotherFile)
+      {
+          loadAnotherFile();
+          e.reloadPlayer (*e.combinedSampler);
+      },
+      firstNoteThen (loopsOf (70, 24000, 24000, 12000, 1)) },
+};
+
+INSTANTIATE_TEST_SUITE_P (Rows, MidiEngineNoteSoundingAtAChange, ::testing::ValuesIn (settingChanges),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A frozen note has no note-off of its own: it sounds until the key is let go,
+// also when a setting changes meanwhile.
+TEST_F (MidiEngineAcrossAChange, aFrozenNoteSoundingAtAChangeIsStillHeldUntilTheKeyUp)
+{
+    makeWithThePad (true, true);
+
+    const auto events = playAcross ([] (lm::MidiSamplerSource& settings, auto&)
+    {
+        settings.singleTransposeSemitones->setValue (12.0f);
+    });
+
+    EXPECT_EQ (events, (std::vector<Event> { onAt (0, 44), offAt (keyUpAfterTheChange, 44) }));
+}
+
+// Two notes sounding when the bank changes, 44 due to end at 12000 and 46 at
+// 18000; the new slice [128, 129) starts 44 again at 3000, which takes 44's
+// pair over (its note-off goes first) and ends at 21000. 46 still ends at
+// 18000: waiting for the first 44 to end holds back no other note.
+TEST_F (MidiEngineAcrossAChange, aNoteThatTookADetachedNotesPairOverHoldsBackNoOtherNotesNoteOff)
+{
+    makeWithThePad (true, false, fileOf (160.0, { { 44, 0.0, 0.5, 2 }, { 46, 0.0, 0.75, 2 }, { 44, 128.125, 128.875, 2 } }));
+
+    const auto events = playAcross ([] (lm::MidiSamplerSource& settings, auto&)
+    {
+        settings.updateSlicer();
+        settings.singleSliceBank->setValue (1.0f);
+    });
+
+    EXPECT_EQ (events, (std::vector<Event> { onAt (0, 44), onAt (0, 46), offAt (3000, 44), onAt (3000, 44), offAt (18000, 46),
+                                              offAt (21000, 44), onAt (27000, 44), offAt (45000, 44), onAt (51000, 44),
+                                              offAt (69000, 44) }));
+}
+
+//==============================================================================
 // Real, messy files: pads of corpus files played in both modes with keys,
 // retriggers, releases, previews, selections, reloads and flushes. Every event
 // lies inside its block (checked by every block), the output alternates per

@@ -207,6 +207,113 @@ TEST_F (VstHostCorpusPad, aHeldKeyLoopsItsSliceSampleAccuratelyAtTheHostTempo)
     }
 }
 
+// A host that changes its tempo while a note of the held slice sounds, and
+// prepares the plug-in again as hosts do when their settings change: the note
+// ends on the sample it had when it started, on its own channel and note,
+// and the loops after the change follow the new tempo. The slice's first
+// note lasts a few blocks of 32, so the key plays in those: the host's tempo
+// changes at the second block, the plug-in takes it at the third at the
+// latest (its own timer may take it one block earlier), and the note ends
+// after that.
+TEST_F (VstHostCorpusPad, aNoteSoundingWhenTheHostChangesItsTempoEndsOnItsOwnSample)
+{
+    PluginProbe::setChunk (plugin(), chunk.getData(), chunk.getSize());
+
+    constexpr int smallBlock = 32;
+    constexpr juce::int64 keyDown = 20;
+    constexpr juce::int64 loopAt90 = 2 * 32000;    // two beats at 90 bpm and 48 kHz
+    constexpr juce::int64 compared = 10000;        // well after the change, loops of the new tempo from here
+    constexpr juce::int64 keyUp = compared + 2 * loopAt90 + 100;
+
+    const auto session = [&] (bool changeTempo)
+    {
+        atTempo (plugin(), 120.0);
+        transport.samplePosition = 0;
+        std::vector<Event> output;
+
+        for (juce::int64 start = 0; start < keyUp + smallBlock; start += smallBlock)
+        {
+            const auto changesHere = changeTempo && start == smallBlock;
+
+            if (changesHere)
+                transport.bpm = 90.0;
+
+            juce::MidiBuffer midi;
+
+            if (keyDown >= start && keyDown < start + smallBlock)
+                midi.addEvent (juce::MidiMessage::noteOn (1, key, (juce::uint8) 100), (int) (keyDown - start));
+
+            if (keyUp >= start && keyUp < start + smallBlock)
+                midi.addEvent (juce::MidiMessage::noteOff (1, key), (int) (keyUp - start));
+
+            const auto events = eventsOf (runBlock (plugin(), midi, smallBlock), start);
+            output.insert (output.end(), events.begin(), events.end());
+            transport.samplePosition += smallBlock;
+
+            if (changesHere)
+            {
+                plugin().releaseResources();
+                plugin().prepareToPlay (sampleRate, blockSize);
+            }
+        }
+
+        return output;
+    };
+
+    // The first note and the sample its own note-off has without the change.
+    const auto closingOf = [] (const std::vector<Event>& events, const Event& noteOn)
+    {
+        return std::find_if (events.begin(), events.end(), [&] (const Event& e)
+        {
+            return e.sample >= noteOn.sample && e.isNoteOff() && (e.status & 0x0f) == (noteOn.status & 0x0f)
+                && e.data1 == noteOn.data1;
+        });
+    };
+
+    const auto unchanged = session (false);
+    ASSERT_FALSE (unchanged.empty());
+    const auto first = unchanged.front();
+    ASSERT_TRUE (first.isNoteOn() && first.sample == keyDown) << first;
+    const auto ownEnd = closingOf (unchanged, first);
+    ASSERT_NE (ownEnd, unchanged.end());
+    ASSERT_GE (ownEnd->sample, 3 * smallBlock) << "the note must still sound when the plug-in takes the tempo";
+
+    const auto changed = session (true);
+    ASSERT_FALSE (changed.empty());
+    EXPECT_EQ (changed.front(), first);
+    const auto end = closingOf (changed, first);
+    ASSERT_NE (end, changed.end()) << first << " is never closed";
+    EXPECT_EQ (*end, *ownEnd) << first << " does not end on its own sample";
+
+    // Two loops at the new tempo play the same note-ons, one loop apart (to
+    // the sample: from an anchor half a sample before the change, a note's
+    // place may round either way in different loops).
+    std::vector<Event> loop, nextLoop;
+
+    for (auto e : noteOnsOf (changed))
+    {
+        if (e.sample >= compared && e.sample < compared + loopAt90)
+            loop.push_back (e);
+        else if (e.sample >= compared + loopAt90 && e.sample < compared + 2 * loopAt90)
+            nextLoop.push_back ({ e.sample - loopAt90, e.status, e.data1, e.data2 });
+    }
+
+    EXPECT_GT (loop.size(), 8u);
+    ASSERT_EQ (nextLoop.size(), loop.size());
+
+    for (size_t i = 0; i < loop.size(); ++i)
+        EXPECT_TRUE (std::tie (nextLoop[i].status, nextLoop[i].data1) == std::tie (loop[i].status, loop[i].data1)
+                     && std::abs (nextLoop[i].sample - loop[i].sample) <= 1)
+            << loop[i] << " is followed a loop later by " << nextLoop[i];
+
+    testing_support::NoteAlternation receiver;
+
+    for (const auto& e : changed)
+        EXPECT_TRUE (receiver.play (e)) << e;
+
+    EXPECT_TRUE (receiver.sounding.empty()) << "the key-up closes what sounds";
+}
+
 //==============================================================================
 // Files of 64 GiB where the plug-in keeps its settings, presets and binding
 // presets (sparse: they take no disk). Reading the settings file whole made

@@ -6,6 +6,7 @@
 #include "../../model/NoteSequence.h"
 #include "ClipWindowIndex.h"
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -25,10 +26,16 @@ namespace lm
 class LoadedClip
 {
 public:
+    // A frozen note's note-on: no note-off of the clip ends it.
+    static constexpr int heldNoteOff = std::numeric_limits<int>::max();
+
     // A note message one render produced, before the render's buffers take it:
     // 0 the note-offs, 1 the note-ons, 2 the note-offs that follow the note-ons;
     // `note` is the clip position of the note it belongs to, `order` where
-    // that note stands in the order the render's notes were found in.
+    // that note stands in the order the render's notes were found in. A
+    // note-on also carries its note's own note-off: its status (a note-off's,
+    // or a note-on's for one of velocity 0) and velocity, and its sample,
+    // counted from the render's window like `sample` (heldNoteOff: it has none).
     struct RenderedEvent
     {
         int sample;
@@ -37,6 +44,9 @@ public:
         juce::uint8 buffer;
         int note;
         std::uint64_t order;
+        int noteOffSample = heldNoteOff;
+        juce::uint8 noteOffStatus = 0x80;
+        juce::uint8 noteOffVelocity = 0;
     };
 
     // Message thread: a complete copy of the sequence with room for its blocks.

@@ -44,6 +44,40 @@ double roundToNearest (double value) noexcept
     return (value + shift) - shift;
 }
 
+// Sorts keys[0, count) ascending, a byte at a time from the lowest, through
+// scratch of the same size, for as many bytes as the highest key has. Keys
+// spread at random, as a thousand notes' due samples are, make a comparison
+// sort mispredict about every other step.
+void sortByBytes (std::uint64_t* keys, std::uint64_t* scratch, int count) noexcept
+{
+    auto highest = (std::uint64_t) 0;
+
+    for (int i = 0; i < count; ++i)
+        highest = juce::jmax (highest, keys[i]);
+
+    auto* from = keys;
+    auto* to = scratch;
+
+    for (int shift = 0; shift < 64 && (highest >> shift) != 0; shift += 8)
+    {
+        std::array<int, 257> before {};
+
+        for (int i = 0; i < count; ++i)
+            ++before[(size_t) ((from[i] >> shift) & 0xff) + 1];
+
+        for (size_t digit = 1; digit < before.size(); ++digit)
+            before[digit] += before[digit - 1];
+
+        for (int i = 0; i < count; ++i)
+            to[before[(size_t) ((from[i] >> shift) & 0xff)]++] = from[i];
+
+        std::swap (from, to);
+    }
+
+    if (from != keys)
+        std::copy (from, from + count, keys);
+}
+
 bool isOn (const AudioParamBoolGroup::Parameters& parameters, int index)
 {
     if (! juce::isPositiveAndBelow (index, parameters.size()))
@@ -91,18 +125,16 @@ void MidiPlayerProcessor::collectRetiredClips()
 
 void MidiPlayerProcessor::startBlock (MidiSamplerSource* sourceForBlock) noexcept
 {
+    // The owners name notes of the clip they were rendered from; a render
+    // from another clip detaches them first (see takeSendBasis).
     blockClip = clipHandOver.acquire();
     blockSource = sourceForBlock;
 
     if (blockClip != nullptr)
         midiProperties.ticksPerQuarterNote = blockClip->getTicksPerQuarterNote();
 
-    // The owners name notes of the clip they were rendered from.
-    if (blockClip != ownersClip)
-    {
-        ownersClip = blockClip;
-        forgetNoteOwners();
-    }
+    blockStart += lastBlockLength;
+    lastBlockLength = getBlockLength();
 }
 
 void MidiPlayerProcessor::forgetNoteOwners() noexcept
@@ -114,6 +146,85 @@ void MidiPlayerProcessor::forgetNoteOwners() noexcept
         noteOwners.fill ({});
         ownerGeneration = 1;
     }
+
+    anyOwner = false;
+    numDetached = 0;
+    nextDetached = 0;
+}
+
+bool MidiPlayerProcessor::SendBasis::operator== (const SendBasis& other) const noexcept
+{
+    return clip == other.clip && source == other.source && sliceStart == other.sliceStart
+        && sliceEnd == other.sliceEnd && samplesPerBeat == other.samplesPerBeat && semitones == other.semitones
+        && channelSum == other.channelSum && freeze == other.freeze && channelsOn == other.channelsOn
+        && numTrackSwitches == other.numTrackSwitches
+        && std::equal (trackOn.begin(), trackOn.begin() + numTrackSwitches, other.trackOn.begin());
+}
+
+void MidiPlayerProcessor::takeSendBasis (double spb)
+{
+    SendBasis next;
+    next.clip = blockClip;
+    next.source = blockSource;
+    next.sliceStart = sliceStart;
+    next.sliceEnd = sliceEnd;
+    next.samplesPerBeat = spb;
+    next.semitones = transposition.load();
+    next.channelSum = channelSum.load();
+    next.freeze = freeze.load();
+    renderTrackSwitches = nullptr;
+
+    // The switches are read once per render, not once per note.
+    if (blockSource != nullptr)
+    {
+        const auto& trackSwitches = blockSource->trackFilters.parameters;
+        renderTrackSwitches = &trackSwitches;
+        next.numTrackSwitches = juce::jmin (trackSwitches.size(), maxTrackSwitches);
+
+        for (int t = 0; t < next.numTrackSwitches; ++t)
+            next.trackOn[(size_t) t] = isOn (trackSwitches, t);
+
+        for (int c = 0; c < 16; ++c)
+            if (isOn (blockSource->channelFilters.parameters, c))
+                next.channelsOn |= 1u << c;
+    }
+
+    if (anyOwner && ! (next == basis))
+        detachSentNotes();
+
+    basis = next;
+}
+
+void MidiPlayerProcessor::detachSentNotes() noexcept
+{
+    // What sounds now was sent by the old basis: the clip's note-offs as the
+    // new one renders them need not be these notes' (another pitch, channel or
+    // sample, or none at all). Each note keeps the note-off sample it was sent
+    // with, and nothing the clip renders ends it.
+    numDetached = 0;
+    nextDetached = 0;
+
+    // Sorted by one key each (one overdue counts as due now): a dense output
+    // has a thousand notes sounding.
+    constexpr auto latestDue = ((juce::int64) 1 << (63 - slotBits)) - 1;
+
+    for (int slot = 0; slot < (int) noteOwners.size(); ++slot)
+    {
+        auto& owner = noteOwners[(size_t) slot];
+
+        if (owner.generation != ownerGeneration)
+            continue;
+
+        owner.note = detachedNote;
+
+        if (owner.noteOffAt != neverDue)
+        {
+            const auto due = juce::jlimit ((juce::int64) 0, latestDue, owner.noteOffAt - blockStart);
+            detached[(size_t) numDetached++] = ((std::uint64_t) due << slotBits) | (std::uint64_t) slot;
+        }
+    }
+
+    sortByBytes (detached.data(), detachedScratch.data(), numDetached);
 }
 
 int MidiPlayerProcessor::getBlockLength() const noexcept
@@ -149,10 +260,15 @@ int MidiPlayerProcessor::renderWindowEvents (int samplePosition)
     const auto length = getBlockLength() - samplePosition;
     const auto spb = samplesPerBeat();
 
+    if (! playing || length <= 0)
+        return 0;
+
+    takeSendBasis (spb);
+
     // A slice that ends where it starts would render the same instant again
     // and again; like the no-slice marker, it plays nothing.
-    if (! playing || blockClip == nullptr || blockClip->getNumNotes() == 0 || ! hasPlayableSlice()
-        || length <= 0 || spb <= 0.0 || blockSource == nullptr)
+    if (blockClip == nullptr || blockClip->getNumNotes() == 0 || ! hasPlayableSlice() || spb <= 0.0
+        || blockSource == nullptr)
         return 0;
 
     syncClock (spb);
@@ -168,7 +284,7 @@ int MidiPlayerProcessor::renderWindowEvents (int samplePosition)
     context.wrappedLoopBeats = window.wrappedLoopBeats;
     context.mapNotes = blockSource->mapsNotes();
 
-    const auto frozen = freeze.load();
+    const auto frozen = basis.freeze;
 
     // A run of notes that only end in this window renders nothing but their
     // note-offs, on one sample, as long as no hook can change a message and
@@ -186,10 +302,11 @@ int MidiPlayerProcessor::renderWindowEvents (int samplePosition)
 
     // A frozen note sounds from the note-on that starts the slice, never
     // again from a later loop's start.
-    filterCollectedNotes (*blockClip, *blockSource, frozen, window.isAnchorsLoop ? context.firstWrapped : 0,
+    filterCollectedNotes (*blockClip, frozen, window.isAnchorsLoop ? context.firstWrapped : 0,
                           context.ownFiltersUnwritten);
 
-    context.channelSum = channelSum.load();
+    context.channelSum = basis.channelSum;
+    context.frozen = frozen;
     context.velocityMode = properties.velocityMode.load();
     context.inputVelocity = inputVelocityOf (*blockSource);
 
@@ -218,8 +335,7 @@ int MidiPlayerProcessor::renderWindowEvents (int samplePosition)
     if (firstRunFollower < 0)
         firstRunFollower = (int) blockClip->renderedEvents.size();
 
-    endRunSample = endRun.isEmpty() ? -1 : placeOf (endRun.end, context.firstLoopBeats, context);
-    endRunChannelSum = context.channelSum;
+    endRunSample = endRun.isEmpty() ? -1 : placeOf (offsetOf (endRun.end, context.firstLoopBeats, context), context);
 
     // In the order the block sends them: by sample, and at one sample the
     // note-offs, the note-ons, then the note-offs that follow them; within
@@ -280,8 +396,8 @@ size_t MidiPlayerProcessor::collectWindowNotes (LoadedClip& loaded, double windo
     return firstWrapped;
 }
 
-void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen,
-                                                size_t frozenStartsBefore, bool ownFiltersUnwritten)
+void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, bool frozen, size_t frozenStartsBefore,
+                                                bool ownFiltersUnwritten)
 {
     // With ownFiltersUnwritten, a note with a filter object of its own is
     // not written there (its object is strewn over memory, and nothing but
@@ -303,19 +419,11 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
         return filter != nullptr && filter->noteOnFiltered && filter->noteOffFiltered;
     };
 
-    // The switches are read once per render, not once per note.
-    auto& trackOn = renderTrackOn;
+    // The switches as this render read them (see takeSendBasis).
     std::array<bool, 16> channelOn {};
-    const auto& trackSwitches = source.trackFilters.parameters;
-    const auto numTrackSwitches = juce::jmin (trackSwitches.size(), maxTrackSwitches);
-    renderTrackSwitches = &trackSwitches;
-    renderNumTrackSwitches = numTrackSwitches;
-
-    for (int t = 0; t < numTrackSwitches; ++t)
-        trackOn[(size_t) t] = isOn (trackSwitches, t);
 
     for (int c = 0; c < 16; ++c)
-        channelOn[(size_t) c] = isOn (source.channelFilters.parameters, c);
+        channelOn[(size_t) c] = (basis.channelsOn & (1u << c)) != 0;
 
     const auto trackIsOn = [this] (int trackIndex) { return isTrackOn (trackIndex); };
 
@@ -340,7 +448,7 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
 
     // The channel and the transposition only ever filter a note, so one pass
     // takes both, in whatever order.
-    const auto semitones = transposition.load();
+    const auto semitones = basis.semitones;
 
     for (size_t i = 0; i < found.size(); ++i)
     {
@@ -362,15 +470,8 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
         }
     }
 
-    endRunSemitones = semitones;
-
     // Per filter object of the run, as its notes one by one would have it.
-    auto& channelsOn = renderChannelsOn;
-    channelsOn = 0;
-
-    for (int c = 0; c < 16; ++c)
-        if (channelOn[(size_t) c])
-            channelsOn |= 1u << c;
+    const auto channelsOn = basis.channelsOn;
 
     for (auto* f = endRun.firstFilter; f != endRun.lastFilter; ++f)
         if (f->channelOutOfRange || (f->channels & ~channelsOn) != 0
@@ -397,17 +498,30 @@ void MidiPlayerProcessor::filterCollectedNotes (LoadedClip& loaded, MidiSamplerS
     }
 }
 
-int MidiPlayerProcessor::placeOf (double beats, double loopBeats, const RenderContext& context) noexcept
+double MidiPlayerProcessor::offsetOf (double beats, double loopBeats, const RenderContext& context) noexcept
 {
     // Rounded where it lies from the anchor, then counted from the window:
     // the same sample whichever window renders it.
     const auto sample = roundToNearest (context.clock.sampleOf (loopBeats + beats - context.sliceStart));
-    const auto offset = sample - context.windowStart;
+    return sample - context.windowStart;
+}
 
+int MidiPlayerProcessor::placeOf (double offset, const RenderContext& context) noexcept
+{
     if (! (offset >= 0.0 && offset < (double) context.length))
         return -1;
 
     return (int) offset;
+}
+
+int MidiPlayerProcessor::noteOffSampleOf (double offset, const RenderContext& context) noexcept
+{
+    // A frozen note has no note-off of its own. A note-off too far off for an
+    // int (half a day at 48 kHz) counts as the farthest one.
+    if (context.frozen)
+        return LoadedClip::heldNoteOff;
+
+    return offset >= 0.0 ? (int) juce::jmin (offset, (double) LoadedClip::heldNoteOff - 1.0) : 0;
 }
 
 void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const RenderContext& context,
@@ -418,8 +532,26 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
     const auto& note = *entry.note;
 
     const auto loopBeats = context.loopBeatsOf (index);
-    const auto onSample = placeOf (entry.start, loopBeats, context);
-    const auto offSample = placeOf (entry.end, loopBeats, context);
+    const auto onSample = placeOf (offsetOf (entry.start, loopBeats, context), context);
+    const auto offOffset = offsetOf (entry.end, loopBeats, context);
+    const auto offSample = placeOf (offOffset, context);
+
+    // A note-on sent carries its note's own note-off (see ownsItsPair).
+    const auto markNoteOff = [&loaded, &context, offOffset] (bool noteOnSent, const juce::uint8* noteOff, int size)
+    {
+        if (noteOnSent)
+        {
+            auto& noteOn = loaded.renderedEvents.back();
+            noteOn.noteOffSample = noteOffSampleOf (offOffset, context);
+
+            // A note-on of velocity 0 stays one; anything else ends as a note-off.
+            const auto isNoteOnOfNoVelocity = size > 2 && (noteOff[0] & 0xf0) == 0x90 && noteOff[2] == 0;
+            noteOn.noteOffStatus = isNoteOnOfNoVelocity ? 0x90 : 0x80;
+            noteOn.noteOffVelocity = size > 2 && (noteOff[0] & 0xf0) == 0x80 ? (juce::uint8) (noteOff[2] & 0x7f) : 0;
+        }
+
+        return noteOnSent;
+    };
 
     // A note whose end lands on the very sample of its start (a note shorter
     // than a sample) must still end after it starts, or it is left sounding.
@@ -430,7 +562,9 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
             return;
 
         const auto noteOnSent = onSample >= 0
-                             && renderPlainBytes (note.noteOnBytes, note.position, noteNumber, onSample, false, context, loaded);
+                             && markNoteOff (renderPlainBytes (note.noteOnBytes, note.position, noteNumber, onSample, false,
+                                                               context, loaded),
+                                             note.noteOffBytes, 3);
 
         if (offSample >= 0)
             renderPlainBytes (note.noteOffBytes, note.position, noteNumber, offSample, noteOnSent && offSample == onSample,
@@ -443,7 +577,9 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
     {
         // Most notes of a block come this way: their three bytes each, with
         // no hook that could change them.
-        const auto noteOnSent = renderPlainMessage (note.noteOnBytes, note, noteNumber, onSample, false, context, loaded);
+        const auto noteOnSent = markNoteOff (renderPlainMessage (note.noteOnBytes, note, noteNumber, onSample, false,
+                                                                 context, loaded),
+                                             note.noteOffBytes, 3);
         renderPlainMessage (note.noteOffBytes, note, noteNumber, offSample, noteOnSent && offSample == onSample, context, loaded);
         return;
     }
@@ -455,7 +591,9 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
     {
         const NoteMessage noteOn { note.noteOnBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
         const NoteMessage noteOff { note.noteOffBytes, note.filter, note.properties, note.ticksPerQuarterNote, note.position };
-        const auto noteOnSent = renderMessage (noteOn, entry.start + shift, noteNumber, onSample, false, context, source, loaded);
+        const auto noteOnSent = markNoteOff (renderMessage (noteOn, entry.start + shift, noteNumber, onSample, false,
+                                                            context, source, loaded),
+                                             note.noteOffBytes, 3);
         renderMessage (noteOff, entry.end + shift, noteNumber, offSample, noteOnSent && offSample == onSample, context,
                        source, loaded);
         return;
@@ -463,8 +601,9 @@ void MidiPlayerProcessor::renderNote (LoadedClip& loaded, size_t index, const Re
 
     const auto& clipNote = loaded.clip.sequence.notes.getReference (note.position);
     const auto ticks = (double) clipNote.properties->ticksPerQuarterNote;
-    const auto noteOnSent = renderMessage ({ clipNote.noteOn, ticks, note.position }, entry.start + shift, noteNumber,
-                                           onSample, false, context, source, loaded);
+    const auto noteOnSent = markNoteOff (renderMessage ({ clipNote.noteOn, ticks, note.position }, entry.start + shift,
+                                                        noteNumber, onSample, false, context, source, loaded),
+                                         clipNote.noteOff.message.getRawData(), clipNote.noteOff.message.getRawDataSize());
     renderMessage ({ clipNote.noteOff, ticks, note.position }, entry.end + shift, noteNumber, offSample,
                    noteOnSent && offSample == onSample, context, source, loaded);
 }
@@ -669,14 +808,16 @@ void MidiPlayerProcessor::orderRendered (LoadedClip& loaded, int length)
     }
 }
 
-bool MidiPlayerProcessor::ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept
+bool MidiPlayerProcessor::ownsItsPair (const LoadedClip::RenderedEvent& event, juce::int64 windowStart) noexcept
 {
     auto& owner = noteOwners[(size_t) ((event.bytes[0] & 0x0f) * 128 + (event.bytes[1] & 0x7f))];
     const auto isCurrent = owner.generation == ownerGeneration;
 
     if (event.buffer == 1)
     {
-        owner = { ownerGeneration, event.note };
+        const auto noteOffAt = event.noteOffSample == LoadedClip::heldNoteOff ? neverDue : windowStart + event.noteOffSample;
+        owner = { ownerGeneration, event.note, noteOffAt, event.noteOffStatus, event.noteOffVelocity };
+        anyOwner = true;
         return true;
     }
 
@@ -709,7 +850,7 @@ const ClipWindowIndex::RunNote* MidiPlayerProcessor::pickRunNoteOffs (const Clip
 
         for (auto* pair = endRun.firstPair; pair != endRun.lastPair; ++pair)
         {
-            const auto noteNumber = pair->noteNumber + endRunSemitones;
+            const auto noteNumber = pair->noteNumber + basis.semitones;
 
             // Out of range, every note of the pair is held back.
             if (! juce::isPositiveAndBelow (noteNumber, 128))
@@ -759,8 +900,8 @@ const ClipWindowIndex::RunNote* MidiPlayerProcessor::pickRunNoteOffs (const Clip
 
 bool MidiPlayerProcessor::isTrackOn (int trackIndex) const
 {
-    if (juce::isPositiveAndBelow (trackIndex, renderNumTrackSwitches))
-        return renderTrackOn[(size_t) trackIndex];
+    if (juce::isPositiveAndBelow (trackIndex, basis.numTrackSwitches))
+        return basis.trackOn[(size_t) trackIndex];
 
     return renderTrackSwitches != nullptr && isOn (*renderTrackSwitches, trackIndex);
 }

@@ -28,6 +28,16 @@ namespace lm
 // hand-over: the audio thread reads the clip it took at the start of the block
 // and nothing the message thread is building. transposition, channelSum and
 // freeze are written by the engine on the message thread and read whole.
+//
+// Every note sent ends as it was sent: on its channel and note number, on the
+// sample its own note-off had when its note-on went out. While what a render
+// decides that by stays as it was (the clip, the slice, the time base, the
+// source and its filter switches, the transposition, the channel sum and
+// freeze), the note's note-off in the clip comes on that very sample and
+// ends it. A render that finds any of them changed first detaches the notes
+// sent before (see detachSentNotes): from then on those end on their own
+// samples whatever the clip renders, and only the notes sent after the
+// change follow the new settings.
 class MidiPlayerProcessor : public Transport
 {
 public:
@@ -55,7 +65,8 @@ public:
 
     // Audio thread: every note this player sent has been closed (a note-on
     // restarted the slice, the last key was released, a flush), so no note of
-    // the renders before decides any more which note-off goes out.
+    // the renders before decides any more which note-off goes out, and none
+    // is owed a note-off of its own.
     void forgetNoteOwners() noexcept;
 
     // Audio thread: out := the events of the slice from the clock's current
@@ -71,17 +82,37 @@ public:
     {
         const auto length = renderWindowEvents (samplePosition);
 
+        // The note-offs of detached notes go out among the window's events
+        // in time order: at a sample, before everything the render sends there.
+        const auto sendDetachedUpTo = [&] (int lastSample)
+        {
+            if (nextDetached < numDetached)
+                sendDetachedNoteOffs (samplePosition, lastSample, send);
+        };
+
         if (length <= 0)
+        {
+            if (samplePosition < getBlockLength())
+                sendDetachedUpTo (getBlockLength() - 1);
+
             return;
+        }
 
         const auto& events = blockClip->renderedEvents;
+        const auto windowStart = blockStart + samplePosition;
 
         // What falls beyond the window is left out: the next block renders it.
         const auto sendEvent = [&] (const LoadedClip::RenderedEvent& event)
         {
             const auto at = event.sample + samplePosition;
 
-            if (event.sample >= length || ! ownsItsPair (event) || isRepeatedInGroup (event) || at < 0)
+            if (event.sample >= length || at < 0)
+                return;
+
+            // Before a note-on takes a detached note's pair over.
+            sendDetachedUpTo (at);
+
+            if (! ownsItsPair (event, windowStart) || isRepeatedInGroup (event))
                 return;
 
             send (event.bytes, (int) event.size, at);
@@ -101,11 +132,13 @@ public:
         // channel and note: the rest fail the owner check or repeat it. The
         // run's first group picks that note per pair, as the owners stand
         // then, and sends only the picked ones.
-        const auto byPairs = runNext != endRun.last && ! endRunChannelSum && endRun.chosen != nullptr;
+        const auto byPairs = runNext != endRun.last && ! basis.channelSum && endRun.chosen != nullptr;
         auto picked = false;
 
         const auto sendRunUpTo = [&] (int position)
         {
+            sendDetachedUpTo (endRunSample + samplePosition);
+
             if (! byPairs)
             {
                 for (; runNext != endRun.last && runNext->position < position; ++runNext)
@@ -144,6 +177,7 @@ public:
         }
 
         sendRunUpTo (std::numeric_limits<int>::max());
+        sendDetachedUpTo (samplePosition + length - 1);
     }
 
     // Audio thread: the block length and the time base of the current block
@@ -187,6 +221,26 @@ private:
     // the rest one by one.
     static constexpr int maxTrackSwitches = 128;
 
+    // What decides, note by note, whether a render sends a note, on which
+    // channel and note number, and on which sample its note-off falls: read
+    // once per render, before any note.
+    struct SendBasis
+    {
+        const LoadedClip* clip = nullptr;
+        const MidiSamplerSource* source = nullptr;
+        double sliceStart = 0.0;
+        double sliceEnd = 0.0;
+        double samplesPerBeat = 0.0;
+        int semitones = 0;
+        bool channelSum = false;
+        bool freeze = false;
+        juce::uint32 channelsOn = 0;    // bit c for channel c + 1
+        int numTrackSwitches = 0;
+        std::array<bool, maxTrackSwitches> trackOn {};
+
+        bool operator== (const SendBasis& other) const noexcept;
+    };
+
     // What a window render reads once for all its notes.
     struct RenderContext
     {
@@ -211,6 +265,7 @@ private:
             return foundNote < firstWrapped ? firstLoopBeats : wrappedLoopBeats;
         }
         bool channelSum = false;
+        bool frozen = false;
         int velocityMode = 1;
         float inputVelocity = 0.0f;
         bool mapNotes = true;
@@ -263,10 +318,11 @@ private:
     // the first found note of the wrap (the number of notes found for none).
     size_t collectWindowNotes (LoadedClip& loaded, double windowStart, double windowEnd, double startsBefore,
                                ClipWindowIndex::Ordering ordering);
-    void filterCollectedNotes (LoadedClip& loaded, MidiSamplerSource& source, bool frozen, size_t frozenStartsBefore,
-                               bool ownFiltersUnwritten);
+    void filterCollectedNotes (LoadedClip& loaded, bool frozen, size_t frozenStartsBefore, bool ownFiltersUnwritten);
     void renderNote (LoadedClip& loaded, size_t index, const RenderContext& context, MidiSamplerSource& source);
-    static int placeOf (double beats, double loopBeats, const RenderContext& context) noexcept;
+    static double offsetOf (double beats, double loopBeats, const RenderContext& context) noexcept;
+    static int placeOf (double offset, const RenderContext& context) noexcept;
+    static int noteOffSampleOf (double offset, const RenderContext& context) noexcept;
     bool renderMessage (const NoteMessage& original, double beats, int noteNumber, int sample, bool afterNoteOns,
                         const RenderContext& context, MidiSamplerSource& source, LoadedClip& loaded);
     static bool renderPlainMessage (const juce::uint8* bytes, const RenderNote& note, int noteNumber, int sample,
@@ -278,7 +334,38 @@ private:
     // window's length, or 0 for nothing to send.
     int renderWindowEvents (int samplePosition);
     void orderRendered (LoadedClip& loaded, int length);
-    bool ownsItsPair (const LoadedClip::RenderedEvent& event) noexcept;
+    bool ownsItsPair (const LoadedClip::RenderedEvent& event, juce::int64 windowStart) noexcept;
+
+    // Reads this render's SendBasis; when it differs from the last render's
+    // while notes sent then still sound, detaches them first.
+    void takeSendBasis (double spb);
+    void detachSentNotes() noexcept;
+
+    // Sends, each at its own sample (none before firstSample), the note-offs
+    // of detached notes due up to lastSample of the block.
+    template <typename Send>
+    void sendDetachedNoteOffs (int firstSample, int lastSample, Send& send)
+    {
+        for (; nextDetached < numDetached; ++nextDetached)
+        {
+            const auto slot = (int) (detached[(size_t) nextDetached] & slotMask);
+            auto& owner = noteOwners[(size_t) slot];
+
+            // A note-on of the pair since took the pair over: that note sounds now.
+            if (owner.generation != ownerGeneration || owner.note != detachedNote)
+                continue;
+
+            const auto due = owner.noteOffAt - blockStart;
+
+            if (due > lastSample)
+                return;
+
+            const juce::uint8 noteOff[] { (juce::uint8) (owner.noteOffStatus | (slot >> 7)), (juce::uint8) (slot & 0x7f),
+                                          owner.noteOffVelocity };
+            owner = {};
+            send (noteOff, 3, (int) juce::jmax ((juce::int64) firstSample, due));
+        }
+    }
     bool isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept;
     bool isTrackOn (int trackIndex) const;
 
@@ -287,7 +374,7 @@ private:
     // event's sample, size and kind are the run's already.
     bool runNoteOff (const ClipWindowIndex::RunNote& note, LoadedClip::RenderedEvent& event) const
     {
-        const auto transposed = note.noteNumber + endRunSemitones;
+        const auto transposed = note.noteNumber + basis.semitones;
         const auto inRange = juce::isPositiveAndBelow (transposed, 128);
 
         // A filter object of its own has the flags the filter steps would
@@ -298,7 +385,7 @@ private:
             {
                 const auto channelIndex = note.sentChannel - 1;
                 const auto channelPasses = juce::isPositiveAndBelow (channelIndex, 16)
-                                        && (renderChannelsOn & (1u << channelIndex)) != 0;
+                                        && (basis.channelsOn & (1u << channelIndex)) != 0;
 
                 if (! inRange || ! channelPasses || ! isTrackOn (note.trackIndex))
                     return false;
@@ -310,7 +397,7 @@ private:
         }
 
         const auto noteNumber = inRange ? transposed : 0;
-        event.bytes[0] = endRunChannelSum ? (juce::uint8) (note.noteOffStatus & 0xf0) : note.noteOffStatus;
+        event.bytes[0] = basis.channelSum ? (juce::uint8) (note.noteOffStatus & 0xf0) : note.noteOffStatus;
         event.bytes[1] = (juce::uint8) (noteNumber & 0x7f);
         event.bytes[2] = note.noteOffVelocity;
         event.note = note.position;
@@ -334,18 +421,15 @@ private:
     std::vector<int> eventsBefore;
 
     // The run of notes ending together that the window's first find handed
-    // over whole, with what rendering its note-offs takes: their sample (-1
-    // for none), the transposition and the channel sum of this render.
+    // over whole, and the sample of their note-offs (-1 for none); the
+    // transposition and the channel sum they render with are the basis's.
     ClipWindowIndex::EndRun endRun;
     int endRunSample = -1;
-    int endRunSemitones = 0;
-    bool endRunChannelSum = false;
 
-    // The filter switches as this render read them.
-    std::array<bool, maxTrackSwitches> renderTrackOn {};
-    int renderNumTrackSwitches = 0;
+    // What this render sends notes by, and where it reads the track
+    // switches past the table.
+    SendBasis basis;
     const AudioParamBoolGroup::Parameters* renderTrackSwitches = nullptr;
-    juce::uint32 renderChannelsOn = 0;
 
     // The first rendered event of the notes found after the handed-over run.
     int firstRunFollower = 0;
@@ -361,19 +445,45 @@ private:
     int sendingGroupKey = -1;
 
     // Per channel and note: the clip note whose note-on this player rendered
-    // last since the owners were forgotten. A note-on of a pair that is
-    // already sounding cuts the earlier note short (the output gets that
-    // pair's note-off first), and that earlier note's own note-off must then
-    // not end the later one. An entry of an older generation is no entry.
+    // last since the owners were forgotten, and its own note-off as it was
+    // then: its sample (of the player's own count), status and velocity. A
+    // note-on of a pair that is already sounding cuts the earlier note short
+    // (the output gets that pair's note-off first), and that earlier note's
+    // own note-off must then not end the later one. An entry of an older
+    // generation is no entry. A detached note's entry names no clip note: no
+    // note-off the clip renders ends it, its own does (a held one's: the
+    // bookkeeping's, when everything is closed).
     struct NoteOwner
     {
         juce::uint32 generation = 0;
         int note = -1;
+        juce::int64 noteOffAt = 0;
+        juce::uint8 noteOffStatus = 0x80;
+        juce::uint8 noteOffVelocity = 0;
     };
+
+    static constexpr int detachedNote = -2;
+    static constexpr juce::int64 neverDue = std::numeric_limits<juce::int64>::max();
 
     std::array<NoteOwner, 16 * 128> noteOwners {};
     juce::uint32 ownerGeneration = 1;
-    const LoadedClip* ownersClip = nullptr;
+
+    // Whether any note-on was rendered since the owners were forgotten.
+    bool anyOwner = false;
+
+    // The detached notes that are owed a note-off of their own, by the sample
+    // it is due on: each the sample (counted from the block that detached it)
+    // above its channel and note slot. Those before nextDetached went out.
+    static constexpr int slotBits = 11;
+    static constexpr std::uint64_t slotMask = ((std::uint64_t) 1 << slotBits) - 1;
+    std::array<std::uint64_t, 16 * 128> detached {}, detachedScratch {};
+    int numDetached = 0;
+    int nextDetached = 0;
+
+    // The player's own sample count at the start of the current block, and
+    // the length of the block before.
+    juce::int64 blockStart = 0;
+    int lastBlockLength = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiPlayerProcessor)
 };
