@@ -784,6 +784,30 @@ TEST_F (Gtk3HostRealWindow, aKeyPressedAsThePlugInStartsItsPostedWorkInTheIdleCa
     }
 }
 
+// Seen in CI on a busy machine: the click on the settings' BPM box right
+// after the one on its override switch landed on the row, the box not yet
+// enabled (the rows' 16 ms poll had not run in between), so the digits typed
+// next went to GTK. The host is held across both clicks, which the plug-in
+// then reads in one idle call, ahead of any poll: the box must open and take
+// the digits, GTK seeing none of them.
+TEST_F (Gtk3HostRealWindow, theBpmBoxClickedInTheSameIdleCallAsItsOverrideSwitchTakesTheKeysTypedIntoIt)
+{
+    openSettings();
+    const auto keys = gtkKeys();
+    ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+    pointer.click (onScreen (layout->customTempoSwitch()));
+    pointer.click (onScreen (layout->bpmBox()));
+    ASSERT_TRUE (host->release()) << "the host did not go on";
+    ASSERT_TRUE (host->idled());
+
+    pointer.type ("77");
+    pointer.key (XK_Return);
+    EXPECT_TRUE (pumpUntil ([&] { return stored().value ("customBaseTempo") == 77.0; }))
+        << "the tempo is " << stored().value ("customBaseTempo");
+    ASSERT_TRUE (host->idles (2));
+    EXPECT_EQ (gtkKeys(), keys) << "GTK saw " << host->keys().joinIntoString (", ", keys);
+}
+
 // Seen in a GTK 3 host: once in 298 renames opened from the pad menu with
 // a click, the rename's field got the focus and lost it back to the host
 // 1.6 ms later; the name typed and its Return went to the host. The focus
