@@ -234,14 +234,13 @@ bool HostWindowLink::giveInputFocusToHost()
     return state->handFocusTo (found, handled != nullptr ? handled->event.time : CurrentTime);
 }
 
-void HostWindowLink::keyPressHandledBeforeWork()
+void HostWindowLink::keysOnBeforeWork()
 {
-    if (state->handledKey() != nullptr && onKeyPressHandled != nullptr)
-    {
-        // A copy: the call may replace the function.
-        const auto report = onKeyPressHandled;
+    // A copy: the call may replace the function.
+    const auto report = state->handledKey() != nullptr ? onKeyPressHandled : onWorkAhead;
+
+    if (report != nullptr)
         report();
-    }
 }
 
 } // namespace lm
