@@ -71,7 +71,11 @@ public:
     // - else (a key made in code) a key rebuilt from the KeyPress.
     // A host that reads no key events sent to it (GTK 3 and 4 read keys
     // through XInput 2) gets the input focus instead, so that the keys after
-    // this one reach it. True when the key was sent or the focus handed over;
+    // this one reach it: straight onto GTK's focus window, as
+    // giveInputFocusToHost does, also while the focus is on the host's
+    // top-level window itself or on no window (the key reached the editor's
+    // window as the pointer lies in it). True when the key was sent or the
+    // focus handed over;
     // false, doing nothing, when the editor's window is a top-level window
     // itself, the host's window is not viewable, the key has no key code on
     // this keyboard, an X request failed, or the platform is not X11.
