@@ -225,6 +225,20 @@ bool readsCoreKeys (unsigned long window)
     return found && (attributes.all_event_masks & KeyPressMask) != 0;
 }
 
+// Puts the input focus on the window, as a window manager does at a click.
+bool setInputFocus (unsigned long window)
+{
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XSetInputFocus (display, (Window) window, RevertToParent, CurrentTime);
+    XSync (display, False);
+    XCloseDisplay (display);
+    return true;
+}
+
 // Windows inside the window (the plug-in's, once it opened its editor there).
 int childWindowsOf (unsigned long window)
 {
@@ -782,6 +796,63 @@ TEST_F (Gtk3HostRealWindow, aKeyPressedAsThePlugInStartsItsPostedWorkInTheIdleCa
         EXPECT_EQ (host->keys().joinIntoString (", ", keys), "space 0") << "GTK saw keys that the plug-in took";
         EXPECT_TRUE (pumpUntil (ending.ended)) << "the key did not do what it does";
     }
+}
+
+// Seen in CI on a busy machine: the click on the settings' BPM box right
+// after the one on its override switch landed on the row, the box not yet
+// enabled (the rows' 16 ms poll had not run in between), so the digits typed
+// next went to GTK. The host is held across both clicks, which the plug-in
+// then reads in one idle call, ahead of any poll: the box must open and take
+// the digits, GTK seeing none of them.
+TEST_F (Gtk3HostRealWindow, theBpmBoxClickedInTheSameIdleCallAsItsOverrideSwitchTakesTheKeysTypedIntoIt)
+{
+    openSettings();
+    const auto keys = gtkKeys();
+    ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+    pointer.click (onScreen (layout->customTempoSwitch()));
+    pointer.click (onScreen (layout->bpmBox()));
+    ASSERT_TRUE (host->release()) << "the host did not go on";
+    ASSERT_TRUE (host->idled());
+
+    pointer.type ("77");
+    pointer.key (XK_Return);
+    EXPECT_TRUE (pumpUntil ([&] { return stored().value ("customBaseTempo") == 77.0; }))
+        << "the tempo is " << stored().value ("customBaseTempo");
+    ASSERT_TRUE (host->idles (2));
+    EXPECT_EQ (gtkKeys(), keys) << "GTK saw " << host->keys().joinIntoString (", ", keys);
+}
+
+// A key that nothing in the plug-in used, read while the input focus was on
+// the host's top-level window itself (a window manager puts it there at a
+// click, and GTK moves it on to its focus window only when its main loop
+// reads that), handed the focus back by asking GTK to take it
+// (WM_TAKE_FOCUS), which GTK carries out when its main loop next runs: after
+// a value box that the click read in the same idle call opened, so that the
+// digits typed into it went to GTK. The host is held while the focus is put
+// on its top-level window, a key is pressed over the plug-in's window (which
+// it reaches, lying inside the focus window) and the value box is clicked;
+// the box must keep the keys typed into it, GTK seeing none of them.
+TEST_F (Gtk3HostRealWindow, aKeyPassedOnWhileTheHostsTopLevelWindowHasTheFocusLeavesAValueBoxOpenedAfterItTheKeys)
+{
+    click (layout->tab ("SLICE"));
+    const auto box = onScreen (layout->tempoFactorBox());
+    pointer.moveTo (box);
+    ASSERT_TRUE (host->idled());
+    const auto keys = gtkKeys();
+
+    ASSERT_TRUE (host->holdAfterNextIdle()) << "the host did not hold its main loop";
+    ASSERT_TRUE (setInputFocus (host->topLevelWindow()));
+    pointer.key (XK_x);
+    pointer.click (box);
+    ASSERT_TRUE (host->release()) << "the host did not go on";
+    ASSERT_TRUE (host->idled());
+
+    pointer.type ("5");
+    pointer.key (XK_Return);
+    EXPECT_TRUE (pumpUntil ([&] { return stored().padValue (0, "singleSliceTempo") == 5.0; }))
+        << "the value is " << stored().padValue (0, "singleSliceTempo");
+    ASSERT_TRUE (host->idles (2));
+    EXPECT_EQ (gtkKeys(), keys) << "GTK saw " << host->keys().joinIntoString (", ", keys);
 }
 
 // Seen in a GTK 3 host: once in 298 renames opened from the pad menu with

@@ -519,27 +519,46 @@ TEST_F (KeyboardEndingsRealWindow, aHandBackCarriedOutWhileTheAnswerOfAMenuClose
 
 // Seen in a GTK 3 host: Return in the SAVE AS prompt ran the save inside the
 // key and handed the focus back only after it, so that a key typed while the
-// preset was written was lost. When the save is over shows where it fails:
-// the notice that says so opens as it ends. By then the host must have had
-// the focus; the notice then takes the keys for itself.
-TEST_F (KeyboardEndingsRealWindow, returnInTheSaveAsPromptGivesTheHostTheFocusBeforeTheSaveRuns)
+// preset was written was lost; a click on CONFIRM did the same, 66 to 300 ms
+// after the click. When the save is over shows where it fails: the notice
+// that says so opens as it ends. By then the host must have had the focus;
+// the notice then takes the keys for itself.
+TEST_F (KeyboardEndingsRealWindow, returnOrAClickOnConfirmInTheSaveAsPromptGivesTheHostTheFocusBeforeTheSaveRuns)
 {
+    auto& t = *this;
+    const struct
+    {
+        const char* what;
+        std::function<void()> confirm;
+    } rows[] = {
+        { "Return", [&] { t.pointer.key (XK_Return); } },
+        { "a click on CONFIRM", [&] { t.click (t.editor->presetPanel->saveAsPrompt->confirmButton); } },
+    };
+
     // A file where the preset folder should be: the write fails.
     const auto presetFolder = processor.presetManager->folder;
     presetFolder.deleteRecursively();
     ASSERT_TRUE (presetFolder.replaceWithText ("in the way"));
-
     auto& notice = *editor->presetPanel->noticePrompt;
-    FocusWhenShown probe (notice, *host);
-    ASSERT_NO_FATAL_FAILURE (typeIntoSaveAs ("blocked"));
-    ASSERT_TRUE (pumpUntil ([&] { return editorHasInputFocus() && ! host->hasInputFocus(); })) << "the window did not take the focus";
 
-    pointer.key (XK_Return);
-    ASSERT_TRUE (pumpUntil ([&] { return ! probe.withHost.empty(); })) << "the save did not fail";
-    EXPECT_EQ (probe.withHost, std::vector<bool> { true }) << "the save ran while the focus was still the plug-in's";
-    EXPECT_TRUE (pumpUntil ([&] { return notice.isVisible() && notice.hasKeyboardFocus (true); }))
-        << "the notice did not take the keys";
-    EXPECT_TRUE (pumpUntil ([&] { return editorHasInputFocus(); })) << "the window did not take the focus back for the notice";
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        FocusWhenShown probe (notice, *host);
+        ASSERT_NO_FATAL_FAILURE (typeIntoSaveAs ("blocked"));
+        ASSERT_TRUE (pumpUntil ([&] { return editorHasInputFocus() && ! host->hasInputFocus(); })) << "the window did not take the focus";
+
+        row.confirm();
+        ASSERT_TRUE (pumpUntil ([&] { return ! probe.withHost.empty(); })) << "the save did not fail";
+        EXPECT_EQ (probe.withHost, std::vector<bool> { true }) << "the save ran while the focus was still the plug-in's";
+        EXPECT_TRUE (pumpUntil ([&] { return notice.isVisible() && notice.hasKeyboardFocus (true); }))
+            << "the notice did not take the keys";
+        EXPECT_TRUE (pumpUntil ([&] { return editorHasInputFocus(); })) << "the window did not take the focus back for the notice";
+
+        // The notice answered, as a user does.
+        t.click (notice.confirmButton);
+        ASSERT_TRUE (pumpUntil ([&] { return ! notice.isVisible(); })) << "the notice did not close";
+    }
 }
 
 } // namespace

@@ -155,6 +155,33 @@ TEST_F (ValueBoxes, theLabelFollowsWhateverTheGetterDesignatesWithinOnePoll)
     EXPECT_TRUE (pumpUntil ([&] { return box.valueLabel.getText() == "16"; })) << "the box's own timer";
 }
 
+// Seen in a GTK 3 host on a busy machine: a value box opened with the first
+// clicks into a freshly opened window lost its typing, the keys after it
+// going to the host. The box's first poll came after the clicks and set the
+// label's text, which JUCE's label does by discarding the edit. A poll that
+// finds another value (or another parameter) while the user types leaves
+// the edit alone; the poll after it shows the parameter.
+TEST_F (ValueBoxes, aPollLeavesAnEditInProgressAloneAndShowsTheParameterOnceItEnded)
+{
+    auto other = makeParameter ("Tempo X", { 0.001f, 32.0f, 0.25f }, 1.0f, false);
+    other->setValue (8.0f);
+    Parameter shown = tempo;
+    lm::ParameterIncDecBox box (processor, getterOf (shown), false);
+    ASSERT_EQ (box.valueLabel.getText(), "1");
+
+    box.valueLabel.showEditor();
+    ASSERT_TRUE (box.valueLabel.isBeingEdited());
+    tempo->setValue (2.0f);
+    box.poll();
+    shown = other;
+    box.poll();
+    EXPECT_TRUE (box.valueLabel.isBeingEdited()) << "a poll ended the edit";
+
+    box.valueLabel.hideEditor (true);
+    box.poll();
+    EXPECT_EQ (box.valueLabel.getText(), "8");
+}
+
 TEST_F (ValueBoxes, withoutAParameterTheBoxShowsNothingAndChangesNothingUntilTheGetterYieldsOne)
 {
     Parameter shown;

@@ -63,6 +63,46 @@ TEST_F (PropertyPanel, eachModeShowsItsOwnTabsAndTitle)
     EXPECT_EQ (panel().getTitle(), "Preview Properties");
 }
 
+// Seen in a GTK 3 host on a busy machine: a value box opened with the first
+// clicks into a freshly opened window lost its typing, the keys after it
+// going to the host. The panel's first poll came after the clicks and
+// rebuilt the tab strip though nothing had changed since the panel was
+// built, taking the shown tab's content out and putting it back, which ends
+// an edit in progress there. Each row builds a fresh panel in a mode: its
+// first poll leaves the content where it is; a change of mode after it still
+// rebuilds the strip.
+TEST_F (PropertyPanel, aFreshPanelsFirstPollRebuildsNothingWhenNothingChangedSinceItWasBuilt)
+{
+    struct ParentChanges : juce::ComponentListener
+    {
+        void componentParentHierarchyChanged (juce::Component&) override { ++count; }
+        int count = 0;
+    };
+
+    const struct
+    {
+        const char* what;
+        int editedPad, thenEdited;
+    } rows[] = { { "combined mode", -1, 3 }, { "the preview pad edited", 127, -1 }, { "a pad edited", 4, -1 } };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        processor.midiProcessor->setState (row.editedPad);
+        lm::CellPropertyPanel fresh (processor);
+        ParentChanges changes;
+        fresh.slicePanel->addComponentListener (&changes);
+
+        ASSERT_TRUE (pumpTimerTicks (panelPollMs));
+        EXPECT_EQ (changes.count, 0) << "the first poll took the shown tab's content out and back";
+
+        processor.midiProcessor->setState (row.thenEdited);
+        ASSERT_TRUE (pumpTimerTicks (panelPollMs));
+        EXPECT_GT (changes.count, 0) << "a change of mode rebuilds the strip";
+        fresh.slicePanel->removeComponentListener (&changes);
+    }
+}
+
 TEST_F (PropertyPanel, eachModeReturnsToTheTabLastChosenInIt)
 {
     openEditor();

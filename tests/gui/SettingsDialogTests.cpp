@@ -230,6 +230,45 @@ TEST_F (SettingsDialog, theValueRowsTakeClicksOnlyWhileTheirOverrideIsOn)
     }
 }
 
+// Seen in a GTK 3 host on a busy machine: the click on the BPM box right
+// after the click on its override landed on the row, the box still disabled
+// (the rows' poll had not run in between), and the digits typed next went to
+// the host. A busy host hands the plug-in both clicks together. With the
+// poll stopped, a click on either override switch enables or disables its
+// value at once.
+TEST_F (SettingsDialog, aClickOnAnOverrideSwitchEnablesOrDisablesItsValueAtOnceNotOnlyAtThePoll)
+{
+    auto& settings = openSettings (676);
+    auto& rows = settings.rows;
+    settings.viewport.setViewPosition (0, 0);
+    rows.stopTimer();
+
+    struct ValueRow
+    {
+        lm::ParameterButton& overrideButton;
+        lm::ParameterIncDecBox& box;
+    };
+
+    for (const ValueRow& v : { ValueRow { *rows.customTempoButton, *rows.tempoBox },
+                               ValueRow { *rows.customSampleRateButton, *rows.sampleRateBox } })
+    {
+        SCOPED_TRACE (v.overrideButton.getParameter()->getName (64).toStdString());
+        auto& value = v.box.valueLabel;
+        const auto centre = settings.getLocalArea (&value, value.getLocalBounds()).getCentre();
+        ASSERT_FALSE (isOn (v.overrideButton.getParameter()));
+
+        for (const bool on : { true, false })
+        {
+            v.overrideButton.updateButtonState();
+            clickNow (v.overrideButton);
+            ASSERT_EQ (isOn (v.overrideButton.getParameter()), on);
+
+            EXPECT_EQ (v.box.isEnabled(), on);
+            EXPECT_EQ (settings.getComponentAt (centre) == &value, on) << (on ? "switched on" : "switched off");
+        }
+    }
+}
+
 //==============================================================================
 struct VelocityCase
 {

@@ -75,6 +75,13 @@ SettingsComponents::SettingsComponents (MorvixMixerProcessor& processorToUse)
     for (auto* button : listenedButtons())
         button->addListener (this);
 
+    // A value row follows its override at once too, not only at the next
+    // poll: a busy host hands the plug-in a click on the switch and one on
+    // the value together, which would land on the value still disabled. The
+    // click callback runs after the switch wrote its parameter.
+    for (auto* overrideSwitch : { customTempoButton.get(), customSampleRateButton.get() })
+        overrideSwitch->onClick = [this] { updateEnabling(); };
+
     updateEnabling();
     startTimer (pollMs);
 }

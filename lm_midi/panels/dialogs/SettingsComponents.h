@@ -26,10 +26,11 @@ class SectionLabel;
 //
 // The controls poll the combined source's global parameters themselves; the
 // rows' own 16 ms timer enables the tempo and sample-rate values only while
-// their override is on. The two velocity buttons sit in different rows, so
-// the framework cannot keep them a radio pair: this component does, in the
-// parameters. The preset folders are shown through DesktopHooks::revealFile.
-// Message thread only.
+// their override is on, and a click on an override switch enables or
+// disables its value at once. The two velocity buttons sit in different
+// rows, so the framework cannot keep them a radio pair: this component does,
+// in the parameters. The preset folders are shown through
+// DesktopHooks::revealFile. Message thread only.
 class SettingsComponents : public juce::Component,
                            public juce::Timer,
                            public juce::Button::Listener

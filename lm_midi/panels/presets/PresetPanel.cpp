@@ -319,11 +319,12 @@ void PresetPanel::overwriteAnswered (const AlertComponent& prompt)
 
 void PresetPanel::save (const juce::String& name)
 {
-    // Return in a prompt ended the keys the editor took: a host that reads
-    // keys through its focus gets it back before the write, not after, so
-    // that a key pressed during the write reaches it.
+    // Return or a click on CONFIRM in a prompt ended the keys the editor
+    // took: a host that reads keys through its focus gets it back before the
+    // write, not after, so that a key pressed during the write reaches it.
+    // A notice that the write failed takes the focus back as it opens.
     if (auto* link = HostWindowLink::of (*this))
-        link->keyPressHandledBeforeWork();
+        link->keysOnBeforeWork();
 
     const auto shownName = [&]
     {

@@ -36,6 +36,13 @@ CellPropertyPanel::CellPropertyPanel (MorvixMixerProcessor& processorToUse)
     padTabs = { sliceTab, filterTab };
 
     updateTabs (globalMode);
+
+    // The poll rebuilds the strip only for a change since this build: a
+    // rebuild takes the shown tab's content out and puts it back, which ends
+    // an edit in progress there (the first click into a freshly opened
+    // window can come before the first poll, in a busy host).
+    lastGlobalMode = globalMode;
+    lastPreview = processor.midiProcessor->combinedSource->stateIndex.load() == property_panel::previewPad;
     startTimer (50);
 }
 

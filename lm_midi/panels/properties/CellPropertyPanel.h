@@ -23,10 +23,12 @@ class MorvixMixerProcessor;
 //
 // Each mode remembers its own chosen tab in the engine's state (the tab strip
 // stores every change); the panel reads the mode every 50 ms and, when it or
-// the preview condition (pad 127 edited) changes, rebuilds the strip and opens
-// the mode's stored tab. A stored index the mode has no tab for (a restored
-// state may hold any number) opens the first tab rather than none. The tab
-// contents are built once and live as long as the panel.
+// the preview condition (pad 127 edited) changed since it last looked (or
+// since the panel was built), rebuilds the strip and opens the mode's stored
+// tab; a rebuild ends an edit in progress in the shown tab. A stored index
+// the mode has no tab for (a restored state may hold any number) opens the
+// first tab rather than none. The tab contents are built once and live as
+// long as the panel.
 class CellPropertyPanel : public juce::Component,
                           private juce::Timer
 {

@@ -135,7 +135,11 @@ void ParameterValueBox::updateIncDecBox()
 
     const auto value = parameter->getValue();
 
-    if (parameter->getValueForText (valueLabel.getText()) == value || isMouseButtonDown (false))
+    // JUCE's label discards an edit in progress whenever its text is set:
+    // the user's typing stays until it is committed or discarded, then the
+    // next poll shows the parameter (the first poll of a freshly built box
+    // can come after the first click into a window just opened).
+    if (parameter->getValueForText (valueLabel.getText()) == value || isMouseButtonDown (false) || valueLabel.isBeingEdited())
         return;
 
     valueLabel.setText (decimalText (value), juce::dontSendNotification);

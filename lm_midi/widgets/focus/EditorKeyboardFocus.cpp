@@ -54,6 +54,14 @@ EditorKeyboardFocus::EditorKeyboardFocus (juce::Component& editorToUse)
         {
             return self != nullptr && self->keysStayAtHandBack();
         };
+
+        // A click on a prompt's button ended the typing and a save is about
+        // to run: the check its click posted would come only after the save.
+        link->onWorkAhead = [self = juce::WeakReference<EditorKeyboardFocus> (this)]
+        {
+            if (self != nullptr)
+                self->handKeysBackUnlessTheyStay();
+        };
     }
 }
 
@@ -72,6 +80,7 @@ EditorKeyboardFocus::~EditorKeyboardFocus()
     {
         link->onKeyPressHandled = nullptr;
         link->keysStayNow = nullptr;
+        link->onWorkAhead = nullptr;
     }
 
     editor.removeComponentListener (this);

@@ -32,11 +32,12 @@ namespace lm
 // ended by Return, Escape, Tab or a button; else at the first key nothing
 // used. A key that ends the last thing taking keys hands the focus back
 // while it is handled, before JUCE reads the next X event (the check a
-// message later stays the catch-all). Whatever decided a hand-back, it is
-// asked again at the moment the focus would go: text being edited then, or
-// a menu closed with an item chosen whose answer is still to come, keeps
-// the focus. While text is being edited there, the keys it does not use
-// stay.
+// message later stays the catch-all); a save that a prompt's Return or
+// button sets off hands the focus back before it runs. Whatever decided a
+// hand-back, it is asked again at the moment the focus would go: text being
+// edited then, or a menu closed with an item chosen whose answer is still to
+// come, keeps the focus. While text is being edited there, the keys it does
+// not use stay.
 // Tab ends the edit of a text field as a press elsewhere would.
 // An open pop-up menu gets the keys from JUCE while it is open. JUCE's menus
 // close themselves as soon as no component of the process holds the focus

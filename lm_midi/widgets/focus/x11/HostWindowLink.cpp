@@ -229,7 +229,7 @@ bool HostWindowLink::sendKeyToHost (const juce::KeyPress&) { return false; }
 bool HostWindowLink::sendUnmappedKeyToHost()               { return false; }
 bool HostWindowLink::hostReadsSentKeys()                   { return true; }
 bool HostWindowLink::giveInputFocusToHost()                { return false; }
-void HostWindowLink::keyPressHandledBeforeWork()            {}
+void HostWindowLink::keysOnBeforeWork()                     {}
 bool HostWindowLink::isHostApplicationActive()             { return juce::Process::isForegroundProcess(); }
 juce::ComponentPeer* HostWindowLink::peerUnderPointer()    { return nullptr; }
 std::uint64_t HostWindowLink::roundTrips()                 { return 0; }

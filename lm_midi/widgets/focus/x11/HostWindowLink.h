@@ -71,7 +71,11 @@ public:
     // - else (a key made in code) a key rebuilt from the KeyPress.
     // A host that reads no key events sent to it (GTK 3 and 4 read keys
     // through XInput 2) gets the input focus instead, so that the keys after
-    // this one reach it. True when the key was sent or the focus handed over;
+    // this one reach it: straight onto GTK's focus window, as
+    // giveInputFocusToHost does, also while the focus is on the host's
+    // top-level window itself or on no window (the key reached the editor's
+    // window as the pointer lies in it). True when the key was sent or the
+    // focus handed over;
     // false, doing nothing, when the editor's window is a top-level window
     // itself, the host's window is not viewable, the key has no key code on
     // this keyboard, an X request failed, or the platform is not X11.
@@ -132,12 +136,17 @@ public:
     // keys pressed after it are still to come. Never on other platforms.
     std::function<void()> onKeyPressHandled;
 
-    // Work that an X key press of the editor's window set off and that takes
-    // a while (a save) is about to run, the key's own handling done: reports
-    // onKeyPressHandled now, so that what the key ended hands the keys on
-    // before the work rather than after it. Nothing while no key press of
-    // the window is being handled.
-    void keyPressHandledBeforeWork();
+    // Work that a key or a click set off and that takes a while (a save) is
+    // about to run, what the key or click ended having ended (a prompt
+    // answered and hidden): what takes the keys is looked at now, so that
+    // the keys go on before the work rather than after it. While an X key
+    // press of the editor's window is being handled, its handling done,
+    // reports onKeyPressHandled; else (a click on a prompt's button) calls
+    // onWorkAhead. Nothing on other platforms.
+    void keysOnBeforeWork();
+
+    // Called by keysOnBeforeWork when no key press is being handled.
+    std::function<void()> onWorkAhead;
 
     // The peer of this process's windows that holds the pointer, as the last
     // pointer event JUCE read told (no request). Null when none does, while

@@ -123,7 +123,18 @@ bool HostWindowLink::State::handFocusTo (const Facts& found, ::Time keyTime)
     if (keysStayNow())
         return false;
 
-    if (found.focusInOwn && focusStraightToToolkit (toolkitWindow, (xcb_timestamp_t) keyTime))
+    // Straight onto GTK's focus window also when the focus is on the host's
+    // top-level window itself (a window manager put it there at a click and
+    // GTK has not moved it on yet) or on no window (the pointer's, none, the
+    // root), where a key reaches the editor's window as the pointer lies in
+    // it: WM_TAKE_FOCUS would be carried out by GTK only when its main loop
+    // runs again, moving the focus away from a text field that opened
+    // meanwhile (the click the same idle call read after the key).
+    const auto focusOnHostOrNone = found.focus == found.host || found.focus == XCB_NONE
+                                || found.focus == XCB_INPUT_FOCUS_POINTER_ROOT
+                                || found.focus == requests()->rootWindow();
+
+    if ((found.focusInOwn || focusOnHostOrNone) && focusStraightToToolkit (toolkitWindow, (xcb_timestamp_t) keyTime))
         return true;
 
     auto* requests = this->requests();
@@ -234,14 +245,13 @@ bool HostWindowLink::giveInputFocusToHost()
     return state->handFocusTo (found, handled != nullptr ? handled->event.time : CurrentTime);
 }
 
-void HostWindowLink::keyPressHandledBeforeWork()
+void HostWindowLink::keysOnBeforeWork()
 {
-    if (state->handledKey() != nullptr && onKeyPressHandled != nullptr)
-    {
-        // A copy: the call may replace the function.
-        const auto report = onKeyPressHandled;
+    // A copy: the call may replace the function.
+    const auto report = state->handledKey() != nullptr ? onKeyPressHandled : onWorkAhead;
+
+    if (report != nullptr)
         report();
-    }
 }
 
 } // namespace lm
