@@ -1289,6 +1289,240 @@ TEST_F (MidiEngineAcrossAChange, aNoteThatTookADetachedNotesPairOverHoldsBackNoO
 }
 
 //==============================================================================
+// A player that stops being heard while its notes sound: in pad mode, a press
+// on another pad in the grid makes the combined player active until the mouse
+// is released, and a drag back onto the edited pad makes the edited-pad player
+// active again without a flush; the players are out of play while a preset or
+// a file loads. The player that is not heard starts nothing, but every note it
+// sent ends as it was sent: on its own sample, channel and note, or at the
+// key-up when its last held key comes up meanwhile; heard again, it sends
+// nothing twice.
+//
+// Pad 3, edited, holds in its first slice [0, 4) (key 1; in combined mode its
+// trigger, key 3): 44 from 0 to 12000, 50 from 750 to 36000, 55 from 1500 to
+// 48000, 60 from 7500 to 9750, 47 from 24000 to 30000 and 52 from 42000 to
+// 60000, all on channel 2. Pad 7, pressed in the grid at sample 1536, plays
+// 60 from 1536 to 7536, 44 from 12036 to 13536 (in the block in which pad 3's
+// 44 ends, after it) and 50 from 13536 to 49536, which takes pad 3's 50 over:
+// pad 3's own note-off at 36000 must then not end it.
+constexpr juce::int64 pressOfTheOtherPad = 3 * blockSize;
+
+juce::MidiFile fileOfTheEditedPad()
+{
+    return fileOf (8.0, { { 44, 0.0, 0.5, 2 }, { 50, 0.03125, 1.5, 2 }, { 55, 0.0625, 2.0, 2 }, { 60, 0.3125, 0.40625, 2 },
+                          { 47, 1.0, 1.25, 2 }, { 52, 1.75, 2.5, 2 } });
+}
+
+juce::MidiFile fileOfTheOtherPad()
+{
+    return fileOf (8.0, { { 60, 0.0, 0.25, 2 }, { 44, 0.4375, 0.5, 2 }, { 50, 0.5, 2.0, 2 } });
+}
+
+class MidiEngineInactivePlayer;
+
+// What happens before the block that starts at `at` (on the message thread,
+// as the grid, the editor or a loader does it) and what the host sends from
+// `at` on.
+struct InactiveStep
+{
+    juce::int64 at;
+    std::function<void (MidiEngineInactivePlayer&)> onMessageThread;
+    std::vector<Input> host;   // samples counted from `at`
+};
+
+struct InactiveCase
+{
+    const char* name;
+    bool padMode;
+    bool frozen;
+    std::vector<InactiveStep> steps;
+    juce::int64 length;
+    std::vector<Event> expected;
+
+    friend void PrintTo (const InactiveCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MidiEngineInactivePlayer : public MidiEngine,
+                              public ::testing::WithParamInterface<InactiveCase>
+{
+public:
+    // As the grid does it: the pad previewed, its note into the keyboard state.
+    void pressInTheGrid (int pad)
+    {
+        source().previewedPadIndex = pad;
+        engine->keyboardState.noteOn (1, pad, 100.0f / 127.0f);
+    }
+
+    // A drag onto a pad's zone that plays nothing (its drag icon): the pad is
+    // previewed, no note goes out.
+    void dragOnto (int pad) { source().previewedPadIndex = pad; }
+
+    void gridKeyUp (int pad) { engine->keyboardState.noteOff (1, pad, 0.0f); }
+
+    void releaseTheMouse (int pad)
+    {
+        engine->padSampler->flush = true;
+        engine->combinedSampler->flush = true;
+        gridKeyUp (pad);
+        source().previewedPadIndex = source().stateIndex.load();
+    }
+
+    void takeThePlayersOutOfPlay() { outOfPlay = std::make_unique<lm::MidiProcessor::OutOfPlay> (*engine); }
+    void putThePlayersBack() { outOfPlay.reset(); }
+
+protected:
+    void makeWithThePads (bool padMode, bool frozen)
+    {
+        make();
+        load (7, fileOfTheOtherPad());
+        load (3, fileOfTheEditedPad());
+        source().padBank.getPad (3)->freezeModeEnabled->setValue (frozen ? 1.0f : 0.0f);
+        engine->setState (padMode ? 3 : -1);
+        engine->reloadGlobalAsYouWere();
+        settle();
+    }
+
+    std::vector<Event> play (juce::int64 length, const std::vector<InactiveStep>& steps)
+    {
+        std::vector<Event> all;
+
+        for (juce::int64 start = 0; start < length; start += blockSize)
+        {
+            std::vector<Input> input;
+
+            for (const auto& step : steps)
+            {
+                if (step.at / blockSize * blockSize != start)
+                    continue;
+
+                if (step.onMessageThread != nullptr)
+                    step.onMessageThread (*this);
+
+                for (auto i : step.host)
+                {
+                    i.sample += (int) (step.at - start);
+                    input.push_back (i);
+                }
+            }
+
+            const auto events = block (blockSize, input);
+            all.insert (all.end(), events.begin(), events.end());
+        }
+
+        putThePlayersBack();
+        return all;
+    }
+
+    std::unique_ptr<lm::MidiProcessor::OutOfPlay> outOfPlay;
+};
+
+TEST_P (MidiEngineInactivePlayer, endsEveryNoteItSentOnItsOwnSampleOrAtTheKeyUpAndSendsNothingTwice)
+{
+    const auto& c = GetParam();
+    makeWithThePads (c.padMode, c.frozen);
+
+    const auto events = play (c.length, c.steps);
+
+    testing_support::NoteAlternation receiver;
+
+    for (const auto& e : events)
+        EXPECT_TRUE (receiver.play (e)) << e << " breaks the alternation of its channel and note";
+
+    EXPECT_TRUE (receiver.sounding.empty()) << "a note is left sounding";
+    EXPECT_EQ (events, c.expected);
+}
+
+void press7 (MidiEngineInactivePlayer& f) { f.pressInTheGrid (7); }
+void release7 (MidiEngineInactivePlayer& f) { f.releaseTheMouse (7); }
+
+const InactiveCase inactiveCases[] = {
+    // Pad 3's notes end while pad 7 plays: 44 on its own sample, 50 where
+    // pad 7 takes its pair over, 55 at the host's key-up. 47 and 52 start
+    // while pad 3 is not heard: never. The mouse comes up at 60416.
+    { "padModeAnotherPadPressedWhileAHostKeyPlaysTheEditedPadAndTheKeyComesUpMeanwhile", true, false,
+      { { 0, {}, { keyDown (0, 1) } }, { pressOfTheOtherPad, press7, {} }, { 30000, {}, { keyUp (0, 1) } },
+        { 118 * blockSize, release7, {} } },
+      100000,
+      { onAt (0, 44), onAt (750, 50), onAt (1500, 55), onAt (1536, 60), offAt (7536, 60), offAt (12000, 44),
+        onAt (12036, 44), offAt (13536, 44), offAt (13536, 50), onAt (13536, 50), offAt (30000, 55), offAt (49536, 50) } },
+    // The key held through it: 55 ends on its own sample too; the mouse's
+    // flush stops pad 3, so the later key-up finds nothing.
+    { "padModeAnotherPadPressedWhileAHostKeyPlaysTheEditedPadAndTheKeyIsHeldThroughIt", true, false,
+      { { 0, {}, { keyDown (0, 1) } }, { pressOfTheOtherPad, press7, {} }, { 118 * blockSize, release7, {} },
+        { 70000, {}, { keyUp (0, 1) } } },
+      100000,
+      { onAt (0, 44), onAt (750, 50), onAt (1500, 55), onAt (1536, 60), offAt (7536, 60), offAt (12000, 44),
+        onAt (12036, 44), offAt (13536, 44), offAt (13536, 50), onAt (13536, 50), offAt (48000, 55), offAt (49536, 50) } },
+    // Frozen, only 44 sounds, with no note-off of its own: until the key-up
+    // at 10000.
+    { "padModeAFrozenNoteOfTheEditedPadWhileAnotherPadIsPressedEndsAtTheKeyUp", true, true,
+      { { 0, {}, { keyDown (0, 1) } }, { pressOfTheOtherPad, press7, {} }, { 10000, {}, { keyUp (0, 1) } },
+        { 118 * blockSize, release7, {} } },
+      100000,
+      { onAt (0, 44), onAt (1536, 60), offAt (7536, 60), offAt (10000, 44), onAt (12036, 44), offAt (13536, 44),
+        onAt (13536, 50), offAt (49536, 50) } },
+    // Dragged back onto the edited pad at 20480, with the host key held: pad
+    // 7's key comes up there and its 50 ends with it; pad 3 plays on from
+    // where its slice is by then (47, 52, the next loop from 96000), and 55,
+    // sent before, ends once, on its own sample. The key comes up at 110000.
+    { "padModeTheEditedPadHeardAgainAfterADragBackOntoItPlaysOnAndSendsNothingTwice", true, false,
+      { { 0, {}, { keyDown (0, 1) } }, { pressOfTheOtherPad, press7, {} },
+        { 40 * blockSize, [] (MidiEngineInactivePlayer& f) { f.dragOnto (3); f.gridKeyUp (7); }, {} },
+        { 110000, {}, { keyUp (0, 1) } } },
+      120000,
+      { onAt (0, 44), onAt (750, 50), onAt (1500, 55), onAt (1536, 60), offAt (7536, 60), offAt (12000, 44),
+        onAt (12036, 44), offAt (13536, 44), offAt (13536, 50), onAt (13536, 50), offAt (20480, 50), onAt (24000, 47),
+        offAt (30000, 47), onAt (42000, 52), offAt (48000, 55), offAt (60000, 52), onAt (96000, 44), onAt (96750, 50),
+        onAt (97500, 55), onAt (103500, 60), offAt (105750, 60), offAt (108000, 44), offAt (110000, 50),
+        offAt (110000, 55) } },
+    // Dragged back onto the edited pad at 7168, in the block in which pad 7's
+    // 60 is due to end (7536): pad 3's own 60 starts at 7400 and takes the
+    // pair over, so pad 7's note-off ends nothing. Pad 7's key comes up a
+    // block later; the host key at 30000.
+    { "padModeTheEditedPadHeardAgainInTheBlockInWhichAQuietNoteOfItsPairEnds", true, false,
+      { { 0, {}, { keyDown (0, 1) } }, { pressOfTheOtherPad, press7, {} },
+        { 14 * blockSize, [] (MidiEngineInactivePlayer& f) { f.dragOnto (3); }, {} },
+        { 15 * blockSize, [] (MidiEngineInactivePlayer& f) { f.gridKeyUp (7); }, {} },
+        { 30000, {}, { keyUp (0, 1) } } },
+      40000,
+      { onAt (0, 44), onAt (750, 50), onAt (1500, 55), onAt (1536, 60), offAt (7500, 60), onAt (7500, 60), offAt (9750, 60),
+        offAt (12000, 44), onAt (24000, 47), offAt (30000, 50), offAt (30000, 55), offAt (30000, 47) } },
+    // Pad 7's player made quiet by a drag onto the edited pad at 7168, its
+    // key up a block later: 60 ends on its own sample. A drag onto another
+    // pad's icon at 11264 makes it heard again with no key held: it plays
+    // nothing (44 and 50 of its slice would follow).
+    { "padModeThePressedPadsPlayerMadeQuietByADragEndsItsNotesAndItsKeyUpStopsIt", true, false,
+      { { pressOfTheOtherPad, press7, {} }, { 14 * blockSize, [] (MidiEngineInactivePlayer& f) { f.dragOnto (3); }, {} },
+        { 15 * blockSize, [] (MidiEngineInactivePlayer& f) { f.gridKeyUp (7); }, {} },
+        { 22 * blockSize, [] (MidiEngineInactivePlayer& f) { f.dragOnto (9); }, {} },
+        { 118 * blockSize, [] (MidiEngineInactivePlayer& f) { f.releaseTheMouse (9); }, {} } },
+      100000,
+      { onAt (1536, 60), offAt (7536, 60) } },
+    // A load holds both players out of play from 1536 to 14848: 44 ends on
+    // its own sample meanwhile; then pad 3 plays on and 50 and 55 end once.
+    { "padModeBlocksWhileThePlayersAreOutOfPlayEndTheNotesOnTheirOwnSamples", true, false,
+      { { 0, {}, { keyDown (0, 1) } },
+        { pressOfTheOtherPad, [] (MidiEngineInactivePlayer& f) { f.takeThePlayersOutOfPlay(); }, {} },
+        { 29 * blockSize, [] (MidiEngineInactivePlayer& f) { f.putThePlayersBack(); }, {} },
+        { 70000, {}, { keyUp (0, 1) } } },
+      80000,
+      { onAt (0, 44), onAt (750, 50), onAt (1500, 55), offAt (12000, 44), onAt (24000, 47), offAt (30000, 47),
+        offAt (36000, 50), onAt (42000, 52), offAt (48000, 55), offAt (60000, 52) } },
+    // In combined mode, the key comes up while the players are out of play:
+    // 55 ends there, and once back in play the player plays nothing.
+    { "combinedModeAKeyUpWhileThePlayersAreOutOfPlayStopsThePlayer", false, false,
+      { { 0, {}, { keyDown (0, 3) } },
+        { pressOfTheOtherPad, [] (MidiEngineInactivePlayer& f) { f.takeThePlayersOutOfPlay(); }, {} },
+        { 30000, {}, { keyUp (0, 3) } },
+        { 80 * blockSize, [] (MidiEngineInactivePlayer& f) { f.putThePlayersBack(); }, {} } },
+      120000,
+      { onAt (0, 44), onAt (750, 50), onAt (1500, 55), offAt (12000, 44), offAt (30000, 50), offAt (30000, 55) } },
+};
+
+INSTANTIATE_TEST_SUITE_P (Rows, MidiEngineInactivePlayer, ::testing::ValuesIn (inactiveCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 // Real, messy files: pads of corpus files played in both modes with keys,
 // retriggers, releases, previews, selections, reloads and flushes. Every event
 // lies inside its block (checked by every block), the output alternates per

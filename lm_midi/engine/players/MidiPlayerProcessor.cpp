@@ -152,6 +152,12 @@ void MidiPlayerProcessor::forgetNoteOwners() noexcept
     nextDetached = 0;
 }
 
+void MidiPlayerProcessor::detachSoundingNotes() noexcept
+{
+    if (anyOwner)
+        detachSentNotes();
+}
+
 bool MidiPlayerProcessor::SendBasis::operator== (const SendBasis& other) const noexcept
 {
     return clip == other.clip && source == other.source && sliceStart == other.sliceStart

@@ -37,7 +37,8 @@ namespace lm
 // ends it. A render that finds any of them changed first detaches the notes
 // sent before (see detachSentNotes): from then on those end on their own
 // samples whatever the clip renders, and only the notes sent after the
-// change follow the new settings.
+// change follow the new settings. A player that stops rendering while its
+// notes sound detaches them the same way (see detachSoundingNotes).
 class MidiPlayerProcessor : public Transport
 {
 public:
@@ -68,6 +69,52 @@ public:
     // the renders before decides any more which note-off goes out, and none
     // is owed a note-off of its own.
     void forgetNoteOwners() noexcept;
+
+    // Audio thread: the player stops rendering while notes it sent still
+    // sound (the other player is heard now). Each of them is detached (see
+    // detachSentNotes): it ends on the sample of its own note-off, which
+    // sendDueNoteOffs sends while nothing renders, and nothing the player
+    // renders once it is heard again ends it a second time.
+    void detachSoundingNotes() noexcept;
+
+    // Audio thread, in a block in which the player renders nothing: sends,
+    // in time order and each on its own sample, the note-offs of its detached
+    // notes due up to lastSample of the block. Called again with a later
+    // lastSample, it goes on from there.
+    template <typename Send>
+    void sendDueNoteOffs (int lastSample, Send&& send)
+    {
+        if (nextDetached < numDetached)
+            sendDetachedNoteOffs (0, lastSample, send);
+    }
+
+    // Audio thread: whether a detached note is owed a note-off due on some
+    // sample (a frozen one waits for closeSentNotes).
+    bool owesDueNoteOffs() const noexcept { return nextDetached < numDetached; }
+
+    // Audio thread: every note this player sent that still sounds, a frozen
+    // one too, ends at sample with its own note-off, on its own channel and
+    // note; then nothing is owed (as forgetNoteOwners).
+    template <typename Send>
+    void closeSentNotes (int sample, Send&& send)
+    {
+        if (anyOwner)
+        {
+            for (int slot = 0; slot < (int) noteOwners.size(); ++slot)
+            {
+                auto& owner = noteOwners[(size_t) slot];
+
+                if (owner.generation != ownerGeneration)
+                    continue;
+
+                const auto noteOff = noteOffOf (owner, slot);
+                owner = {};
+                send (noteOff.data(), 3, sample);
+            }
+        }
+
+        forgetNoteOwners();
+    }
 
     // Audio thread: out := the events of the slice from the clock's current
     // sample (see LoopClock) up to the block's end, each on its own sample,
@@ -360,10 +407,9 @@ private:
             if (due > lastSample)
                 return;
 
-            const juce::uint8 noteOff[] { (juce::uint8) (owner.noteOffStatus | (slot >> 7)), (juce::uint8) (slot & 0x7f),
-                                          owner.noteOffVelocity };
+            const auto noteOff = noteOffOf (owner, slot);
             owner = {};
-            send (noteOff, 3, (int) juce::jmax ((juce::int64) firstSample, due));
+            send (noteOff.data(), 3, (int) juce::jmax ((juce::int64) firstSample, due));
         }
     }
     bool isRepeatedInGroup (const LoadedClip::RenderedEvent& event) noexcept;
@@ -461,6 +507,12 @@ private:
         juce::uint8 noteOffStatus = 0x80;
         juce::uint8 noteOffVelocity = 0;
     };
+
+    // The note-off a sounding note was sent with, on its channel and note.
+    static std::array<juce::uint8, 3> noteOffOf (const NoteOwner& owner, int slot) noexcept
+    {
+        return { (juce::uint8) (owner.noteOffStatus | (slot >> 7)), (juce::uint8) (slot & 0x7f), owner.noteOffVelocity };
+    }
 
     static constexpr int detachedNote = -2;
     static constexpr juce::int64 neverDue = std::numeric_limits<juce::int64>::max();

@@ -1,9 +1,22 @@
 #include "../../lm_midi.h"
 
+#include <limits>
+
 namespace lm
 {
 
-bool SoundingNotes::add (MidiBufferAppender& out, const juce::uint8* data, int numBytes, int samplePosition)
+SoundingNotes::Sender SoundingNotes::join() noexcept
+{
+    // More senders than numbers would share the last one: their note-offs
+    // then end each other's notes, as before senders were told apart.
+    if (numSenders < std::numeric_limits<Sender>::max())
+        ++numSenders;
+
+    return numSenders;
+}
+
+bool SoundingNotes::add (MidiBufferAppender& out, const juce::uint8* data, int numBytes, int samplePosition,
+                         Sender sender)
 {
     const auto type = numBytes > 0 ? (data[0] & 0xf0) : 0;
 
@@ -14,10 +27,13 @@ bool SoundingNotes::add (MidiBufferAppender& out, const juce::uint8* data, int n
     }
 
     const auto channelIndex = data[0] & 0x0f;
-    auto& isOn = sounding[(size_t) (channelIndex * 128 + (data[1] & 0x7f))];
+    const auto pair = (size_t) (channelIndex * 128 + (data[1] & 0x7f));
+    auto& isOn = sounding[pair];
 
     if (type == 0x90 && numBytes > 2 && data[2] != 0)
     {
+        startedBy[pair] = sender;
+
         if (isOn)
         {
             const juce::uint8 noteOff[] { (juce::uint8) (0x80 | channelIndex), (juce::uint8) (data[1] & 0x7f), 0 };
@@ -33,7 +49,7 @@ bool SoundingNotes::add (MidiBufferAppender& out, const juce::uint8* data, int n
         return true;
     }
 
-    if (! isOn)
+    if (! isOn || (sender != anySender && startedBy[pair] != sender))
         return false;
 
     isOn = false;

@@ -181,10 +181,14 @@ void MidiProcessor::runBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&
     combinedSampler->serveFlush();
 
     // The players play as the rule chose for this block, whatever the message
-    // thread writes to their flags meanwhile: two players adding to one
-    // output would lose its time order.
-    combinedSampler->playBlock (playing == combinedSampler.get());
-    padSampler->playBlock (playing == padSampler.get());
+    // thread writes to their flags meanwhile: only one renders. Both take the
+    // block over before either plays, so the one that is not heard knows
+    // where its notes end before the heard one sends anything, and those
+    // note-offs join the heard one's events in time order.
+    combinedSampler->beginBlock (playing == combinedSampler.get());
+    padSampler->beginBlock (playing == padSampler.get());
+    combinedSampler->playBlock (padSampler.get());
+    padSampler->playBlock (combinedSampler.get());
 
     properties.outputMidi.addEvents (properties.controllerMidi, 0, -1, 0);
     properties.controllerMidi.clear();

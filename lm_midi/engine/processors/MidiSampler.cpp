@@ -25,7 +25,8 @@ namespace slice_player
 MidiSampler::MidiSampler (ProcessorProperties& propertiesToUse, MidiPlayerProcessor::SourceGetter getter)
     : properties (propertiesToUse),
       player (propertiesToUse, getter),
-      sourceGetter (std::move (getter))
+      sourceGetter (std::move (getter)),
+      sender (propertiesToUse.soundingNotes.join())
 {
 }
 
@@ -142,7 +143,8 @@ void MidiSampler::markChanged (MidiSamplerSource* changed) noexcept
 void MidiSampler::processBlock()
 {
     serveFlush();
-    playBlock (active.load());
+    beginBlock (active.load());
+    playBlock (nullptr);
 }
 
 void MidiSampler::serveFlush()
@@ -166,16 +168,20 @@ void MidiSampler::serveFlush()
     bookkeeping.clear();
 }
 
-void MidiSampler::playBlock (bool isActive)
+void MidiSampler::beginBlock (bool isActive)
 {
-    // Whichever way the block ends, the editor sees where it left the transport.
-    const TransportPublisher publisher (*this);
-
     blockSource = source.load();
-    const GeometryBlock geometryBlock (blockSource);
+    geometrySource = blockSource;
+
+    if (geometrySource != nullptr)
+        geometrySource->beginGeometryBlock();
+
     player.startBlock (blockSource);
     takePublishedSlice();
     updateTimeBase();
+
+    heard = isActive;
+    releasedAt = -1;
 
     const auto length = player.getBlockLength();
 
@@ -185,12 +191,42 @@ void MidiSampler::playBlock (bool isActive)
     bufferProcessor.numRangedBuffers = 0;
     bufferProcessor.lastNoteOnSample = -1;
 
-    // Only the active player reads the input and is heard; the other one's
-    // position moves on all the same.
-    if (isActive)
+    if (! isActive)
+    {
+        // What sounds now was sent while the player was heard; from here on
+        // nothing it renders could end it.
+        if (wasHeard)
+            player.detachSoundingNotes();
+
+        readKeyUps (length);
+    }
+
+    wasHeard = isActive;
+}
+
+void MidiSampler::playBlock (MidiSampler* other)
+{
+    // Whichever way the block ends, the editor sees where it left the transport.
+    const TransportPublisher publisher (*this);
+    const GeometryBlockEnd geometryBlockEnd (geometrySource);
+
+    const auto length = player.getBlockLength();
+
+    if (length <= 0)
+        return;
+
+    // Only the active player reads the input and renders; the other one's
+    // position moves on all the same, and the notes it sent end among the
+    // heard player's events, or by themselves when neither is heard.
+    if (heard)
     {
         readInput (length);
-        playRanges (length);
+        playRanges (length, other != nullptr && ! other->heard ? other : nullptr);
+    }
+    else if (other == nullptr || ! other->heard)
+    {
+        MidiBufferAppender out (properties.outputMidi);
+        sendOwnNoteOffsUpTo (out, length - 1);
     }
 
     if (bufferProcessor.heldNotes.isEmpty())
@@ -250,6 +286,63 @@ void MidiSampler::readInput (int length)
         else if ((type == 0x80 || type == 0x90) && event.numBytes >= 2)
             noteOff (slice_player::keyOf (data), sample, length);
     }
+}
+
+void MidiSampler::readKeyUps (int length) noexcept
+{
+    // A player that is not heard takes no new key, but a key it holds comes
+    // up all the same: the host sends that key-up once, to whichever player
+    // is heard then. When the last one comes up, the player stops there.
+    auto& held = bufferProcessor.heldNotes;
+
+    for (const auto event : properties.inputMidi)
+    {
+        if (held.isEmpty())
+            return;
+
+        const auto* data = event.data;
+        const auto type = event.numBytes >= 1 ? data[0] & 0xf0 : 0;
+        const auto isKeyUp = (type == 0x80 || type == 0x90) && event.numBytes >= 2
+                          && ! (type == 0x90 && event.numBytes >= 3 && data[2] > 0);
+
+        if (! isKeyUp)
+            continue;
+
+        const auto index = held.indexOf (slice_player::keyOf (data));
+
+        if (index < 0)
+            continue;
+
+        held.remove (index);
+
+        if (held.isEmpty())
+            releasedAt = juce::jlimit (0, length - 1, event.samplePosition);
+    }
+}
+
+void MidiSampler::sendOwnNoteOffsUpTo (MidiBufferAppender& out, int lastSample)
+{
+    // Only in a block in which this player is not heard: each sent note ends
+    // on its own note-off sample, unless its keys all came up before, and
+    // then at that key-up. A note-off of a note the other player has since
+    // cut short ends nothing (see SoundingNotes).
+    auto& sounding = properties.soundingNotes;
+
+    const auto send = [&] (const juce::uint8* data, int numBytes, int samplePosition)
+    {
+        if (sounding.add (out, data, numBytes, samplePosition, sender))
+            manage (data, numBytes);
+    };
+
+    if (releasedAt >= 0 && lastSample >= releasedAt)
+    {
+        player.sendDueNoteOffs (releasedAt - 1, send);
+        player.closeSentNotes (releasedAt, send);
+        releasedAt = -1;
+        return;
+    }
+
+    player.sendDueNoteOffs (lastSample, send);
 }
 
 void MidiSampler::noteOn (const juce::MidiMessage& message, int sample, int length)
@@ -338,19 +431,35 @@ void MidiSampler::closeRangesAt (int sample) noexcept
         bufferProcessor.rangedBuffers.getReference (i).closeAt (sample);
 }
 
-void MidiSampler::playRanges (int length)
+void MidiSampler::playRanges (int length, MidiSampler* quiet)
 {
     auto& sounding = properties.soundingNotes;
     MidiBufferAppender out (properties.outputMidi);
+
+    // The player that is not heard sends what it owes through this stream,
+    // up to each sample before this player's events there, so that per pair
+    // the output keeps its time order.
+    if (quiet != nullptr && ! quiet->owesNoteOffs())
+        quiet = nullptr;
+
+    const auto quietUpTo = [&] (int sample)
+    {
+        if (quiet != nullptr)
+            quiet->sendOwnNoteOffsUpTo (out, sample);
+    };
 
     if (bufferProcessor.numRangedBuffers == 0)
     {
         player.renderWindow (0, [&] (const juce::uint8* data, int numBytes, int samplePosition)
         {
-            if (juce::isPositiveAndBelow (samplePosition, length))
-                sounding.add (out, data, numBytes, samplePosition);
+            if (! juce::isPositiveAndBelow (samplePosition, length))
+                return;
+
+            quietUpTo (samplePosition);
+            sounding.add (out, data, numBytes, samplePosition, sender);
         });
 
+        quietUpTo (length - 1);
         return;
     }
 
@@ -366,6 +475,9 @@ void MidiSampler::playRanges (int length)
         // end come before the notes that start.
         if (! range.continuesPlayback)
         {
+            if (! bookkeeping.pendingNoteOffs.isEmpty())
+                quietUpTo (range.startSample);
+
             for (const auto& noteOff : bookkeeping.pendingNoteOffs)
                 sounding.add (out, noteOff.message, range.startSample);
 
@@ -377,10 +489,14 @@ void MidiSampler::playRanges (int length)
             if (samplePosition < range.startSample || samplePosition >= range.endSample)
                 return;
 
-            if (sounding.add (out, data, numBytes, samplePosition))
+            quietUpTo (samplePosition);
+
+            if (sounding.add (out, data, numBytes, samplePosition, sender))
                 manage (data, numBytes);
         });
     }
+
+    quietUpTo (length - 1);
 }
 
 void MidiSampler::advance (int length) noexcept

@@ -25,6 +25,12 @@ namespace lm
 // SoundingNotes, so that with the other player's output it alternates note-on
 // and note-off per pair.
 //
+// A player that is not heard (the other one is active) takes no new note-on
+// and renders nothing, but what it sent still ends as it was sent: each note
+// on the sample of its own note-off, and every note it still has sounding
+// when the last of its held keys comes up, at that key-up. Those note-offs go
+// out in time order among the heard player's events.
+//
 // Threads. processBlock runs on the audio thread and neither allocates, locks,
 // waits nor touches files once prepareToPlay ran and a clip was loaded. The
 // engine writes source, tempo, tempoFactor, active and flush (and the player's
@@ -47,8 +53,8 @@ public:
     // Message thread, before playback: reserves all storage a block needs.
     void prepareToPlay (double sampleRate, int maximumBlockSize);
 
-    // Audio thread: one block of properties: serveFlush, then playBlock as
-    // the active flag says.
+    // Audio thread: one block of properties for a player that is alone:
+    // serveFlush, then beginBlock as the active flag says and playBlock.
     void processBlock();
 
     // Audio thread: when a flush was asked for, sends at sample 0 of this block
@@ -58,9 +64,18 @@ public:
     // note-offs come before anything the block starts.
     void serveFlush();
 
-    // Audio thread: the block after any flush: when isActive, reads the input
-    // and sends what plays; keeps the bookkeeping of the whole output.
-    void playBlock (bool isActive);
+    // Audio thread, after any flush and before any player plays the block:
+    // takes the block's source, clip, slice and time base. A player that is
+    // not heard (isActive false) reads only the key-ups of its held keys, so
+    // that it knows before anything is sent where its notes end in the block.
+    void beginBlock (bool isActive);
+
+    // Audio thread, after beginBlock: a heard player reads the input and sends
+    // what plays, with the note-offs that other (when it is not heard) owes
+    // in the block among its events, in time order. A player that is not
+    // heard sends its own only when other is null or not heard either. Then
+    // keeps the bookkeeping of the whole output.
+    void playBlock (MidiSampler* other);
 
     // Message thread: sets the slice from the source, as the given message
     // selects it (a note-on its note's slice; anything else none, or the live
@@ -125,22 +140,20 @@ private:
     };
 
     // The block's source reads the slice geometry it took over at the block's
-    // start, as one set, until the block ends.
-    struct GeometryBlock
+    // start, as one set, until the block ends (beginBlock to playBlock).
+    struct GeometryBlockEnd
     {
-        explicit GeometryBlock (MidiSamplerSource* s) noexcept : source (s)
-        {
-            if (source != nullptr)
-                source->beginGeometryBlock();
-        }
+        explicit GeometryBlockEnd (MidiSamplerSource*& s) noexcept : source (s) {}
 
-        ~GeometryBlock()
+        ~GeometryBlockEnd()
         {
             if (source != nullptr)
                 source->endGeometryBlock();
+
+            source = nullptr;
         }
 
-        MidiSamplerSource* source;
+        MidiSamplerSource*& source;
     };
 
     std::atomic<bool> shownPlaying { false };
@@ -164,12 +177,15 @@ private:
     void takePublishedSlice() noexcept;
     void updateTimeBase() noexcept;
     void readInput (int length);
+    void readKeyUps (int length) noexcept;
+    void sendOwnNoteOffsUpTo (MidiBufferAppender& out, int lastSample);
+    bool owesNoteOffs() const noexcept { return releasedAt >= 0 || player.owesDueNoteOffs(); }
     void noteOn (const juce::MidiMessage& message, int sample, int length);
     void noteOff (int key, int sample, int length);
     void continuePlaybackBefore (int sample, int length);
     RangedMidiBuffer& nextRange() noexcept;
     void closeRangesAt (int sample) noexcept;
-    void playRanges (int length);
+    void playRanges (int length, MidiSampler* quiet);
     void advance (int length) noexcept;
     void manageOutput();
     void manage (const juce::uint8* data, int numBytes) noexcept;
@@ -187,6 +203,19 @@ private:
     std::atomic<std::uint32_t> noteOnsPlayed { 0 };
 
     MidiSamplerSource* blockSource = nullptr;
+
+    // The source whose geometry block beginBlock opened; playBlock closes it.
+    MidiSamplerSource* geometrySource = nullptr;
+
+    // Whether the player is heard in this block and was in the block before,
+    // and for a block in which it is not heard, the sample at which its last
+    // held key came up (-1 for none, or once its notes were closed there).
+    bool heard = false;
+    bool wasHeard = false;
+    int releasedAt = -1;
+
+    // What this player's note events are told apart by in the shared output.
+    const SoundingNotes::Sender sender;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiSampler)
 };
