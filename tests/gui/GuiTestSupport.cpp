@@ -199,6 +199,32 @@ bool inputFocusIsIn (unsigned long window)
     return found;
 }
 
+bool sendKeyPress (unsigned long window, unsigned long keySym)
+{
+    if (! hasDisplay())
+        return false;
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
+        return false;
+
+    XEvent sent {};
+    sent.xkey.type = KeyPress;
+    sent.xkey.display = display;
+    sent.xkey.window = (Window) window;
+    sent.xkey.root = DefaultRootWindow (display);
+    sent.xkey.keycode = XKeysymToKeycode (display, (KeySym) keySym);
+    sent.xkey.same_screen = True;
+    const auto ok = sent.xkey.keycode != 0 && XSendEvent (display, (Window) window, True, KeyPressMask, &sent) != 0;
+
+    // Handled by the server (the event queued for the window's clients) once
+    // the server has answered.
+    XSync (display, False);
+    XCloseDisplay (display);
+    return ok;
+}
+
 bool sameColour (juce::Colour a, juce::Colour b, int tolerance)
 {
     return std::abs (a.getAlpha() - b.getAlpha()) <= tolerance

@@ -78,6 +78,11 @@ juce::Rectangle<int> screenArea();
 // Whether the X server's input focus lies on the window or a window inside it.
 bool inputFocusIsIn (unsigned long window);
 
+// Sends a key press to a window from a connection of its own, as a plug-in
+// passes a key on to its host (XSendEvent), and returns once the X server has
+// queued it for the window's clients; false when it could not.
+bool sendKeyPress (unsigned long window, unsigned long keySym);
+
 // The numbers of the descriptors open in this process.
 std::set<int> openDescriptorNumbers();
 

@@ -9,7 +9,12 @@
 #include "StoredChunk.h"
 #include "XPointer.h"
 
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
+
 #include <X11/keysym.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace hosted_editor_tests
 {
@@ -117,6 +122,46 @@ public:
     juce::Array<juce::KeyPress> keys;
 };
 
+// Whether a descriptor is a connection to a local X server (its peer a
+// socket in the X server's folder, named or abstract).
+bool isXServerConnection (int fd)
+{
+    sockaddr_un peer {};
+    socklen_t length = sizeof (peer);
+
+    if (getpeername (fd, reinterpret_cast<sockaddr*> (&peer), &length) != 0 || peer.sun_family != AF_UNIX
+        || length <= sizeof (sa_family_t) + 1)
+        return false;
+
+    // An abstract name starts with a zero byte.
+    const auto* path = peer.sun_path + (peer.sun_path[0] == 0 ? 1 : 0);
+    const auto pathLength = (size_t) length - sizeof (sa_family_t) - (size_t) (path - peer.sun_path);
+    return std::string (path, pathLength).find ("/.X11-unix/X") != std::string::npos;
+}
+
+// JUCE's host reads its X connection only when the connection's socket has
+// data, and its editor window asks the X server whether the window is
+// minimised (a round trip) at every tick of the timer that idles the
+// plug-in: an event that arrives meanwhile (a key the plug-in passed on)
+// goes into Xlib's queue and waits there, unread, until another event comes.
+// Hosts' toolkits read what is queued before they wait (GTK and Qt ask
+// XPending); this host does so at each tick of a timer of its own.
+class QueuedXEventsReader : private juce::Timer
+{
+public:
+    QueuedXEventsReader() { startTimer (5); }
+    ~QueuedXEventsReader() override { stopTimer(); }
+
+private:
+    void timerCallback() override
+    {
+        // JUCE's callback for its X connection reads every event queued.
+        for (auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            if (isXServerConnection (fd))
+                juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    }
+};
+
 // A value of the combined source's, as the plug-in stores it in its state.
 double storedValue (juce::AudioPluginInstance& plugin, const juce::String& attribute)
 {
@@ -166,6 +211,7 @@ struct HostedWindow
     PluginProbe::Loaded loaded;
     std::unique_ptr<juce::AudioProcessorEditor> window;
     HostKeys host;
+    QueuedXEventsReader reader;
 };
 
 TEST (HostedEditor, aKeyAfterAClickOnAPadReachesTheHostWhileAClickedValueBoxTakesTyping)
@@ -232,6 +278,30 @@ TEST (HostedEditor, aKeyAfterAClickOnAPadReachesTheHostWhileAClickedValueBoxTake
     EXPECT_TRUE (pumpUntil ([&] { return host.count (' ') == 2; })) << "once the edit is done the host gets the keys again";
     pointer.park();
 
+}
+
+// Seen in CI on a busy machine: the Return the plug-in passed on reached
+// the host's X connection (xtrace showed it) but never its key listener: it
+// came in during one of the round trips of the host's own editor window, and
+// nothing came after it. A key sent to the host's window, and then such a
+// round trip before the host's loop runs, must reach the host's key listener.
+TEST (HostedEditor, aKeySentToTheHostDuringItsOwnRoundTripReachesItsKeyListener)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    HostedWindow hosted;
+    ASSERT_NE (hosted.window, nullptr) << hosted.loaded.error;
+    auto* peer = hosted.window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    ASSERT_TRUE (idles (3));
+
+    // Queued for the host before the server answers the host's question,
+    // which then reads both.
+    ASSERT_TRUE (sendKeyPress ((unsigned long) peer->getNativeHandle(), XK_Return));
+    juce::ignoreUnused (peer->isMinimised());
+
+    EXPECT_TRUE (pumpUntil ([&] { return hosted.host.count (juce::KeyPress::returnKey) == 1; }));
 }
 
 // JUCE dismisses a pop-up menu once no window of the process holds the

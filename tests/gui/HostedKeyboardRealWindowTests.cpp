@@ -226,7 +226,9 @@ TEST_F (HostedKeyboardRealWindow, menusTakeTheirArrowsReturnAndEscapeAndACallOut
     const auto menuArea = around (layout->pad (4));
     ASSERT_TRUE (clickOpens (layout->pad (4), true));
     host->key (XK_Escape);
-    EXPECT_TRUE (host->idleUntil ([&] { return ! differs (menuArea, around (layout->pad (4))); })) << "the menu stayed";
+    EXPECT_TRUE (host->idleUntil ([&] { return ! differs (menuArea, around (layout->pad (4))); }))
+        << "the menu stayed; screen: " << saveScreenshot (around (layout->pad (4)), "menu-after-escape").getFullPathName()
+        << ", keys the host read meanwhile: " << hostKeyCount() - keys;
 
     openSettings();
     const auto callOutArea = around (layout->infoButton());

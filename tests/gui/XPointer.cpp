@@ -93,11 +93,61 @@ void XPointer::keyEvent (unsigned long keySym, bool down)
     pumpPosted();
 }
 
+namespace
+{
+
+// Turns the X server's repeat of one key off while it lives, and puts back
+// what it was.
+class KeyRepeatOff
+{
+public:
+    KeyRepeatOff (Display* d, KeyCode c) : display (d), code (c)
+    {
+        XKeyboardState state {};
+        XGetKeyboardControl (display, &state);
+        repeats = code != 0 && ((state.auto_repeats[code / 8] >> (code % 8)) & 1) != 0;
+
+        if (repeats)
+            set (AutoRepeatModeOff);
+    }
+
+    ~KeyRepeatOff()
+    {
+        if (repeats)
+            set (AutoRepeatModeOn);
+    }
+
+    KeyRepeatOff (const KeyRepeatOff&) = delete;
+    KeyRepeatOff& operator= (const KeyRepeatOff&) = delete;
+
+private:
+    void set (int mode)
+    {
+        XKeyboardControl control {};
+        control.key = code;
+        control.auto_repeat_mode = mode;
+        XChangeKeyboardControl (display, KBKey | KBAutoRepeatMode, &control);
+        XSync (display, False);
+    }
+
+    Display* display;
+    KeyCode code;
+    bool repeats = false;
+};
+
+} // namespace
+
 void XPointer::key (unsigned long keySym)
 {
     if (display == nullptr)
         return;
 
+    // A tap: the X server repeats a key held down past its repeat delay
+    // (660 ms on Xvfb), and a busy machine can hold this process that long
+    // between the press and the release (the messages run after the press
+    // among it), which typed the key twice or more. The key does not repeat
+    // during the tap, and repeats as before after it.
+    const KeyRepeatOff noRepeat (asDisplay (display), XKeysymToKeycode (asDisplay (display), (KeySym) keySym));
     keyEvent (keySym, true);
     keyEvent (keySym, false);
 }

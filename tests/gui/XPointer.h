@@ -37,7 +37,8 @@ public:
 
     // A key pressed and released on the real keyboard: the X server sends it
     // to the window that has the input focus. keySym is an X key symbol
-    // (XK_Return, XK_space, ...).
+    // (XK_Return, XK_space, ...). One press, however long this process is
+    // held between the press and the release (the key does not repeat).
     void key (unsigned long keySym);
 
     // A key pressed and released while a modifier key (XK_Control_L, ...)

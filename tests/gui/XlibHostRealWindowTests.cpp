@@ -11,6 +11,7 @@
 #include "XlibEditorHost.h"
 #include "XlibHostWindow.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -172,6 +173,50 @@ TEST_F (XlibHostRealWindow, theHostWindowTakesTheFocusWhenClickedAndRecordsKeysI
         EXPECT_TRUE (keys[1].keySym == XK_space && ! keys[1].pressed && ! keys[1].synthetic);
         EXPECT_TRUE (keys[2].keySym == XK_a && keys[2].pressed && keys[2].synthetic);
     }
+}
+
+// Seen in CI on a busy machine: the host received Return twice from one
+// press of the test's keyboard. The X server repeats a key held down past
+// its repeat delay, and the messages this process runs between the press
+// and the release (the host's, the plug-in's) held it that long. The test
+// keyboard's tap is one key however long the process is held in between:
+// here a message posted before the tap, which runs right after the press,
+// holds it past the delay and a few repeats.
+TEST_F (XlibHostRealWindow, aKeyTappedWhileThisProcessIsHeldBetweenItsPressAndReleaseReachesTheWindowOnce)
+{
+    XlibHostWindow window (100, 100, 200, 120, 30);
+    ASSERT_TRUE (window.isOpen());
+    gui_support::XPointer pointer;
+    ASSERT_TRUE (pointer.isAvailable());
+    pointer.click ({ 150, 180 });
+    window.processEvents();
+    ASSERT_TRUE (window.hasInputFocus());
+
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr);
+    unsigned int delay = 0, interval = 0;
+    const auto returnKey = XKeysymToKeycode (display, XK_Return);
+    const auto repeatsReturn = [&]
+    {
+        XKeyboardState state {};
+        XGetKeyboardControl (display, &state);
+        return state.global_auto_repeat == AutoRepeatModeOn && ((state.auto_repeats[returnKey / 8] >> (returnKey % 8)) & 1) != 0;
+    };
+    ASSERT_TRUE (XkbGetAutoRepeatRate (display, XkbUseCoreKbd, &delay, &interval));
+    ASSERT_TRUE (repeatsReturn()) << "the server repeats Return, as a user's does";
+
+    juce::MessageManager::callAsync ([=] { juce::Thread::sleep ((int) (delay + 3 * interval + 100)); });
+    pointer.key (XK_Return);
+    window.processEvents();
+
+    int presses = 0;
+
+    for (const auto& k : window.keys())
+        presses += k.keySym == XK_Return && k.pressed ? 1 : 0;
+
+    EXPECT_EQ (presses, 1);
+    EXPECT_TRUE (repeatsReturn()) << "the tap left Return without its repeat";
+    XCloseDisplay (display);
 }
 
 TEST_F (XlibHostRealWindow, theEditorOpensAtItsStoredSizeDrawsAndClosesWithoutXErrors)
