@@ -20,6 +20,19 @@ namespace slice_player
     {
         return (data[0] & 0x0f) * 128 + (data[1] & 0x7f);
     }
+
+    // A note-on of some velocity presses a key; a note-off, or a note-on of
+    // velocity 0, lets it go.
+    bool isKeyDown (const juce::uint8* data, int numBytes) noexcept
+    {
+        return numBytes >= 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0;
+    }
+
+    bool isKeyUp (const juce::uint8* data, int numBytes) noexcept
+    {
+        const auto type = numBytes >= 2 ? data[0] & 0xf0 : 0;
+        return (type == 0x80 || type == 0x90) && ! isKeyDown (data, numBytes);
+    }
 } // namespace slice_player
 
 MidiSampler::MidiSampler (ProcessorProperties& propertiesToUse, MidiPlayerProcessor::SourceGetter getter)
@@ -279,11 +292,10 @@ void MidiSampler::readInput (int length)
         // A host event stamped outside the block is played at its nearest sample.
         const auto sample = juce::jlimit (0, length - 1, event.samplePosition);
         const auto* data = event.data;
-        const auto type = data[0] & 0xf0;
 
-        if (type == 0x90 && event.numBytes >= 3 && data[2] > 0)
+        if (slice_player::isKeyDown (data, event.numBytes))
             noteOn (juce::MidiMessage (data[0], data[1], data[2]), sample, length);
-        else if ((type == 0x80 || type == 0x90) && event.numBytes >= 2)
+        else if (slice_player::isKeyUp (data, event.numBytes))
             noteOff (slice_player::keyOf (data), sample, length);
     }
 }
@@ -301,11 +313,8 @@ void MidiSampler::readKeyUps (int length) noexcept
             return;
 
         const auto* data = event.data;
-        const auto type = event.numBytes >= 1 ? data[0] & 0xf0 : 0;
-        const auto isKeyUp = (type == 0x80 || type == 0x90) && event.numBytes >= 2
-                          && ! (type == 0x90 && event.numBytes >= 3 && data[2] > 0);
 
-        if (! isKeyUp)
+        if (! slice_player::isKeyUp (data, event.numBytes))
             continue;
 
         const auto index = held.indexOf (slice_player::keyOf (data));

@@ -42,7 +42,7 @@ CellPropertyPanel::CellPropertyPanel (MorvixMixerProcessor& processorToUse)
     // an edit in progress there (the first click into a freshly opened
     // window can come before the first poll, in a busy host).
     lastGlobalMode = globalMode;
-    lastPreview = processor.midiProcessor->combinedSource->stateIndex.load() == property_panel::previewPad;
+    lastPreview = isPreviewing();
     startTimer (50);
 }
 
@@ -62,6 +62,11 @@ int CellPropertyPanel::storedTabIndex (bool globalMode) const
     const juce::ScopedLock stateGuard (processor.getStateLock());
     const auto& combined = *processor.midiProcessor->combinedSource;
     return globalMode ? combined.globalTabIndex : combined.editTabIndex;
+}
+
+bool CellPropertyPanel::isPreviewing() const
+{
+    return processor.midiProcessor->combinedSource->stateIndex.load() == property_panel::previewPad;
 }
 
 void CellPropertyPanel::updateTabs (bool globalMode)
@@ -84,10 +89,10 @@ void CellPropertyPanel::updateTabs (bool globalMode)
 
 juce::String CellPropertyPanel::getTitle() const
 {
-    const auto& combined = *processor.midiProcessor->combinedSource;
-
-    if (combined.stateIndex.load() == property_panel::previewPad)
+    if (isPreviewing())
         return "Preview Properties";
+
+    const auto& combined = *processor.midiProcessor->combinedSource;
 
     return combined.isCombinedMode.load() ? "Global Properties" : "Pad Properties";
 }
@@ -96,7 +101,7 @@ void CellPropertyPanel::timerCallback()
 {
     const auto& combined = *processor.midiProcessor->combinedSource;
     const bool globalMode = combined.isCombinedMode.load();
-    const bool preview = combined.stateIndex.load() == property_panel::previewPad;
+    const bool preview = isPreviewing();
     tabIndex = storedTabIndex (globalMode);
 
     if (globalMode != lastGlobalMode || preview != lastPreview)

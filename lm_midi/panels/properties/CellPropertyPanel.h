@@ -64,6 +64,9 @@ private:
     // The stored tab index of a mode, read under the state lock.
     int storedTabIndex (bool globalMode) const;
 
+    // Whether the pad edited is the preview pad (127).
+    bool isPreviewing() const;
+
     MorvixMixerProcessor& processor;
     int tabIndex = 0;
     bool lastGlobalMode = false;
